@@ -1,0 +1,49 @@
+# JUCE is compiled once per build tree into zal_juce; our own libraries only
+# use its headers (zal_juce_headers), so the plug-in target can compile its
+# own copy with the wrapper's settings without duplicate symbols.
+
+set(ZAL_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+if(ZAL_ENGINE_ONLY)
+    set(ZAL_JUCE_MODULES juce_core juce_audio_basics)
+else()
+    set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics
+        juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
+        juce_audio_formats juce_audio_processors juce_audio_utils juce_cryptography)
+endif()
+
+get_target_property(ZAL_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+
+# Header-only use of JUCE for our libraries.
+add_library(zal_juce_headers INTERFACE)
+target_include_directories(zal_juce_headers SYSTEM INTERFACE ${ZAL_JUCE_MODULES_DIR})
+target_compile_definitions(zal_juce_headers INTERFACE ${ZAL_JUCE_DEFINITIONS})
+foreach(m ${ZAL_JUCE_MODULES})
+    target_compile_definitions(zal_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_definitions(zal_juce_headers INTERFACE DEBUG=1 _DEBUG=1)
+else()
+    target_compile_definitions(zal_juce_headers INTERFACE NDEBUG=1 _NDEBUG=1)
+endif()
+
+# The compiled modules, linked by tests, tools and benchmarks.
+add_library(zal_juce STATIC)
+foreach(m ${ZAL_JUCE_MODULES})
+    target_link_libraries(zal_juce PRIVATE juce::${m})
+endforeach()
+target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recommended_config_flags)
+if(NOT ZAL_ENGINE_ONLY)
+    pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
+    target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
+endif()
