@@ -1,0 +1,143 @@
+#include "platform/AtomicFileReplace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zal::platform
+{
+namespace
+{
+juce::Result failure (const juce::String& what, const juce::File& file, int error)
+{
+    return juce::Result::fail (what + " \"" + file.getFullPathName() + "\": " + juce::String (std::strerror (error)));
+}
+
+bool writeAll (int fd, const char* data, size_t numBytes, int& error)
+{
+    while (numBytes > 0)
+    {
+        auto written = ::write (fd, data, numBytes);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (written == 0)
+        {
+            error = EIO;
+            return false;
+        }
+        data += written;
+        numBytes -= static_cast<size_t> (written);
+    }
+    return true;
+}
+
+// Opens a fresh file beside the target; the random part keeps two writers of
+// the same target from sharing one temporary file.
+int createTemporaryBeside (const juce::File& target, juce::File& temporary, int& error)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 32; ++attempt)
+    {
+        auto suffix = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
+        temporary = target.getParentDirectory().getChildFile ("." + target.getFileName() + "." + suffix + ".tmp");
+        int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST && errno != EINTR)
+        {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+} // namespace
+
+juce::Result replaceFileAtomically (const juce::File& requestedTarget, const void* data, size_t numBytes)
+{
+    if (requestedTarget.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file to write");
+    if (data == nullptr && numBytes > 0)
+        return juce::Result::fail ("No data to write");
+
+    auto target = requestedTarget;
+    for (int hops = 0; hops < 16 && target.isSymbolicLink(); ++hops)
+        target = target.getLinkedTarget();
+
+    if (target.isDirectory())
+        return failure ("Cannot replace", target, EISDIR);
+
+    juce::File temporary;
+    int error = 0;
+    int fd = createTemporaryBeside (target, temporary, error);
+    if (fd < 0)
+        return failure ("Cannot create a temporary file beside", target, error);
+
+    bool ok = true;
+    juce::String step;
+
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0
+        && ::fchmod (fd, existing.st_mode & 07777) != 0)
+    {
+        ok = false;
+        error = errno;
+        step = "Cannot set the permissions of";
+    }
+
+    if (ok && ! writeAll (fd, static_cast<const char*> (data), numBytes, error))
+    {
+        ok = false;
+        step = "Cannot write";
+    }
+
+    if (ok && ::fsync (fd) != 0)
+    {
+        ok = false;
+        error = errno;
+        step = "Cannot flush";
+    }
+
+    if (::close (fd) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+        step = "Cannot close";
+    }
+
+    if (ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ok = false;
+        error = errno;
+        step = "Cannot replace";
+    }
+
+    if (! ok)
+    {
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return failure (step, step == "Cannot replace" ? target : temporary, error);
+    }
+
+    // Make the rename itself survive a power cut; the new content is in place either way.
+    int folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+    return juce::Result::ok();
+}
+
+juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
+{
+    return replaceFileAtomically (target, data.getData(), data.getSize());
+}
+} // namespace zal::platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zal::platform
+{
+// Replaces the whole content of a file so that any reader - another instance,
+// or this program after a crash - sees either the complete old file or the
+// complete new one, never a mix.
+//
+// Writes a temporary file in the target's folder, checks every write, flushes
+// it to the disk and closes it, then renames it over the target. On any
+// failure the temporary file is removed, the target is left exactly as it
+// was, and the result says what went wrong. A symbolic link as target keeps
+// being a link: the file it points to is replaced. An existing target's
+// permission bits carry over to the new file. The target's folder must exist.
+juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
+juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& data);
+} // namespace zal::platform
