@@ -1,0 +1,85 @@
+#include <ZalTranslations.h>
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String embeddedText (const char* data, int size)
+{
+    return juce::String::fromUTF8 (data, size);
+}
+
+juce::String englishText() { return embeddedText (ZalTranslations::English_txt, ZalTranslations::English_txtSize); }
+juce::String japaneseText() { return embeddedText (ZalTranslations::Japanese_txt, ZalTranslations::Japanese_txtSize); }
+
+// The texts the program passes through the translation table, in file order;
+// a typo on either side leaves that text untranslated on screen.
+const char* const expectedKeys[] = {
+    "Yes", "No", "Cancel",
+    "Getting ready to play beautiful sounds...\nWe need to run this one-time setup. This might take a few minutes, please don't close the app.",
+    "Select a program to overwrite and press OK.", "Overwrite", "Failed to load presets",
+    "The specified file is unable to load or not an ZAL presets file.", "Unexpected Error",
+    "Error happened when creating temporary file.", "Failed to save file",
+    "Failed to save file. Please choose a different name and retry.", "Error",
+    "Cannot upload without your name and trip key. You need to specify your name and trip key in settings to upload your patch.",
+    "No data to upload.", "Cannot upload without program name.", "Upload Error", "No response from server.",
+    "\nThis patch matches the following existing patch:\n",
+    "What is Trip?",
+    "It is a unique identifier used to identify users. This allows your uploaded sounds to be distinguished from those of others in ZAL's online services. Please make sure to note down the trip string so you don't forget it, and be careful not to share it with others.",
+    "Do you want to overwrite all programs on iCloud?",
+    "Select \"Yes\" to copy local to iCloud, \"No\" to copy iCloud to local, or \"Cancel\" to keep iCloud sync disabled.",
+    "Write a program", "Are you sure to overwrite?", "Specify a file to save...",
+    "Failed to write data to file. (Failed to move temp file)", "Failed to write data to file.",
+    "Select a presets file to load...", "Confirmation", "Do you want to delete this item?", "Patch deleted",
+    "The patch has been successfully deleted.", "Uploading...", "Upload your program",
+    "You can upload your program only. Do you agree?", "Download Error", "Failed to delete patch",
+    "Upload Successful", "The program has been uploaded successfully!",
+};
+} // namespace
+
+// Guards against a key that is missing, misspelt, out of order or unescaped
+// wrongly (line breaks, quotation marks) in either language.
+TEST (Translations, BothHoldTheSameFortyKeysInOrder)
+{
+    juce::StringArray expected;
+    for (auto* key : expectedKeys)
+        expected.add (juce::String::fromUTF8 (key));
+    ASSERT_EQ (expected.size(), 40);
+
+    const juce::LocalisedStrings english (englishText(), false);
+    const juce::LocalisedStrings japanese (japaneseText(), false);
+    EXPECT_EQ (english.getMappings().getAllKeys(), expected);
+    EXPECT_EQ (japanese.getMappings().getAllKeys(), expected);
+
+    EXPECT_EQ (english.getLanguageName(), "English");
+    EXPECT_EQ (english.getCountryCodes(), juce::StringArray ("US"));
+    EXPECT_EQ (japanese.getLanguageName(), "Japanese");
+    EXPECT_EQ (japanese.getCountryCodes(), juce::StringArray ("JP"));
+}
+
+// Guards against an English entry that changes a text, and a Japanese entry
+// left in English or that loses the line breaks the layout relies on.
+TEST (Translations, EnglishIsIdentityAndJapaneseTranslatesEverything)
+{
+    const juce::LocalisedStrings english (englishText(), false);
+    const juce::LocalisedStrings japanese (japaneseText(), false);
+
+    const auto& japaneseMap = japanese.getMappings();
+    for (auto& key : english.getMappings().getAllKeys())
+    {
+        EXPECT_EQ (english.translate (key), key);
+        auto translated = japaneseMap[key];
+        EXPECT_TRUE (translated.isNotEmpty()) << key;
+        EXPECT_NE (translated, key);
+        EXPECT_EQ (translated.containsChar ('\n'), key.containsChar ('\n')) << key;
+        EXPECT_EQ (translated.startsWithChar ('\n'), key.startsWithChar ('\n')) << key;
+        EXPECT_EQ (translated.endsWithChar ('\n'), key.endsWithChar ('\n')) << key;
+        EXPECT_FALSE (translated.containsChar ('\\')) << "unresolved escape in " << translated;
+    }
+
+    EXPECT_EQ (japanese.translate ("Yes"), juce::String::fromUTF8 ("はい"));
+    EXPECT_EQ (japanese.translate ("No"), juce::String::fromUTF8 ("いいえ"));
+    EXPECT_EQ (japanese.translate ("Cancel"), juce::String::fromUTF8 ("キャンセル"));
+}
