@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// Counts every global operator new of the process (all forms) once a test
+// binary links the zal_alloc_counter library. Use the scope to assert that a
+// stretch of code allocated nothing:
+//
+//     AllocationCounter::Scope scope;
+//     engine.render(...);
+//     EXPECT_EQ(scope.allocations(), 0u);
+//
+// Counting is per thread, so other threads' allocations do not disturb it.
+namespace AllocationCounter
+{
+uint64_t allocationsOnThisThread();
+uint64_t deallocationsOnThisThread();
+// False in sanitizer builds, which keep their own allocator: skip checks there.
+bool isCounting();
+
+class Scope
+{
+public:
+    Scope() : startNew(allocationsOnThisThread()), startDelete(deallocationsOnThisThread()) {}
+    uint64_t allocations() const { return allocationsOnThisThread() - startNew; }
+    uint64_t deallocations() const { return deallocationsOnThisThread() - startDelete; }
+
+private:
+    uint64_t startNew;
+    uint64_t startDelete;
+};
+}
