@@ -46,4 +46,6 @@ target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recomm
 if(NOT ZAL_ENGINE_ONLY)
     pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
     target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
+    # Debian's JUCE decodes PNG and JPEG with the system libraries.
+    target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
