@@ -1,0 +1,280 @@
+#pragma once
+
+#include "engine/DspState.h"
+#include "engine/EngineEvents.h"
+#include "engine/LockFreeQueue.h"
+#include "engine/ParameterInfo.h"
+#include "engine/ZalProgram.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The monophonic synthesis engine: event rings, parameter model and program,
+// voice state and render.
+//
+// Threads: any thread may set parameters and queue MIDI. The audio thread
+// (the one that renders; call beginAudioBlock() at the start of every audio
+// callback, before queuing that block's MIDI) pushes onto its own rings
+// without locking; every other thread pushes onto a second pair of rings,
+// serialised among those threads by a mutex the audio thread never takes.
+// Only the audio thread consumes, except applyAllParameters() before audio
+// has started, when no render can run.
+class ZalCore
+{
+public:
+    using DataEvent = ::DataEvent;
+    using NoteEvent = ::NoteEvent;
+    using DspState = ::DspState;
+
+    static constexpr uint32_t queueCapacity = 8192;
+    static constexpr int numRampSlots = 16;
+    static constexpr int chunkSize = 64;
+
+    struct Ramp
+    {
+        float* target;
+        float endValue;
+        float increment;
+        int samplesLeft;
+    };
+
+    ZalCore();
+    ~ZalCore();
+    ZalCore(const ZalCore&) = delete;
+    ZalCore& operator=(const ZalCore&) = delete;
+
+    // Lifecycle ---------------------------------------------------------
+    void initialise();
+    void reset();
+    void prepare(double newSampleRate);
+    void resetVoice();
+    void setTuning(double frequency);
+    void setBreathController(int number) { breathController = number; }
+    void setVibratoController(int number) { vibratoController = number; }
+    void setGlideController(int number) { glideController = number; }
+
+    // Parameter table and text ------------------------------------------
+    static int getNumParameters() { return 200; }
+    static const ParameterInfo* getParameterInfo(unsigned index);
+    static const char* const* getParameterChoices(unsigned index, int& count);
+    static std::string parameterValueToText(unsigned index, float value);
+    static float parameterTextToValue(unsigned index, const char* text);
+    float getParameter(unsigned index) const;
+    std::string getParameterText(unsigned index) const;
+
+    // Parameters --------------------------------------------------------
+    void setParameter(unsigned index, float value, unsigned sampleOffset = 0);
+    void applyAllParameters();
+    static float clampParameter(unsigned index, float value);
+
+    void setOscSemi(int osc, float x);
+    void setOscTune(int osc, float x);
+    void setOscSawLevel(int osc, float x);
+    void setOscTriLevel(int osc, float x);
+    void setOscPwmLevel(int osc, float x);
+    void setOscPwmWidth(int osc, float x);
+    void setOscOutput1(int osc, float x);
+    void setOscOutput2(int osc, float x);
+    void setNoiseLevel(float x);
+    void setNoiseLoFi(float x);
+    void setFilterFrequency(int filter, float x);
+    void setFilterResonance(int filter, float x);
+    void setFilterKeyTrack(int filter, float x);
+    void setFilterBreath(int filter, float x);
+    void setFilter3Enabled(float x);
+    void setFilter3Stage(float x);
+    void setFilter3Frequency(float x);
+    void setFilter3Resonance(float x);
+    void setFilter3Mix(float x);
+    void setAmpLevel(int amp, float x);
+    void setAmpBreath(int amp, float x);
+    void setEgAttack(int eg, float x);
+    void setEgDecay(int eg, float x);
+    void setEgSustain(int eg, float x);
+    void setEgRelease(int eg, float x);
+    void setEgRetrigger(int eg, float x);
+    void setLfoWaveform(int lfo, float x);
+    void setLfoKeySync(int lfo, float x);
+    void setLfoBpmSync(int lfo, float x);
+    void updateLfoSpeed(int lfo);
+    void updateLfoBeat(int lfo);
+    void updateLfoSyncedRate(int lfo);
+    void updateLfoFreeRate(int lfo);
+    void setTranspose(float x);
+    void setPitchBendRange(float x);
+    void setGlideMidiEnabled(float x);
+    void setGlideMode(float x);
+    void setGlideSpeed(float x);
+    void setGlideMinimumSpeed(float x);
+    void setEqLowGain(float x);
+    void setEqHighGain(float x);
+    void setExciterFrequency(float x);
+    void setExciterMix(float x);
+    void setEnhancerDelayL(float x);
+    void setEnhancerDelayR(float x);
+    void setEnhancerMix(float x);
+    void setMasterTune(float x);
+    void setMasterLevel(float x);
+    void setGateOpenSmoothTime(float x);
+    void setGateCloseSmoothTime(float x);
+    void setPitchBendSmoothTime(float x);
+    void setBreathSmoothTime(float x);
+    void setGlideSmoothTime(float x);
+
+    // Routing -----------------------------------------------------------
+    void setModSource1(int slot, float x);
+    void setModSource2(int slot, float x);
+    void setModDestination(int slot, float x);
+    void setModDepth(int slot, float x);
+    void setAmpBreathSubMod(int amp, float x);
+    void setFilterBreathSubMod(int filter, float x);
+    void setFilterType(int filter, float x);
+    void setFilterConnection(float x);
+    void setOscSync(int osc, float x);
+    void setOscWaveform2(int osc, float x);
+    void resetModulationRouting();
+
+    // Shelving equaliser coefficients (gain in dB, pre-warp K).
+    static void computeLowShelf(double gainDb, double prewarp, float& b0, float& b1, float& a1);
+    static void computeHighShelf(double gainDb, double prewarp, float& b0, float& b1, float& a1);
+
+    // MIDI and notes ----------------------------------------------------
+    void handleMidiMessage(unsigned status, unsigned data1, unsigned data2, unsigned sampleOffset);
+    void handleController(int channel, int number, int value, unsigned sampleOffset);
+    void setPitchBend(int bend, unsigned sampleOffset);
+    void setBreath(int value, unsigned sampleOffset);
+    void setBreathFine(int value);
+    void queueNoteOn(int channel, int note, int velocity, unsigned sampleOffset);
+    void queueNoteOff(int channel, int note, unsigned sampleOffset);
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    void allNotesOff();
+    void retriggerEnvelope(int eg);
+
+    // Program -----------------------------------------------------------
+    int saveProgramToXml(char*& out) const;
+    bool loadProgramFromXml(const char* text);
+    void setProgram(const ZalProgram& newProgram);
+    std::string getProgramName() const { return program.name; }
+    std::string getProgramComment() const { return program.comment; }
+    void setProgramName(const std::string& text);
+    void setProgramAuthor(const std::string& text);
+    void setProgramComment(const std::string& text) { program.comment = text; }
+
+    // Events and ramps --------------------------------------------------
+    void pushData(float* target, float value, unsigned sampleOffset);
+    void pushDataInt(int32_t* target, int32_t value, unsigned sampleOffset);
+    void pushDataPointer(void* pointerField, void* pointerValue);
+    void pushNoteEvent(int channel, int note, int velocity, unsigned sampleOffset);
+    void pushRampEvent(float endValue, float* target, float seconds, unsigned sampleOffset);
+    void processNoteEvents(unsigned limit);
+    void processDataEvents(unsigned limit);
+    void startRamp(float endValue, float* target, float seconds);
+    void stepRamps();
+    void releaseFinishedRamps();
+    void resetRamps();
+
+    // Audio thread ------------------------------------------------------
+    // Marks the calling thread as the audio thread for this block: its
+    // pushes then take the lock-free rings of their own.
+    void beginAudioBlock();
+    void render(const float* const* inputs, float* const* outputs, int numSamples);
+    float getLfoDisplayValue(int lfo);
+
+    // Diagnostics: events dropped because a ring was full (any thread).
+    uint32_t getDroppedEventCount() const { return droppedEvents.load(std::memory_order_relaxed); }
+    bool isParameterResyncPending() const { return resyncPending.load(std::memory_order_acquire); }
+
+    // Shared wave tables: [family][note] pointers to one 8192-sample period,
+    // or null until every table holds its final samples (acquire order).
+    using WaveTableRow = float* [192];
+    static const WaveTableRow* readyWaveTables();
+    static bool wavesReady() { return readyWaveTables() != nullptr; }
+    // Builds or loads the shared tables for this engine's rate (loading thread).
+    void initWaveTables();
+
+    // Constant sources the routing pointers may aim at.
+    static float modZero, modOne;
+    static float egOne, egThreeQuarters, egZeroLevel, egZeroCurve;
+    static const float filterCutoffSemitones[101];
+    static const float lfoBeatLengths[23];
+
+    // Members -----------------------------------------------------------
+    bool initialised = false;
+    double sampleRate = 44100.0;
+    int32_t oversampling = 4;
+    double tempo = 120.0;
+    std::atomic<double> referencePitch { 440.0 };
+    std::atomic<float> tuningOffset { 0.0f };
+
+    struct DspStateDeleter { void operator()(DspState*) const; };
+    std::unique_ptr<DspState, DspStateDeleter> dspState;
+    std::unique_ptr<float[]> tableBlock;
+    Ramp ramps[numRampSlots];
+    float rampDummy = 0.0f;
+
+    std::atomic<int32_t> breathController { 2 };
+    std::atomic<int32_t> vibratoController { 1 };
+    std::atomic<int32_t> glideController { 5 };
+    std::atomic<int32_t> pitchBendValue { 0 };
+    std::atomic<int32_t> breathMsb { 0 };
+    std::atomic<int32_t> breathLsb { 0 };
+    std::atomic<int32_t> vibratoValue { 0 };
+    std::atomic<int32_t> glideValue { 0 };
+    std::atomic<int32_t> glideSwitchValue { 127 };
+
+    ZalProgram program;
+    float* tables[10] = {};
+
+    // Table block layout.
+    static constexpr int tableSizes[10] = { 192, 174, 174, 174, 174, 101, 101, 101, 101, 193 };
+    static constexpr int tableBlockSize = 1485;
+    enum TableIndex { noteIncrementTable = 0, fineTuneTable = 1, filterTTable = 2, filterGTable = 3, filterATable = 4,
+                      attackRateTable = 5, decayRateTable = 6, lfoRateTable = 7, glideRateTable = 8 };
+
+private:
+    struct EventLane
+    {
+        LockFreeQueue<DataEvent, queueCapacity> data;
+        LockFreeQueue<NoteEvent, queueCapacity> notes;
+    };
+
+    enum class Drop { silent, dataFull, noteFull };
+
+    bool onAudioThread() const;
+    void pushDataEvent(const DataEvent& event, Drop report);
+    void pushNoteOrRamp(const NoteEvent& event);
+    void recordDrop(Drop report, bool resync);
+    void applyDataEvent(const DataEvent& event);
+    void applyNoteEvent(const NoteEvent& event);
+    void drainNotes(EventLane& lane, unsigned limit);
+    void drainData(EventLane& lane, unsigned limit);
+    void resyncParameters();
+    void dispatchParameter(unsigned index, float x);
+    void ramp(float* field, float value, float seconds = 0.05f);
+    void both(float* target, float* smoothed, float value);
+    void storeDirect(float* field, float value);
+    float programValue(unsigned index) const;
+    void releaseVoice();
+    void clearDelayLines();
+    void renderIdleBlock(float* const* outputs, int numSamples);
+    void renderEvents(unsigned limit);
+    void runControlStage();
+    void runLfos();
+    void runOscillatorsAndFilters(const WaveTableRow* waves, float inputLeft, float inputRight);
+    void runOutputStage(float& left, float& right);
+
+    EventLane controlLane; // every thread but the audio thread
+    EventLane audioLane;   // the audio thread only
+    std::mutex controlLaneMutex;
+    std::atomic<std::thread::id> audioThread {};
+    std::atomic<bool> audioLive { false };
+    std::atomic<int> consumer { 0 }; // 0 none, 1 render, 2 another thread
+    std::atomic<uint32_t> droppedEvents { 0 };
+    std::atomic<bool> resyncPending { false };
+    bool applyImmediately = false; // audio thread only, while resyncing
+};

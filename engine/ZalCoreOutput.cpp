@@ -1,0 +1,98 @@
+// The output stage of each host sample: amplifiers, equaliser, exciter,
+// stereo enhancer, DC blocker and master level.
+#include "engine/ZalCore.h"
+
+#include <cmath>
+
+namespace
+{
+float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+float clampSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
+
+// Linear read of a masked delay line at a fractional position.
+float readDelay(const float* line, uint32_t mask, float position)
+{
+    const int i = static_cast<int>(position);
+    const float u = position - static_cast<float>(i);
+    const float a = line[static_cast<uint32_t>(i) & mask];
+    const float b = line[static_cast<uint32_t>(i + 1) & mask];
+    return a + (b - a) * u;
+}
+}
+
+void ZalCore::runOutputStage(float& left, float& right)
+{
+    DspState& s = *dspState;
+
+    float frame = 0.0f;
+    for (int a = 0; a < 2; ++a)
+    {
+        const float gain = clampUnit((s.ampBreathSmoothed[a] * s.breath * *s.ampBreathSubModSource[a]
+                                      + s.modAmpMasterLevel + s.modAmpLevel[a])
+                                     * s.ampLevelSmoothed[a]);
+        frame += s.ampInput[a] * gain;
+    }
+
+    // Equaliser: high shelf, then low shelf.
+    const float h = s.eqHighB0 * frame + s.eqHighB1 * s.eqX1 + s.eqHighA1 * s.eqHighY1;
+    const float l = s.eqLowB0 * h + s.eqLowB1 * s.eqHighY1 + s.eqLowA1 * s.eqLowY1;
+    s.eqX1 = frame;
+    s.eqHighY1 = h;
+    s.eqLowY1 = l;
+    frame = l;
+
+    // Exciter: the input delayed by D minus m times twice its second
+    // difference over the delay.
+    {
+        const uint32_t size = s.exciterSize;
+        const uint32_t mask = size - 1;
+        const float level = clampUnit(s.exciterFrequencySmoothed + s.modExciterFrequency);
+        const float delay = 1.0f + 20.0f * (1.0f - level);
+        float position = static_cast<float>(s.exciterWriteIndex) - delay;
+        if (position < 0.0f)
+            position += static_cast<float>(size);
+        float* line1 = s.exciterBuffer;
+        float* line2 = s.exciterBuffer + size;
+        const float d1 = readDelay(line1, mask, position);
+        const float d2 = readDelay(line2, mask, position);
+        line1[s.exciterWriteIndex] = frame;
+        line2[s.exciterWriteIndex] = frame - d1;
+        const float m = clampSigned(s.exciterMixSmoothed + s.modExciterMix);
+        frame = d1 - 2.0f * m * (frame - d1 - d2);
+        s.exciterWriteIndex = (s.exciterWriteIndex + 1) & mask;
+    }
+
+    // Enhancer: each side mixes in its own delayed copy (0 to 100 ms).
+    float out[2];
+    {
+        const uint32_t size = s.enhancerSize;
+        const uint32_t mask = size - 1;
+        s.enhancerBuffer[s.enhancerWriteIndex] = frame;
+        s.enhancerWriteIndex = (s.enhancerWriteIndex + 1) & mask;
+        const float rate = static_cast<float>(sampleRate);
+        const float m = clampSigned(s.enhancerMixSmoothed + s.modEnhancerMix);
+        const float delays[2] = { s.enhancerDelayLSmoothed, s.enhancerDelayRSmoothed };
+        for (int side = 0; side < 2; ++side)
+        {
+            const float raw = delays[side] + s.modEnhancerDelay;
+            const float delta = raw > 0.0f ? (raw < 0.1f ? raw : 0.1f) : 0.0f;
+            float position = static_cast<float>(s.enhancerWriteIndex) - (1.0f + delta * rate);
+            if (position < 0.0f)
+                position += static_cast<float>(size);
+            const float d = readDelay(s.enhancerBuffer, mask, position);
+            out[side] = (1.0f - std::fabs(m)) * frame + m * d;
+        }
+    }
+
+    // DC blocker and master level (square-law taper).
+    const float master = s.masterLevelSmoothed * s.masterLevelSmoothed;
+    for (int side = 0; side < 2; ++side)
+    {
+        const float y = out[side] - s.dcBlockerX1[side] + s.dcBlockerCoefficient[side] * s.dcBlockerY1[side];
+        s.dcBlockerX1[side] = out[side];
+        s.dcBlockerY1[side] = y;
+        s.outputFrame[side] = y * master;
+    }
+    left = s.outputFrame[0];
+    right = s.outputFrame[1];
+}

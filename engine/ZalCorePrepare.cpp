@@ -1,0 +1,166 @@
+// Sample-rate set-up (lookup tables and rate-dependent coefficients) and
+// the voice reset.
+#include "engine/ZalCore.h"
+
+#include "engine/ParameterTable.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double pi = 3.1415926535;
+
+double noteFrequency(int k) { return 440.0 * std::pow(2.0, (k - 69) / 12.0); }
+double filterFrequency(int k) { return 440.0 * std::pow(2.0, (k - 93) / 12.0); }
+}
+
+void ZalCore::prepare(double newSampleRate)
+{
+    // Called while no render runs; a later render marks audio live again.
+    audioLive.store(false, std::memory_order_release);
+
+    const double fs = std::isfinite(newSampleRate) && newSampleRate >= 1000.0 ? newSampleRate : 44100.0;
+    sampleRate = fs;
+    oversampling = fs < 50000.0 ? 4 : (fs < 100000.0 ? 2 : 1);
+    const double R = oversampling * fs;
+
+    for (int k = 0; k < 192; ++k)
+        tables[noteIncrementTable][k] = static_cast<float>(noteFrequency(k) / fs);
+
+    // Fine tune in 1/128 semitone steps.
+    for (int j = 0; j < 128; ++j)
+        tables[fineTuneTable][j] = static_cast<float>(std::pow(2.0, j / 1536.0));
+
+    for (int k = 0; k < 173; ++k)
+    {
+        const double t = std::min(2.0 * std::min(filterFrequency(k), fs * 0.5 - 1.0) / R, 1.0);
+        tables[filterTTable][k] = static_cast<float>(t);
+        tables[filterGTable][k] = static_cast<float>(1.0 - std::exp(-pi * t * (0.9988 - 0.649 * t + 0.4955 * t * t + 1.873 * t * t * t)));
+        tables[filterATable][k] = static_cast<float>(1.8409 * t - 3.9364 * t * t + 0.9968);
+    }
+    for (int table : { int(filterTTable), int(filterGTable), int(filterATable) })
+        tables[table][173] = tables[table][172];
+
+    for (int k = 0; k <= 100; ++k)
+    {
+        tables[attackRateTable][k] = static_cast<float>(std::pow(10.0, 2.551016901713846 - 0.03524176374259158 * k) / fs);
+        tables[decayRateTable][k] = static_cast<float>(std::pow(10.0, 2.0556068658995925 - 0.029125878566535722 * k) / fs);
+    }
+    const float fsFloat = static_cast<float>(fs);
+    for (int k = 0; k < 100; ++k)
+        tables[lfoRateTable][k] = static_cast<float>(k * k) * 0.01f / fsFloat;
+    tables[lfoRateTable][100] = tables[lfoRateTable][99];
+    tables[glideRateTable][0] = 1.0f;
+    for (int k = 1; k <= 100; ++k)
+        tables[glideRateTable][k] = static_cast<float>(6666.666666666666 / (static_cast<double>(k) * k * fs));
+
+    DspState& s = *dspState;
+    s.eqLowPrewarp = std::tan(pi * s.eqLowFrequency / fs);
+    s.eqHighPrewarp = std::tan(1.57079632675 - pi * s.eqHighFrequency / fs);
+
+    const double w = 125663.70614 / R;
+    const double alpha = std::sin(w) / 2.0;
+    const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
+    const double gamma = (0.5 + beta) * std::cos(w);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        s.dcBlockerCoefficient[lane] = static_cast<float>(1.0 - 16.0 / fs);
+        s.decimatorA1[lane] = static_cast<float>(0.5 + beta - gamma);
+        s.decimatorA0[lane] = s.decimatorA2[lane] = static_cast<float>((0.5 + beta - gamma) / 2.0);
+        s.decimatorB1[lane] = static_cast<float>(-2.0 * gamma);
+        s.decimatorB2[lane] = static_cast<float>(2.0 * beta);
+    }
+
+    // The routing buffers are cut into slices of `oversampling` floats.
+    s.oscPath1 = s.oscPathBuffer;
+    s.oscPath2 = s.oscPathBuffer + oversampling;
+    static constexpr int slices[7] = { 0, 2, 1, 3, 4, 5, 6 };
+    for (int i = 0; i < 7; ++i)
+        s.filterRoute[i] = s.filterRouteBuffer + slices[i] * oversampling;
+    s.filterConnectionSourceA = s.filterRoute[0];
+    s.filterConnectionSourceB = s.filterRoute[6];
+
+    for (unsigned i = 0; i < ZalParameters::count; ++i)
+        setParameter(i, programValue(i));
+
+    s.tailLength = static_cast<int32_t>(1 - std::trunc(-0.2 * fs));
+    glideSwitchValue = 127;
+    s.glideSwitch = 1;
+
+    const double u = std::tan(6.283185307 / fs);
+    s.vibratoHighPassA = static_cast<float>((1.0 - u) / (1.0 + u));
+    s.vibratoHighPassB0 = (s.vibratoHighPassA + 1.0f) * 0.5f;
+    s.vibratoHighPassB1 = -s.vibratoHighPassB0;
+    s.vibratoSmoothing = std::pow(std::pow(2.0f, -15.0f), 10.0f / fsFloat);
+}
+
+void ZalCore::resetVoice()
+{
+    audioLive.store(false, std::memory_order_release);
+    DspState& s = *dspState;
+    s.masterLevelSmoothed = 0.0f;
+
+    std::memset(s.keyCount, 0, sizeof(s.keyCount));
+    s.heldKeys = 0;
+    s.currentNote = 60;
+    s.glideNote = 60.0f;
+    s.targetNote = 60.0f;
+    s.velocity = 0.0f;
+    s.gate = 0.0f;
+    s.glideSwitch = 1;
+
+    s.breath = s.breathTarget;
+    s.glideInput = s.glideInputTarget;
+    s.pitchBend = s.pitchBendTarget;
+
+    for (int o = 0; o < 4; ++o)
+    {
+        s.noiseStateA[o] = 0xEFCDAB89u;
+        s.noiseHoldCounter[o] = 0.0f;
+        s.oscPhase[o] = 0.0f;
+        s.oscSawOut[o] = s.oscTriOut[o] = s.oscPwmOut[o] = s.noiseOut[o] = s.oscOut[o] = 0.0f;
+    }
+    s.oscPwmWidth[2] = 0.0f;
+    s.noteClockPhase = 0.0f;
+
+    std::memset(s.filterRouteBuffer, 0, sizeof(s.filterRouteBuffer));
+    std::memset(s.filterFeedback, 0, sizeof(s.filterFeedback));
+    std::memset(s.filterY, 0, sizeof(s.filterY));
+    std::memset(s.filterLastY4, 0, sizeof(s.filterLastY4));
+    std::memset(s.filterSat, 0, sizeof(s.filterSat));
+    for (int f = 0; f < 4; ++f)
+        s.filterCutoffSmoothed[f] = s.filterResonanceSmoothed[f] = s.filterBreathSmoothed[f] = s.filterKeyTrackSmoothed[f] = 0.0f;
+
+    std::memset(s.filter3State, 0, sizeof(s.filter3State));
+    s.filter3EnabledSmoothed = s.filter3Enabled;
+    s.filter3FrequencySmoothed = s.filter3Frequency;
+    s.filter3ResonanceSmoothed = s.filter3Resonance;
+    s.filter3MixSmoothed = s.filter3Mix;
+
+    for (int a = 0; a < 4; ++a)
+        s.ampLevelSmoothed[a] = s.ampBreathSmoothed[a] = 0.0f;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        s.egStage[k] = 4;
+        s.egLevel[k] = 0.0f;
+        s.egSegment[k] = 1.0f;
+        s.egSustainSmoothed[k] = 0.0f;
+    }
+    for (int l = 0; l < 4; ++l)
+        s.lfoPhase[l] = s.lfoDisplaySum[l] = 0.0f;
+    s.lfoDisplayCount[0] = s.lfoDisplayCount[1] = 0;
+    std::memset(s.modDepthSmoothed, 0, sizeof(s.modDepthSmoothed));
+    s.eqX1 = s.eqHighY1 = s.eqLowY1 = 0.0f;
+
+    clearDelayLines();
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        s.dcBlockerX1[lane] = s.dcBlockerY1[lane] = 0.0f;
+        s.decimatorX1[lane] = s.decimatorX2[lane] = s.decimatorY1[lane] = s.decimatorY2[lane] = 0.0f;
+    }
+
+    applyAllParameters();
+}

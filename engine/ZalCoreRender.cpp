@@ -1,0 +1,246 @@
+// The render: block structure, event chunks, the activity test and the
+// control stage (vibrato, glide, pitch, modulation matrix, envelopes, LFOs).
+#include "engine/ZalCore.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define ZAL_HAS_MXCSR 1
+#endif
+
+namespace
+{
+// Flushes denormal results and inputs to zero for the render's duration.
+class DenormalGuard
+{
+public:
+#if ZAL_HAS_MXCSR
+    DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040); }
+    ~DenormalGuard() { _mm_setcsr(saved); }
+
+private:
+    unsigned saved;
+#endif
+};
+}
+
+float ZalCore::getLfoDisplayValue(int lfo)
+{
+    if (lfo < 0 || lfo > 1)
+        return 0.0f;
+    DspState& s = *dspState;
+    std::atomic_ref<float> value(s.lfoDisplayValue[lfo]);
+    std::atomic_ref<float> sum(s.lfoDisplaySum[lfo]);
+    std::atomic_ref<int32_t> count(s.lfoDisplayCount[lfo]);
+    float r = value.load(std::memory_order_relaxed);
+    const int32_t n = count.load(std::memory_order_relaxed);
+    if (n > 0)
+        r = sum.load(std::memory_order_relaxed) / static_cast<float>(n);
+    sum.store(0.0f, std::memory_order_relaxed);
+    count.store(0, std::memory_order_relaxed);
+    value.store(r, std::memory_order_relaxed);
+    return r;
+}
+
+void ZalCore::renderEvents(unsigned limit)
+{
+    processNoteEvents(limit);
+    processDataEvents(limit);
+}
+
+void ZalCore::render(const float* const* inputs, float* const* outputs, int numSamples)
+{
+    beginAudioBlock();
+    if (numSamples <= 0 || outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+        return;
+    DenormalGuard denormals;
+    DspState& s = *dspState;
+
+    const float* inLeft = inputs != nullptr && inputs[0] != nullptr ? inputs[0] : outputs[0];
+    const float* inRight = inputs != nullptr && inputs[1] != nullptr ? inputs[1] : outputs[1];
+
+    // Another thread may be applying a program before audio started: leave
+    // the rings to it for this block rather than wait.
+    int expected = 0;
+    const bool mayConsume = consumer.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
+    struct TokenRelease
+    {
+        std::atomic<int>& token;
+        bool held;
+        ~TokenRelease() { if (held) token.store(0, std::memory_order_release); }
+    } release { consumer, mayConsume };
+
+    std::atomic_ref<int32_t> pending(s.notePending);
+    if (s.tailSamplesLeft == 0 && pending.load(std::memory_order_acquire) == 0)
+    {
+        if (mayConsume && resyncPending.exchange(false, std::memory_order_acq_rel))
+            resyncParameters();
+        if (mayConsume)
+            renderEvents(static_cast<unsigned>(numSamples));
+        renderIdleBlock(outputs, numSamples);
+        return;
+    }
+
+    if (pending.load(std::memory_order_acquire) != 0 || s.heldKeys > 0 || !s.idle)
+        s.tailSamplesLeft = s.tailLength + numSamples;
+    pending.store(0, std::memory_order_release);
+
+    const WaveTableRow* waves = readyWaveTables();
+    if (waves == nullptr)
+    {
+        std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(numSamples));
+        std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(numSamples));
+        return;
+    }
+
+    if (mayConsume && resyncPending.exchange(false, std::memory_order_acq_rel))
+        resyncParameters();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (mayConsume && n % chunkSize == 0)
+            renderEvents(static_cast<unsigned>(n + chunkSize - 1));
+        const float inL = inLeft[n];
+        const float inR = inRight[n];
+        for (float& lane : s.outputFrame)
+            lane = 0.0f;
+        runControlStage();
+        runOscillatorsAndFilters(waves, inL, inR);
+        float left, right;
+        runOutputStage(left, right);
+        outputs[0][n] = left;
+        outputs[1][n] = right;
+        stepRamps();
+    }
+    releaseFinishedRamps();
+
+    s.idle = true;
+    for (int k = 0; k < 4; ++k)
+        if (s.egStage[k] < 4)
+            s.idle = false;
+    if (s.tailSamplesLeft > 0)
+    {
+        s.tailSamplesLeft -= numSamples;
+        if (s.tailSamplesLeft <= 0)
+            s.tailSamplesLeft = 0;
+    }
+}
+
+void ZalCore::renderIdleBlock(float* const* outputs, int numSamples)
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        runLfos();
+        stepRamps();
+    }
+    releaseFinishedRamps();
+    std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(numSamples));
+    std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(numSamples));
+}
+
+void ZalCore::runControlStage()
+{
+    DspState& s = *dspState;
+
+    // C1: vibrato through a 2 Hz high-pass (drops the resting position) and
+    // a one-pole smoother.
+    const float x = s.vibratoTarget;
+    const float h = s.vibratoHighPassB0 * x + s.vibratoHighPassB1 * s.vibratoHighPassInput
+                    + s.vibratoHighPassA * s.vibratoHighPassOutput;
+    s.vibratoHighPassInput = x;
+    s.vibratoHighPassOutput = h;
+    const float c = s.vibratoSmoothing;
+    std::atomic_ref<float>(s.vibrato).store((1.0f - c) * h + c * s.vibrato, std::memory_order_relaxed);
+
+    // C2: glide.
+    float speed = s.glideSpeed;
+    if (s.glideMidiEnabled >= 0.5f)
+        speed *= s.glideInput;
+    if (s.glideSwitch == 0)
+        speed = 0.0f;
+    const float chosen = std::max(s.glideMinimumSpeed, speed) * 101.0f;
+    const int glideIndex = chosen > 0.0f ? (chosen < 100.0f ? static_cast<int>(chosen) : 100) : 0;
+    const float rate = tables[glideRateTable][glideIndex];
+    const float d = s.glideMode >= 0.5f ? rate * s.glideDirection * 12.0f : rate * s.glideDistance;
+    s.glideNote += d;
+    if ((d > 0.0f && !(s.targetNote > s.glideNote)) || (d < 0.0f && !(s.targetNote < s.glideNote)))
+    {
+        s.glideNote = s.targetNote;
+        s.glideDirection = 0.0f;
+        s.glideDistance = 0.0f;
+    }
+
+    // C3: pitch sum.
+    s.pitch = s.glideNote + tuningOffset.load(std::memory_order_relaxed) + s.transpose + s.masterTune
+              + s.pitchBendRange * s.pitchBend;
+
+    // C4: modulation matrix.
+    for (int l = 0; l < 4; ++l)
+        s.modPitch[l] = s.modFm[l] = s.modPwmPhase[l] = s.modSawLevel[l] = s.modTriLevel[l] = s.modPwmLevel[l]
+            = s.modFilterFrequency[l] = s.modFilterResonance[l] = s.modAmpLevel[l] = s.modEgRate[l] = 0.0f;
+    s.modNoiseLevel = s.modOsc4PwmPhase = s.modMasterPitch = s.modMasterPwmWidth = 0.0f;
+    s.modFilter3Frequency = s.modFilter3Resonance = s.modFilter3Mix = s.modAmpMasterLevel = 0.0f;
+    s.modExciterFrequency = s.modExciterMix = s.modEnhancerDelay = s.modEnhancerMix = 0.0f;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float v = ((*s.modSource2[k] * s.modSource2Scale[k] + s.modSource2Offset[k])
+                             * (*s.modSource1[k] * s.modSource1Scale[k] + s.modSource1Offset[k])
+                             * s.modDestinationScale[k]
+                         + s.modDestinationOffset[k])
+                        * s.modDepthSmoothed[k];
+        *s.modDestination[k] += v;
+    }
+
+    // C5: envelope generators.
+    for (int k = 0; k < 4; ++k)
+    {
+        int stage = s.egStage[k];
+        stage = stage < 0 ? 0 : (stage > 4 ? 4 : stage);
+        float xi = (s.egStageTime[stage][k] - s.modEgRate[k]) * 100.0f;
+        xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
+        const int i = static_cast<int>(xi);
+        const float* T = s.egStageRateTable[stage];
+        const float stageRate = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i)))
+                                * s.egStageRuns[stage];
+        const float segment = std::max(0.0f, s.egSegment[k] - stageRate);
+        s.egSegment[k] = segment;
+        const float e4 = segment * segment * segment * segment;
+        const float g = segment + *s.egStageCurve[stage][k] * (e4 - segment);
+        const float to = *s.egStageTo[stage][k];
+        s.egLevel[k] = to + (*s.egStageFrom[stage][k] - to) * g;
+        if (segment == 0.0f)
+        {
+            s.egStage[k] = stage < 4 ? stage + 1 : 4;
+            s.egSegment[k] = 1.0f;
+        }
+    }
+
+    // C6: LFOs.
+    runLfos();
+}
+
+void ZalCore::runLfos()
+{
+    DspState& s = *dspState;
+    for (int l = 0; l < 2; ++l)
+    {
+        float p = s.lfoPhase[l];
+        const float saw = 1.0f - p;
+        const float triangle = std::fabs(2.0f * p - 1.0f);
+        const float square = p < 0.5f ? 1.0f : 0.0f;
+        const float out = saw * s.lfoSawWeight[l] + triangle * s.lfoTriWeight[l] + square * s.lfoSquareWeight[l];
+        s.lfoOutput[l] = out;
+        // The display reader clears these from another thread.
+        std::atomic_ref<float> sum(s.lfoDisplaySum[l]);
+        std::atomic_ref<int32_t> count(s.lfoDisplayCount[l]);
+        sum.store(sum.load(std::memory_order_relaxed) + out, std::memory_order_relaxed);
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        p += s.lfoIncrement[l];
+        if (p >= 1.0f)
+            p -= std::floor(p);
+        s.lfoPhase[l] = p;
+    }
+}

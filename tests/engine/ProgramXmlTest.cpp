@@ -1,0 +1,142 @@
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace
+{
+std::string saved(ZalCore& core)
+{
+    char* text = nullptr;
+    const int length = core.saveProgramToXml(text);
+    std::string result(text, static_cast<size_t>(length - 1));
+    EXPECT_EQ(text[length - 1], '\0');
+    delete[] text;
+    return result;
+}
+
+std::string documentWith(const std::string& parameters, const std::string& extra = "<PatchMD5>abc</PatchMD5>")
+{
+    return "<ZALState><CurrentProgram><ZALProgram><Name>N</Name><Author>A</Author><Comment>C</Comment>" + extra
+           + "<Parameters>" + parameters + "</Parameters></ZALProgram></CurrentProgram></ZALState>";
+}
+}
+
+// Guards against the XML round trip losing or shifting values: random
+// values in every row come back within the two-decimal rounding.
+TEST(ProgramXml, RoundTripKeepsEveryValue)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    std::mt19937 random(7);
+    for (unsigned i = 0; i < 200; ++i)
+    {
+        const ParameterInfo* row = ZalCore::getParameterInfo(i);
+        std::uniform_real_distribution<float> value(row->minimum, row->maximum);
+        float v = value(random);
+        if (row->type == 1 || row->type == 2 || row->type == 4)
+            v = std::trunc(v);
+        core.setParameter(i, v);
+    }
+    core.setProgramName("Warm Lead");
+    core.setProgramAuthor("Someone");
+    core.setProgramComment("line 1\nline 2 & <more>");
+    core.program.patchMD5 = "0123456789abcdef0123456789abcdef";
+    const std::string xml = saved(core);
+    EXPECT_EQ(xml.find("<?xml"), std::string::npos);
+    EXPECT_NE(xml.find("<Osc1Sync>"), std::string::npos);
+
+    ZalCore other;
+    other.initialise();
+    ASSERT_TRUE(other.loadProgramFromXml(xml.c_str()));
+    for (unsigned i = 0; i < 200; ++i)
+        EXPECT_NEAR(other.getParameter(i), core.getParameter(i), 0.005f) << ZalCore::getParameterInfo(i)->identifier;
+    EXPECT_EQ(other.program.name, "Warm Lead");
+    EXPECT_EQ(other.program.author, "Someone");
+    EXPECT_EQ(other.program.comment, "line 1\nline 2 & <more>");
+    EXPECT_EQ(other.program.patchMD5, core.program.patchMD5);
+}
+
+// Guards against a broken document changing the engine: every failure
+// returns false and leaves values and texts as they were.
+TEST(ProgramXml, FailuresLeaveTheEngineUnchanged)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    core.setParameter(129, 4.0f);
+    core.setProgramName("Kept");
+    const std::string before = saved(core);
+    const std::string failures[] = {
+        "",
+        "<ZALState><CurrentProgram>",
+        "<Other/>",
+        "<ZALState/>",
+        "<ZALState><CurrentProgram/></ZALState>",
+        "<ZALState><CurrentProgram><ZALProgram><Author/><Comment/><Parameters/></ZALProgram></CurrentProgram></ZALState>",
+        "<ZALState><CurrentProgram><ZALProgram><Name/><Comment/><Parameters/></ZALProgram></CurrentProgram></ZALState>",
+        "<ZALState><CurrentProgram><ZALProgram><Name/><Author/><Parameters/></ZALProgram></CurrentProgram></ZALState>",
+        "<ZALState><CurrentProgram><ZALProgram><Name/><Author/><Comment/></ZALProgram></CurrentProgram></ZALState>",
+    };
+    testing::internal::CaptureStderr();
+    for (const std::string& doc : failures)
+        EXPECT_FALSE(core.loadProgramFromXml(doc.c_str())) << doc;
+    EXPECT_FALSE(core.loadProgramFromXml(nullptr));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    for (const char* line : { "Failed to parse XML: ", "Root element not found!", "CurrentProgram element not found!",
+                              "ZALProgram element not found!", "Name element not found!", "Author element not found!",
+                              "Comment element not found!", "Parameters element not found!" })
+        EXPECT_NE(messages.find(line), std::string::npos) << line;
+    EXPECT_EQ(saved(core), before);
+}
+
+// Guards against the reading rules: choice names and on/off words are
+// case-insensitive, numbers in a choice row give 0, values clamp when
+// applied, non-finite texts give the default, missing rows the default,
+// a comment before the text does not hide it, and a missing digest loads
+// with one warning.
+TEST(ProgramXml, ReadingRules)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    core.setParameter(52, 3.0f); // not in the document: must become the default
+    testing::internal::CaptureStderr();
+    const std::string doc = documentWith(
+        "<Filter1Type>lpf12</Filter1Type><Filter2Type>1</Filter2Type><Osc1Sync>ON</Osc1Sync>"
+        "<Osc2Sync>1</Osc2Sync><Osc3Sync>yes</Osc3Sync><MasterLevel>12</MasterLevel>"
+        "<Filter1Frequency>nan</Filter1Frequency><Filter1Resonance>inf</Filter1Resonance>"
+        "<Osc1Tune><!-- fine -->7</Osc1Tune><Unknown>5</Unknown><Transpose>3</Transpose><Transpose>-4</Transpose>",
+        "");
+    ASSERT_TRUE(core.loadProgramFromXml(doc.c_str()));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, "PatchMD5 element not found!\n");
+    EXPECT_EQ(core.getParameter(36), 1.0f);
+    EXPECT_EQ(core.getParameter(41), 0.0f);
+    EXPECT_EQ(core.getParameter(0), 1.0f);
+    EXPECT_EQ(core.getParameter(9), 1.0f);
+    EXPECT_EQ(core.getParameter(18), 0.0f);
+    EXPECT_EQ(core.getParameter(129), 10.0f);
+    EXPECT_EQ(core.getParameter(37), 1.7f);
+    EXPECT_EQ(core.getParameter(38), 2.0f);
+    EXPECT_EQ(core.getParameter(2), 7.0f);
+    EXPECT_EQ(core.getParameter(116), -4.0f);
+    EXPECT_EQ(core.getParameter(52), 10.0f);
+    EXPECT_EQ(core.program.patchMD5, "");
+    EXPECT_EQ(core.program.name, "N");
+    fx.settle();
+    EXPECT_NEAR(fx.state().filterCutoff[0], 22.0f, 1e-4f); // the voice got the safe value too
+}
+
+// Guards against multi-line names and authors reaching the program.
+TEST(ProgramXml, NameAndAuthorAreSingleLine)
+{
+    ZalCore core;
+    core.setProgramName("Bright\nLead\n");
+    core.setProgramAuthor("A\nB");
+    core.setProgramComment("x\ny");
+    EXPECT_EQ(core.getProgramName(), "BrightLead");
+    EXPECT_EQ(core.program.author, "A");
+    EXPECT_EQ(core.getProgramComment(), "x\ny");
+}
