@@ -103,6 +103,16 @@ TEST_F(WiFiSelectorScan, RefusedRescanStillLists)
     EXPECT_EQ(names(*s), juce::StringArray({ "Home" }));
 }
 
+TEST_F(WiFiSelectorScan, TextOnStandardErrorIsNeverANetwork)
+{
+    // Guards merged streams: this message has four colon-separated fields and would become a network.
+    nm.script("list", "Home:80:WPA2:no\n", 0,
+              "Error: Could not create NMClient object: Could not connect: No such file or directory.\n");
+    auto s = open();
+    EXPECT_EQ(names(*s), juce::StringArray({ "Home" }));
+    EXPECT_EQ(s->getStatusText(), "1 networks found");
+}
+
 TEST_F(WiFiSelectorScan, NoUsableLineEmptiesTheList)
 {
     nm.list("Home:80:WPA2:no\n");
