@@ -89,7 +89,9 @@ TEST_F(WiFiSelectorScan, FailuresKeepTheListAndShowTheirStatus)
         EXPECT_EQ(s->getSelectedRow(), 1);
         EXPECT_TRUE(s->getConnectButton().isEnabled());
         if (juce::String(c.what) == "no sudo")
+        {
             EXPECT_EQ(nm.calls().size(), before);
+        }
     }
 }
 
