@@ -1,0 +1,159 @@
+#include "processor/GuardedXml.h"
+
+#include <cstring>
+
+namespace zal
+{
+namespace
+{
+bool startsWith (const char* p, const char* end, const char* word)
+{
+    const auto n = std::strlen (word);
+    return (size_t) (end - p) >= n && std::memcmp (p, word, n) == 0;
+}
+
+const char* find (const char* p, const char* end, const char* word)
+{
+    const auto n = std::strlen (word);
+    for (; (size_t) (end - p) >= n; ++p)
+        if (std::memcmp (p, word, n) == 0)
+            return p;
+    return nullptr;
+}
+
+bool startsWithIgnoringCase (const char* p, const char* end, const char* word)
+{
+    for (; *word != 0; ++p, ++word)
+        if (p >= end || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (unsigned char) *p)
+                            != (juce::juce_wchar) (unsigned char) *word)
+            return false;
+    return true;
+}
+} // namespace
+
+juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardLimits& limits)
+{
+    if (text == nullptr || numBytes == 0)
+        return "empty document";
+    if (numBytes > limits.maxBytes)
+        return "document too large";
+
+    const char* p = text;
+    const char* const end = text + numBytes;
+    int depth = 0;
+
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, end, "<!--"))
+        {
+            auto* close = find (p + 4, end, "-->");
+            if (close == nullptr)
+                return "unterminated comment";
+            p = close + 3;
+        }
+        else if (startsWith (p, end, "<![CDATA["))
+        {
+            auto* close = find (p + 9, end, "]]>");
+            if (close == nullptr)
+                return "unterminated CDATA section";
+            p = close + 3;
+        }
+        else if (startsWith (p, end, "<!"))
+        {
+            if (startsWithIgnoringCase (p + 2, end, "DOCTYPE") || startsWithIgnoringCase (p + 2, end, "ENTITY"))
+                return "DOCTYPE and ENTITY declarations are not accepted";
+            return "markup declarations are not accepted";
+        }
+        else if (startsWith (p, end, "<?"))
+        {
+            auto* close = find (p + 2, end, "?>");
+            if (close == nullptr)
+                return "unterminated processing instruction";
+            p = close + 2;
+        }
+        else
+        {
+            const bool closing = startsWith (p, end, "</");
+            // Walk to the tag's end, skipping quoted attribute values.
+            const char* q = p + 1;
+            char quote = 0;
+            for (; q < end; ++q)
+            {
+                if (quote != 0)
+                {
+                    if (*q == quote)
+                        quote = 0;
+                }
+                else if (*q == '"' || *q == '\'')
+                    quote = *q;
+                else if (*q == '>')
+                    break;
+            }
+            if (q >= end)
+                return "unterminated tag";
+
+            if (closing)
+                --depth;
+            else if (q[-1] != '/' && ++depth > limits.maxDepth)
+                return "document nested too deeply";
+            p = q + 1;
+        }
+    }
+    return {};
+}
+
+GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits& limits)
+{
+    const auto utf8 = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    if (auto problem = checkOutsideXml (utf8, numBytes, limits); problem.isNotEmpty())
+        return { nullptr, problem };
+
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (true);
+    auto element = document.getDocumentElement();
+    if (element == nullptr)
+        return { nullptr, document.getLastParseError().isNotEmpty() ? document.getLastParseError()
+                                                                    : juce::String ("not an XML document") };
+    return { std::move (element), {} };
+}
+
+GuardedXmlResult parseOutsideXml (const juce::File& file, const XmlGuardLimits& limits)
+{
+    if (! file.existsAsFile())
+        return { nullptr, "file not found" };
+    if (file.getSize() > (juce::int64) limits.maxBytes)
+        return { nullptr, "document too large" };
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return { nullptr, "file could not be read" };
+    if (data.getSize() > limits.maxBytes)
+        return { nullptr, "document too large" };
+    return parseOutsideXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()), limits);
+}
+
+GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const XmlGuardLimits& limits)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || numBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return { nullptr, "not a state chunk" };
+
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto available = numBytes - 8;
+    auto length = juce::jmin (declared, available);
+    const auto* text = static_cast<const char*> (data) + 8;
+    // The writer ends the text with a zero byte; stop at the first one.
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+    if (length > limits.maxBytes)
+        return { nullptr, "document too large" };
+    return parseOutsideXml (juce::String::fromUTF8 (text, (int) length), limits);
+}
+} // namespace zal

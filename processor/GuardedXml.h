@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace zal
+{
+// Every document from outside (program files, community patches, host state,
+// the bank file) goes through here: JUCE's parser spins on entity expansion
+// and overflows its stack on deep nesting, so both are refused before parsing.
+struct XmlGuardLimits
+{
+    size_t maxBytes = 16 * 1024 * 1024;
+    int maxDepth = 32;
+};
+
+struct GuardedXmlResult
+{
+    std::unique_ptr<juce::XmlElement> element; // null on failure
+    juce::String error;                        // why it was refused or failed
+};
+
+// Checks the text without parsing it: size, no DOCTYPE or ENTITY declaration,
+// nesting depth. Returns an empty text when the document may be parsed.
+juce::String checkOutsideXml (const char* utf8, size_t numBytes, const XmlGuardLimits& limits = {});
+
+GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits& limits = {});
+GuardedXmlResult parseOutsideXml (const juce::File& file, const XmlGuardLimits& limits = {});
+
+// The host's state chunk in JUCE's binary XML wrapper (AudioProcessor::copyXmlToBinary).
+GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const XmlGuardLimits& limits = {});
+} // namespace zal
