@@ -55,8 +55,7 @@ private:
 };
 } // namespace
 
-// Guards against a lost tail or a stale tail: the new file holds exactly the
-// given bytes (zero bytes included), also when it is shorter than the old one.
+// Guards against a lost or stale tail: the file holds exactly the new bytes, also when shorter than before.
 TEST (AtomicFileReplace, WritesExactlyTheNewContent)
 {
     ScratchFolder scratch;
@@ -72,9 +71,7 @@ TEST (AtomicFileReplace, WritesExactlyTheNewContent)
     EXPECT_EQ (scratch.fileNames(), juce::StringArray ("Default.zalpresets")) << "no temporary file may stay behind";
 }
 
-// Guards against a failed save that damages or truncates the file it was
-// replacing, or that reports success: every failure leaves the old file whole
-// and no temporary file behind.
+// Guards against a failed save that damages the old file, leaves a temporary file or reports success.
 TEST (AtomicFileReplace, FailureLeavesTheTargetUntouched)
 {
     const auto original = bytesOf ("<Programs>precious</Programs>", true);
@@ -119,8 +116,7 @@ TEST (AtomicFileReplace, FailureLeavesTheTargetUntouched)
     }
 }
 
-// Guards against replacing a user's symbolic link with a plain file, and
-// against a saved file that suddenly becomes readable by others.
+// Guards against turning a user's symbolic link into a plain file, or widening the file's permissions.
 TEST (AtomicFileReplace, KeepsLinksAndPermissions)
 {
     ScratchFolder scratch;
@@ -139,9 +135,7 @@ TEST (AtomicFileReplace, KeepsLinksAndPermissions)
     EXPECT_EQ (info.st_mode & 07777, 0600u);
 }
 
-// Guards against the in-place write that another instance can read half-way:
-// a reader racing many saves only ever sees one complete version. (JUCE's
-// loadFileAsData fails this test on its own: it trusts the size by path.)
+// Guards against a save that another instance can read half-way (JUCE's loadFileAsData alone fails this).
 TEST (AtomicFileReplace, ReadersNeverSeeAMix)
 {
     ScratchFolder scratch;

@@ -18,8 +18,7 @@ void setModificationTime (const juce::File& file, time_t seconds, long nanosecon
 }
 } // namespace
 
-// Guards against whole-second times: a bank saved twice within one second by
-// two instances must still look newer to the other instance.
+// Guards against whole-second times, which hide a second save within the same second from other instances.
 TEST (FileTimes, KeepsMillisecondsOfTheLastWrite)
 {
     ScratchFolder scratch;
@@ -41,8 +40,7 @@ TEST (FileTimes, KeepsMillisecondsOfTheLastWrite)
     }
 }
 
-// Guards against a missing or unnamed file reading as "now" or as garbage: the
-// loader takes 0 to mean "no file".
+// Guards against a missing or unnamed file reading as a real time instead of 0 ("no file").
 TEST (FileTimes, MissingFileGivesZero)
 {
     ScratchFolder scratch;
@@ -50,8 +48,7 @@ TEST (FileTimes, MissingFileGivesZero)
     EXPECT_EQ (zal::platform::lastWriteTimeMillis (juce::File()), 0);
 }
 
-// Guards against reading the link's own time: another instance rewrites the
-// file behind the link, and that is the change to notice.
+// Guards against reading the link's own time instead of the time of the file behind it.
 TEST (FileTimes, FollowsSymbolicLinks)
 {
     ScratchFolder scratch;

@@ -45,8 +45,7 @@ private:
 };
 } // namespace
 
-// Guards against reading the wrong variable or the wrong part of a locale
-// name: precedence is LC_ALL, LC_MESSAGES, LANG, and an empty one is skipped.
+// Guards against the wrong variable winning (LC_ALL, LC_MESSAGES, LANG; empty ones skipped) or a misread name.
 TEST (SystemLanguage, ReadsTheLocaleVariablesInOrder)
 {
     struct Case { const char* lcAll; const char* lcMessages; const char* lang; const char* iso; const char* ui; };
@@ -76,8 +75,7 @@ TEST (SystemLanguage, ReadsTheLocaleVariablesInOrder)
     }
 }
 
-// Guards against asking the C library (setlocale) for the language: inside a
-// host that would switch the whole process's number formatting and collation.
+// Guards against asking setlocale, which would switch the whole host process's locale.
 TEST (SystemLanguage, LeavesTheProcessLocaleAlone)
 {
     LocaleEnvironment environment ("ja_JP.UTF-8", nullptr, nullptr);

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-// Guards against tests (and a sandboxed host) writing into the real user's
-// folders: both folders must follow HOME, which ctest points at the build tree.
+// Guards against tests writing into the real user's folders: both folders must follow HOME.
 TEST (UserFolders, FollowHome)
 {
     const juce::File home (juce::String::fromUTF8 (std::getenv ("HOME")));

@@ -7,8 +7,7 @@
 
 using zal::platform::readWholeFile;
 
-// Guards against losing bytes after an embedded zero (the bank file ends in
-// one) and against an off-by-one at the size cap.
+// Guards against losing the bytes after an embedded zero, and an off-by-one at the size cap.
 TEST (WholeFileRead, ReadsEveryByteUpToTheCap)
 {
     ScratchFolder scratch;
@@ -31,8 +30,7 @@ TEST (WholeFileRead, ReadsEveryByteUpToTheCap)
     EXPECT_EQ (read.getSize(), 0u);
 }
 
-// Guards against a scan that hangs on a named pipe, or reads a folder or a
-// missing file as an empty document.
+// Guards against hanging on a named pipe, or reading a folder or a missing file as an empty document.
 TEST (WholeFileRead, RefusesWhatIsNoReadableFile)
 {
     ScratchFolder scratch;

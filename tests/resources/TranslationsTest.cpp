@@ -39,8 +39,7 @@ const char* const expectedKeys[] = {
 };
 } // namespace
 
-// Guards against a key that is missing, misspelt, out of order or unescaped
-// wrongly (line breaks, quotation marks) in either language.
+// Guards against a key missing, misspelt, out of order or wrongly escaped in either language.
 TEST (Translations, BothHoldTheSameFortyKeysInOrder)
 {
     juce::StringArray expected;
@@ -59,8 +58,7 @@ TEST (Translations, BothHoldTheSameFortyKeysInOrder)
     EXPECT_EQ (japanese.getCountryCodes(), juce::StringArray ("JP"));
 }
 
-// Guards against an English entry that changes a text, and a Japanese entry
-// left in English or that loses the line breaks the layout relies on.
+// Guards against English changing a text, and Japanese left untranslated or losing its line breaks.
 TEST (Translations, EnglishIsIdentityAndJapaneseTranslatesEverything)
 {
     const juce::LocalisedStrings english (englishText(), false);

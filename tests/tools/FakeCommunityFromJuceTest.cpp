@@ -55,9 +55,7 @@ juce::String headerValue (const juce::var& entry, const juce::String& name)
 }
 } // namespace
 
-// Guards against a fake that a real JUCE/curl client cannot use: every route,
-// end to end in the stateful mode, with the request log seeing exactly the
-// method, path, header order and body bytes the client sent.
+// Guards against a fake a JUCE/curl client cannot use, or a log that misses what that client sent.
 TEST (FakeCommunityService, ServesAJuceClientEndToEnd)
 {
     FakeCommunityService service (true);
@@ -120,13 +118,12 @@ TEST (FakeCommunityService, ServesAJuceClientEndToEnd)
     EXPECT_EQ (removal["body"].toString(), "{\"tripKey\": \"s3cret\"}");
 }
 
-// Guards against a scripted failure that a JUCE client cannot observe: the
-// status and the error body both reach it.
+// Guards against a scripted failure whose status or error body a JUCE client cannot see.
 TEST (FakeCommunityService, ScriptedErrorReachesAJuceClient)
 {
     FakeCommunityService service;
     ASSERT_TRUE (service.isRunning());
-    service.script (juce::JSON::parse (R"({"match": {"pathPrefix": "/files/"}, "status": 500, "body": "<html>down</html>", "contentType": "text/html"})"));
+    service.scriptJson (R"({"match": {"pathPrefix": "/files/"}, "status": 500, "body": "<html>down</html>", "contentType": "text/html"})");
 
     auto reply = send (service.downloadBaseUrl() + "patches/x.zalprog", "GET", {});
     EXPECT_TRUE (reply.opened);

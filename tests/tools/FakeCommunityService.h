@@ -73,9 +73,10 @@ public:
 
     void clearLog() { control ("DELETE", "/__log"); }
 
-    // Queues one scripted reply (an object) or several (an array); see the script's help.
+    // Queues one scripted reply (an object) or several (an array); the script's
+    // help lists the members, e.g. R"({"match": {"path": "/patches"}, "nested": 100000})".
     void script (const juce::var& replies) { control ("POST", "/__script", juce::JSON::toString (replies, true)); }
-    void script (const juce::String& repliesJson) { control ("POST", "/__script", repliesJson); }
+    void scriptJson (const juce::String& repliesJson) { control ("POST", "/__script", repliesJson); }
 
     // Replaces the stored patches: an array of objects with list members and "body".
     void seedPatches (const juce::var& patches) { control ("POST", "/__patches", juce::JSON::toString (patches, true)); }
