@@ -9,6 +9,9 @@
 
 namespace widgettest
 {
+// Makes JUCE handle X events that Xlib has already queued (XEventNudge.cpp).
+void nudgeXEvents(void* nativeWindow);
+
 // Runs the message loop until the condition holds or the time-out passes.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
@@ -39,6 +42,19 @@ public:
         addToDesktop(0);
         setVisible(true);
         pumpUntil([this] { return getPeer() != nullptr; });
+
+        // Take the X input focus and wait for its focus-in event: handled
+        // later, it would give the keyboard focus to a component of its
+        // choice in the middle of a test. The window wants the focus only
+        // for this, so the event's handling can be seen.
+        setWantsKeyboardFocus(true);
+        pumpUntil([this] {
+            getPeer()->grabFocus();
+            nudgeXEvents(getPeer()->getNativeHandle());
+            return hasKeyboardFocus(false);
+        });
+        setWantsKeyboardFocus(false);
+        giveAwayKeyboardFocus();
     }
 
     // Deletes the children the test added; a focused field first gives the
@@ -73,14 +89,16 @@ public:
     // Mouse input at a point of `c`, routed through the window like real input.
     void mouseDown(juce::Component& c, juce::Point<int> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
-        send(c, p, button);
+        send(toWindow(c, p), button);
     }
-    void mouseUp(juce::Component& c, juce::Point<int> p) { send(c, p, {}); }
-    void mouseMove(juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons) { send(c, p, buttons); }
+    void mouseUp(juce::Component& c, juce::Point<int> p) { send(toWindow(c, p), {}); }
+    void mouseMove(juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons) { send(toWindow(c, p), buttons); }
+    // The press may delete `c` (a key that ends editing): the release goes to the same place.
     void click(juce::Component& c, juce::Point<int> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
-        send(c, p, button);
-        send(c, p, {});
+        const auto at = toWindow(c, p);
+        send(at, button);
+        send(at, {});
     }
     void click(juce::Component& c) { click(c, c.getLocalBounds().getCentre()); }
 
@@ -88,10 +106,11 @@ public:
     void waitOutDoubleClick() { eventTime += 2000; }
 
 private:
-    void send(juce::Component& c, juce::Point<int> p, juce::ModifierKeys mods)
+    juce::Point<float> toWindow(juce::Component& c, juce::Point<int> p) { return getLocalPoint(&c, p).toFloat(); }
+
+    void send(juce::Point<float> inWindow, juce::ModifierKeys mods)
     {
         eventTime += 50;
-        const auto inWindow = getLocalPoint(&c, p).toFloat();
         getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
                                     juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, eventTime);
