@@ -64,6 +64,12 @@ KdWiFiSelector::~KdWiFiSelector()
     networkList.reset();
 }
 
+void KdWiFiSelector::setTimings (const Timings& newTimings)
+{
+    timings = newTimings;
+    startTimer (timings.scanPeriodMs);
+}
+
 void KdWiFiSelector::setStatus (const juce::String& text)
 {
     statusLabel->setText (text, juce::dontSendNotification);
@@ -124,8 +130,16 @@ void KdWiFiSelector::scanNetworks()
 
 void KdWiFiSelector::timerCallback()
 {
-    if (! isConnecting)
-        scanNetworks();
+    if (isConnecting)
+        return;
+
+    scanNetworks();
+
+    // Count the period from the end of the scan: a scan that takes longer
+    // than the period would otherwise be followed at once by the next one
+    // (JUCE re-posts a timer message that waits too long), and the message
+    // thread would do nothing but scan.
+    startTimer (timings.scanPeriodMs);
 }
 
 int KdWiFiSelector::getNumRows()

@@ -71,6 +71,9 @@ public:
     void closePasswordOverlay();
     void closeConnectingOverlay();
 
+    // Replaces the waits for later scans and attempts (the scan period too).
+    void setTimings (const Timings& newTimings);
+
     const std::vector<WiFiNetwork>& getNetworks() const { return networks; }
     int getSelectedRow() const { return selectedRow; }
     bool isConnectionRunning() const { return isConnecting; }
@@ -103,7 +106,7 @@ private:
     std::unique_ptr<juce::TextButton> closeButton;
     std::unique_ptr<juce::Label> titleLabel;
 
-    const Timings timings;
+    Timings timings;
     juce::String lastOutcome;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KdWiFiSelector)

@@ -193,6 +193,11 @@ TEST_F(WiFiConnect, PasswordOverlayCancelAndLostNetwork)
 
 TEST_F(WiFiConnect, FailuresShowConnectionFailedAndOkClosesIt)
 {
+    auto shortConnectTimeOut = [this] {
+        auto t = timings;
+        t.connectTimeoutMs = 200;
+        selector->setTimings(t);
+    };
     struct Case
     {
         const char* what;
@@ -206,12 +211,11 @@ TEST_F(WiFiConnect, FailuresShowConnectionFailedAndOkClosesIt)
         { "not found", [&] { nm.script("connect", "", 10, "Error: No network with SSID 'Open Cafe' found.\n"); },
           "Network not found: Open Cafe" },
         // Guards a connect command that never ends keeping the overlay up for good.
-        { "hang", [&] { nm.hang("connect"); }, "Connection timeout" },
+        { "hang", [&] { nm.hang("connect"); shortConnectTimeOut(); }, "Connection timeout" },
         // Guards a missing sudo taken for a connected network.
         { "no sudo", [&] { nm.removeSudo(); }, "Failed to start connection process" },
     };
 
-    timings.connectTimeoutMs = 200;
     open();
 
     for (const auto& c : cases)

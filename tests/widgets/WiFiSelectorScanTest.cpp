@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using kdjuce::KdWiFiSelector;
 using wifitest::FakeNetworkManager;
 using wifitest::names;
@@ -50,6 +52,12 @@ TEST_F(WiFiSelectorScan, FailuresKeepTheListAndShowTheirStatus)
 {
     nm.list("Home:80:WPA2:yes\nCafe:40::no\n");
 
+    std::unique_ptr<KdWiFiSelector> s;
+    auto shortListTimeOut = [&s] {
+        auto t = wifitest::fastTimings();
+        t.listTimeoutMs = 200;
+        s->setTimings(t);
+    };
     struct Case
     {
         const char* what;
@@ -65,14 +73,12 @@ TEST_F(WiFiSelectorScan, FailuresKeepTheListAndShowTheirStatus)
         // Guards an empty scan wiping the list.
         { "nothing found", [&] { nm.list("  \n"); }, "No networks found" },
         // Guards a hanging list command freezing the message thread.
-        { "list hangs", [&] { nm.hang("list"); }, "Failed to list WiFi networks" },
+        { "list hangs", [&] { nm.hang("list"); shortListTimeOut(); }, "Failed to list WiFi networks" },
         // Guards a machine without sudo: only the first command is tried.
         { "no sudo", [&] { nm.removeSudo(); }, "Failed to rescan WiFi" },
     };
 
-    auto t = wifitest::fastTimings();
-    t.listTimeoutMs = 200;
-    auto s = open(t);
+    s = open();
     choose(*s, 1);
     ASSERT_EQ(s->getSelectedRow(), 1);
 
@@ -193,6 +199,31 @@ TEST_F(WiFiSelectorScan, TimerRescans)
 
     // Guards a timer that never fires a scan.
     EXPECT_TRUE(widgettest::pumpUntil([&] { return nm.count("-t -f") >= 3; }, 5000));
+}
+
+TEST_F(WiFiSelectorScan, SlowScansDoNotFollowEachOtherAtOnce)
+{
+    nm.list("Home:80:WPA2:no\n");
+    auto t = wifitest::fastTimings();
+    t.scanPeriodMs = 50;
+    auto s = open(t);
+
+    // Guards the message thread doing nothing but scan once a scan takes longer
+    // than the period (JUCE re-posts a timer message that waits over 300 ms).
+    // A helper ends the slowness after a while, so a regression fails, not hangs.
+    nm.delay("list", 0.4);
+    juce::WaitableEvent finished;
+    std::thread unblock([&] {
+        if (! finished.wait(8000))
+            nm.folder.getChildFile("list.delay").deleteFile();
+    });
+    const auto start = juce::Time::getMillisecondCounter();
+    widgettest::pumpUntil([] { return false; }, 1000);
+    const auto pumped = juce::Time::getMillisecondCounter() - start;
+    finished.signal();
+    unblock.join();
+    EXPECT_LT(pumped, 6000u);
+    EXPECT_GE(nm.count("-t -f"), 2u);
 }
 
 TEST_F(WiFiSelectorScan, CloseButtonOnlyWithACallback)

@@ -58,6 +58,12 @@ public:
     // The step never ends until killed.
     void hang(const juce::String& step) { folder.getChildFile(step + ".hang").create(); }
 
+    // The step answers only after this many seconds.
+    void delay(const juce::String& step, double seconds)
+    {
+        folder.getChildFile(step + ".delay").replaceWithText(juce::String(seconds, 3));
+    }
+
     // Hides sudo: PATH holds nothing that could start it.
     void removeSudo() { setenv("PATH", "/nonexistent", 1); }
 
