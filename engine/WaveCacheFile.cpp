@@ -121,6 +121,15 @@ bool WaveCacheFile::load (WaveTableData& tables, const juce::File& file, std::st
         if (offset % WaveTableData::tableLength != 0 || uint64_t (offset) + WaveTableData::tableLength > samples)
             return fail (error, "offset out of range.");
 
+    // The layout follows from the harmonic counts: a file of another rate
+    // with as many distinct counts has the same size but other band limits.
+    for (size_t i = 0; i < offsetCount; ++i)
+    {
+        const int family = int (i / WaveTableData::numNotes), note = int (i % WaveTableData::numNotes);
+        if (offsets[i] != uint64_t (tables.layoutSlot (family, note)) * WaveTableData::tableLength)
+            return fail (error, "offsets do not match the table layout.");
+    }
+
     // Read in chunks and checked while each chunk is still in the cache.
     float* data = tables.data();
     constexpr uint64_t chunk = uint64_t (1) << 16; // 256 KB: stays in the core's cache

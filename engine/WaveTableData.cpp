@@ -25,6 +25,15 @@ WaveTableData::WaveTableData (double sampleRate)
             ++distinctCounts;
         previous = counts[(size_t) n];
     }
+
+    // Counts never grow with the note: rank them from the top note down.
+    uint16_t rank = 0;
+    for (int n = numNotes - 1; n >= 0; --n)
+    {
+        if (n < numNotes - 1 && counts[(size_t) n] != counts[(size_t) n + 1])
+            ++rank;
+        countRank[(size_t) n] = rank;
+    }
 }
 
 WaveTableData::~WaveTableData() = default;
@@ -55,6 +64,11 @@ bool WaveTableData::allocate()
         for (int n = 0; n < numNotes; ++n)
             pointers[f][n] = slot (firstSlotOfFamily (f));
     return true;
+}
+
+uint32_t WaveTableData::layoutSlot (int family, int note) const noexcept
+{
+    return firstSlotOfFamily (family) + (family == sineFamily ? 0u : countRank[(size_t) note]);
 }
 
 void WaveTableData::Unmapper::operator() (float* p) const noexcept

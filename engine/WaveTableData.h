@@ -72,6 +72,11 @@ public:
     const TableRow* tables() const noexcept { return pointers.get(); }
     const float* table (int family, int note) const noexcept { return pointers[family][note]; }
 
+    // The slot a note of a family uses in a complete set: the family's first
+    // slot plus the rank of the note's harmonic count (always the sine slot
+    // for the sine family). Fixed by the harmonic counts alone.
+    uint32_t layoutSlot (int family, int note) const noexcept;
+
     // Offset of pointers[family][note] from data(), in floats.
     size_t tableOffset (int family, int note) const noexcept { return size_t (pointers[family][note] - samples.get()); }
 
@@ -79,6 +84,7 @@ private:
     double rate;
     std::array<int32_t, numNotes> counts {};
     uint32_t distinctCounts = 0;
+    std::array<uint16_t, numNotes> countRank {}; // 0 for the fewest harmonics
     // Anonymous mapping: zero-filled for free and backed by huge pages where
     // the system allows, which cuts the cost of filling 200 MB and spares the
     // oscillators TLB misses.

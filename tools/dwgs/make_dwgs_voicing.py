@@ -73,8 +73,9 @@ RECIPES = {
     "ASax": recipe(slope=0.9, formants=((3.5, 0.6, 6), (10, 0.7, 8)), corner=14, extra=0.9, jitter=0.35, seed=11),
     # Cylindrical bore: odd harmonics, weak evens that come up high.
     "Clarinet": recipe(slope=1.1, even=0.06, formants=((9, 1.0, 4), (15, 0.5, 5)), corner=20, extra=0.9, jitter=0.2, seed=12),
-    # A coherent sawtooth with a gentle phase drift and a soft top.
-    "D50Saw": recipe(slope=1.0, corner=120, extra=0.6, phase0=0.36, step=-0.085, jitter=0.0, seed=13),
+    # A coherent sawtooth (no constant phase: that would add its Hilbert
+    # transform, whose peak grows with every harmonic), soft top.
+    "D50Saw": recipe(slope=1.0, corner=120, extra=0.6, phase0=0.0, step=-0.035, jitter=0.0, seed=13),
     # Free reed: strong low harmonics, a nasal bump, steep top.
     "Harmonica": recipe(slope=0.55, even=0.8, formants=((3, 0.5, 5), (6, 0.4, 4)), corner=9, extra=1.8, jitter=0.4, seed=14),
     # Double reed: weak fundamental, strong upper partials around 4-6.
@@ -90,10 +91,10 @@ RECIPES = {
     "BOTC02_C5HH": recipe(partials=drawbars([6, 8, 8, 6, 0, 0, 0, 4, 6]), seed=24, leak=0.004),
     # Numbered tone colours: hollow, nasal, thin pulse, soft.
     "TC06": recipe(slope=1.15, even=0.0, jitter=0.1, seed=31),
-    "TC07": recipe(slope=0.8, formants=((8, 0.35, 12),), corner=16, extra=1.0, jitter=0.5, seed=32),
+    "TC07": recipe(slope=0.8, even=0.5, formants=((7, 0.2, 15),), corner=16, extra=1.0, jitter=0.5, seed=32),
     "TC08": recipe(partials={h: abs(math.sin(math.pi * h * 0.25)) / h for h in range(1, EXPLICIT + 1)}, seed=33, jitter=0.0, leak=0.02),
     "TC09": recipe(slope=1.8, formants=((2, 0.4, 6),), jitter=0.2, seed=34),
-    "LC_BOTC": recipe(slope=0.9, formants=((2, 0.3, 6), (4, 0.3, 4), (8, 0.3, 3)), corner=18, extra=1.0, jitter=0.6, seed=41),
+    "LC_BOTC": recipe(slope=0.7, formants=((2, 0.25, 9), (4, 0.25, 7), (8, 0.25, 5)), corner=14, extra=1.5, jitter=0.6, seed=41),
     "LC_JSB_LM": recipe(slope=1.2, formants=((2.5, 0.6, 7),), corner=12, extra=1.0, jitter=0.4, seed=42),
     "LC_JSB_MM": recipe(slope=0.9, formants=((6, 0.5, 9),), corner=14, extra=1.0, jitter=0.4, seed=43),
     "LC_KH_LH": recipe(slope=2.0, even=0.7, formants=((2, 0.5, 4),), corner=6, extra=2.0, jitter=0.3, seed=44),
@@ -102,11 +103,12 @@ RECIPES = {
 
 # T0..T8 series: the same body opening from dark to bright.
 for t in range(9):
-    RECIPES["LC_BO_LH_RO25_T%d" % t] = recipe(slope=1.0, even=0.9, formants=((2, 0.4, 4),),
-                                               corner=3 + 3 * t, extra=0.6 + 0.25 * (8 - t) / 8 * 4,
-                                               jitter=0.5, seed=50 + t)
-    RECIPES["LC_BO_LH_ROMAX_T%d" % t] = recipe(slope=1.0, even=0.9, formants=((2, 0.4, 4),),
-                                                corner=2 + 5 * t, extra=3.0, jitter=0.5, seed=60 + t)
+    # Full body, corner opening from the 2nd to the 24th harmonic, gentle roll-off.
+    RECIPES["LC_BO_LH_RO25_T%d" % t] = recipe(slope=0.8, formants=((2, 0.4, 4),), corner=1.5 * 2 ** (t / 2),
+                                               extra=1.5, jitter=0.5, seed=50 + t)
+    # Hollow (odd-leaning) body, the same corners, a steep roll-off.
+    RECIPES["LC_BO_LH_ROMAX_T%d" % t] = recipe(slope=0.8, even=0.35, formants=((3, 0.4, 6),),
+                                                corner=1.5 * 2 ** (t / 2), extra=4.0, jitter=0.5, seed=60 + t)
     # A formant that moves up through the low harmonics ...
     RECIPES["LC_TC_LH_T%d" % t] = recipe(slope=1.0, formants=((1 + t, 0.35, 10),), corner=12, extra=1.0,
                                           jitter=0.35, seed=70 + t)
@@ -249,7 +251,9 @@ def build(name):
             return s
 
         lo, hi = 0.0, 4.0
-        for _ in range(24):
+        if name == "D50Saw":  # a sawtooth continues its own 1/h series; its peak lands near 1 by itself
+            lo = hi = 1.0
+        for _ in range(24 if lo != hi else 0):
             mid = (lo + hi) / 2
             if fft_inverse_peak(spectrum(mid)) < TARGET_PEAK:
                 lo = mid
