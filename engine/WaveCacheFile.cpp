@@ -49,6 +49,50 @@ bool allFinite (const float* samples, uint64_t count)
     return bad == 0;
 }
 
+// Amplitude of harmonic h in one table period (a plain DFT bin).
+double harmonicAmplitude (const float* slot, uint32_t h)
+{
+    constexpr uint32_t length = WaveTableData::tableLength;
+    static const std::vector<double> sine = []
+    {
+        std::vector<double> table (length);
+        for (uint32_t i = 0; i < length; ++i)
+            table[i] = std::sin (2.0 * M_PI * i / length);
+        return table;
+    }();
+    double s = 0.0, c = 0.0;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const uint32_t phase = (i * h) & (length - 1);
+        s += slot[i] * sine[phase];
+        c += slot[i] * sine[(phase + length / 4) & (length - 1)];
+    }
+    return 2.0 * std::sqrt (s * s + c * c) / length;
+}
+
+// Every sawtooth slot must end at the harmonic the build rate gives it: a
+// file of another rate can share the size and the layout (44.1 and 44 kHz
+// both have 104 distinct counts) but not the band limits.
+bool sawtoothBandsMatch (const WaveTableData& tables, const float* data)
+{
+    const auto& counts = tables.harmonicCounts();
+    uint32_t checked = ~0u;
+    for (int n = WaveTableData::numNotes - 1; n >= 0; --n)
+    {
+        const uint32_t slot = tables.layoutSlot (WaveTableData::sawFamily, n);
+        if (slot == checked)
+            continue;
+        checked = slot;
+        const float* period = data + size_t (slot) * WaveTableData::tableLength;
+        const auto top = (uint32_t) std::min<int32_t> (counts[(size_t) n], WaveTableData::maxHarmonic);
+        const double first = harmonicAmplitude (period, 1);
+        if (! (harmonicAmplitude (period, top) > 0.5 * first / top)
+            || ! (harmonicAmplitude (period, top + 1) < 0.01 * first / (top + 1)))
+            return false;
+    }
+    return true;
+}
+
 bool fail (std::string& error, const char* message)
 {
     error = message;
@@ -142,6 +186,9 @@ bool WaveCacheFile::load (WaveTableData& tables, const juce::File& file, std::st
             return fail (error, "wave data is not finite.");
         done += n;
     }
+
+    if (! sawtoothBandsMatch (tables, data))
+        return fail (error, "wave data does not match the sample rate.");
 
     auto* rows = tables.tables();
     for (size_t i = 0; i < offsetCount; ++i)

@@ -25,8 +25,9 @@ juce::File defaultLocation();
 
 // Reads the file into allocated tables. A file is taken only when its header
 // matches these tables, its length is exact, every offset leaves a whole
-// table inside the data and is the one the build rate's layout gives, and
-// every sample is finite; otherwise false with the
+// table inside the data and is the one the build rate's layout gives, every
+// sample is finite and the sawtooth slots end at the harmonics the build
+// rate gives them; otherwise false with the
 // reason in `error` and the pointer table untouched (the samples may be
 // partly overwritten; generation rewrites them all).
 bool load (WaveTableData& tables, const juce::File& file, std::string& error);
