@@ -43,9 +43,11 @@ foreach(m ${ZAL_JUCE_MODULES})
     target_link_libraries(zal_juce PRIVATE juce::${m})
 endforeach()
 target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recommended_config_flags)
+# juce_core is one object with JUCE_USE_CURL on: any use of it (files, temporary
+# files) needs curl at link time, in the engine-only trees too.
+pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
 if(NOT ZAL_ENGINE_ONLY)
-    pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
-    target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
     # Debian's JUCE decodes PNG and JPEG with the system libraries.
     target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()

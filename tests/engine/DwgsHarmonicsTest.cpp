@@ -1,5 +1,6 @@
 #include "engine/DwgsHarmonics.h"
 #include "engine/WaveTableData.h"
+#include "support/Sanitizers.h"
 #include "support/SharedWaveTables.h"
 #include "support/Spectrum.h"
 
@@ -118,6 +119,7 @@ TEST (DwgsHarmonics, TimbresFollowTheirNames)
 // the level a player hears when switching waveform.
 TEST (DwgsHarmonics, PeakLevelsComparableWithTheSawtooth)
 {
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     const WaveTableData& tables = zal::test::sharedWaveTables();
     for (int s = 0; s < dwgsNumWaveforms; ++s)
     {

@@ -1,6 +1,7 @@
 #include "engine/WaveCacheFile.h"
 #include "engine/WaveTableGenerator.h"
 #include "engine/WaveTableSet.h"
+#include "support/Sanitizers.h"
 #include "support/SharedWaveTables.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 
 namespace
 {
+// Sanitizer runs take the whole path for a sample of the cases.
+constexpr size_t regenerateEvery = zalSanitizedBuild ? 6 : 1;
+
 // The cheapest build rate the layout allows: 39 distinct counts, a 75 MB
 // file, a generation in a fraction of a second.
 constexpr double cheapRate = 1000.0;
@@ -178,6 +182,7 @@ TEST_F (WaveCacheFileTest, SharedCacheHasTheDefaultRateLayout)
 // regeneration and a valid file, and leave the tables exactly as generated.
 TEST_F (WaveCacheFileTest, DamagedCachesAreRegenerated)
 {
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     const size_t samples = reference->numSamples();
     const uintmax_t length = WaveCacheFile::fileLength (*reference);
     const juce::File otherRate = folder.getChildFile ("other-rate.dat");
@@ -218,8 +223,9 @@ TEST_F (WaveCacheFileTest, DamagedCachesAreRegenerated)
         { "another rate, same size", [&otherRate] (auto& f) { copyFile (otherRate, f); }, "wave data does not match the sample rate." },
     };
 
-    for (const Case& c : cases)
+    for (size_t i = 0; i < cases.size(); ++i)
     {
+        const Case& c = cases[i];
         SCOPED_TRACE (c.what);
         cacheFile().deleteFile();
         if (c.damage)
@@ -229,6 +235,16 @@ TEST_F (WaveCacheFileTest, DamagedCachesAreRegenerated)
         }
 
         WaveTableData tables (cheapRate);
+        if (i % regenerateEvery != 0)
+        {
+            // The reader's verdict alone: what follows a rejection is the same for every case.
+            ASSERT_TRUE (tables.allocate());
+            std::string error;
+            EXPECT_FALSE (WaveCacheFile::load (tables, cacheFile(), error));
+            EXPECT_EQ (error, c.message);
+            continue;
+        }
+
         testing::internal::CaptureStdout();
         const auto outcome = WaveTableSet::loadOrGenerate (tables, cacheFile());
         const std::string printed = testing::internal::GetCapturedStdout();

@@ -1,4 +1,5 @@
 #include "engine/WaveTableGenerator.h"
+#include "support/Sanitizers.h"
 #include "support/SharedWaveTables.h"
 #include "support/Spectrum.h"
 
@@ -14,11 +15,7 @@ constexpr int length = WaveTableData::tableLength;
 // Far below the quietest harmonic a slot should hold, far above float noise.
 constexpr double silent = 1.0e-6;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int storedFamilyStride = 7; // sanitizer runs sample the stored families
-#else
-constexpr int storedFamilyStride = 1;
-#endif
+constexpr int storedFamilyStride = zalSanitizedBuild ? 7 : 1; // sanitizer runs sample the stored families
 
 double peakOf (const float* slot)
 {
@@ -32,6 +29,7 @@ double peakOf (const float* slot)
 // rate at the notes that use it, or missing harmonics it should hold.
 TEST (WaveTableBandLimit, NoHarmonicAboveNyquistAtAnyNote)
 {
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     const WaveTableData& tables = zal::test::sharedWaveTables();
     const auto& counts = tables.harmonicCounts();
     const double nyquist = tables.buildRate() / 2.0;

@@ -13,15 +13,26 @@
 namespace
 {
 // Each case starts with no claim held in the process and ends the same way.
+// The sets are built at a cheap rate with a cache of their own.
 class WaveTableSetTest : public ::testing::Test
 {
 protected:
+    static constexpr double cheapRate = 1000.0;
+
     void SetUp() override
     {
         zal::test::releaseSharedWaveTables();
         ASSERT_EQ (WaveTableSet::instanceCount(), 0) << "another claim is still held";
         ASSERT_FALSE (WaveTableSet::isReady());
+        folder = juce::File::createTempFile ("zal-wave-set-test");
+        ASSERT_TRUE (folder.createDirectory());
     }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File cache() const { return folder.getChildFile ("wavecache.dat"); }
+
+    juce::File folder;
 };
 
 // Guards against a count that engines which never built (or that release
@@ -33,14 +44,20 @@ TEST_F (WaveTableSetTest, SharedByEveryEngineAndFreedWithTheLast)
     {
         WaveTableClaim neverBuilt; // an engine whose loading thread never ran
     }
-    first.acquire (44100.0);
+    {
+        WaveTableClaim builder; // leaves a cache behind for the next set
+        testing::internal::CaptureStdout();
+        builder.acquire (cheapRate, cache());
+        testing::internal::GetCapturedStdout();
+    }
+    first.acquire (cheapRate, cache());
     const WaveTableData* tables = WaveTableSet::readyTables();
     ASSERT_NE (tables, nullptr);
     EXPECT_EQ (WaveTableSet::statusText(), ""); // emptied after a cache load
-    EXPECT_EQ (tables->buildRate(), 44100.0);
+    EXPECT_EQ (tables->buildRate(), cheapRate);
 
-    second.acquire (48000.0); // a later engine's rate does not rebuild the set
-    second.acquire (48000.0); // nor does a repeated set-up count twice
+    second.acquire (48000.0, cache()); // a later engine's rate does not rebuild the set
+    second.acquire (48000.0, cache()); // nor does a repeated set-up count twice
     EXPECT_EQ (WaveTableSet::instanceCount(), 2);
     EXPECT_EQ (WaveTableSet::readyTables(), tables);
 
@@ -77,9 +94,9 @@ TEST_F (WaveTableSetTest, ConcurrentSetUpsBuildOnceAndPublishCompleteTables)
     testing::internal::CaptureStdout();
     std::vector<std::thread> loaders;
     for (int i = 0; i < engines; ++i)
-        loaders.emplace_back ([&claims, i]
+        loaders.emplace_back ([this, &claims, i]
         {
-            claims[(size_t) i].acquire (44100.0);
+            claims[(size_t) i].acquire (cheapRate, cache());
             EXPECT_TRUE (WaveTableSet::isReady());
         });
     for (auto& t : loaders)
@@ -90,7 +107,8 @@ TEST_F (WaveTableSetTest, ConcurrentSetUpsBuildOnceAndPublishCompleteTables)
 
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (WaveTableSet::instanceCount(), engines);
-    EXPECT_EQ (printed, ""); // one quiet cache load, no second build
+    // One build: a single failed cache load, then generation.
+    EXPECT_EQ (printed, "ZalCore::loadWave()- Unabled to load wave cache: Failed to open file.\n");
     for (auto& claim : claims)
         claim.release();
     EXPECT_FALSE (WaveTableSet::isReady());
@@ -101,17 +119,17 @@ TEST_F (WaveTableSetTest, ConcurrentSetUpsBuildOnceAndPublishCompleteTables)
 // line.
 TEST_F (WaveTableSetTest, ReadyEvenWhenTheCacheCannotBeSaved)
 {
-    const juce::File folder = juce::File::createTempFile ("zal-wave-set-test");
-    ASSERT_TRUE (folder.replaceWithText ("a file where the folder should be"));
+    const juce::File blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
 
     WaveTableClaim claim;
     testing::internal::CaptureStdout();
-    claim.acquire (1000.0, folder.getChildFile ("ZAL").getChildFile ("wavecache.dat"));
+    claim.acquire (cheapRate, blocker.getChildFile ("ZAL").getChildFile ("wavecache.dat"));
     const std::string printed = testing::internal::GetCapturedStdout();
 
     const WaveTableData* tables = WaveTableSet::readyTables();
     ASSERT_NE (tables, nullptr);
-    EXPECT_EQ (tables->buildRate(), 1000.0);
+    EXPECT_EQ (tables->buildRate(), cheapRate);
     EXPECT_EQ (WaveTableSet::statusText(), "Saving to cache...");
     EXPECT_NE (printed.find ("ZalCore::saveWaveCache() - "), std::string::npos) << printed;
     float peak = 0.0f;
@@ -120,6 +138,5 @@ TEST_F (WaveTableSetTest, ReadyEvenWhenTheCacheCannotBeSaved)
     EXPECT_EQ (peak, 1.0f);
 
     claim.release();
-    folder.deleteFile();
 }
 } // namespace
