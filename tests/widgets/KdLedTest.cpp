@@ -2,6 +2,8 @@
 
 #include "addons/widgets/KdLed.h"
 
+#include <ZalMeterImages.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -139,4 +141,63 @@ TEST(KdLed, SqueezesTheFrameIntoItsBounds)
     EXPECT_TRUE(widgettest::near(image.getPixelAt(70, 4), juce::Colour(0xff00ffbc)));
     EXPECT_EQ(image.getPixelAt(82, 4).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(150, 4).getAlpha(), 0);
+}
+
+namespace
+{
+juce::Image meterStrip(bool bipolar)
+{
+    return bipolar ? juce::ImageFileFormat::loadFrom(ZalMeterImages::BipolarMeter_png, ZalMeterImages::BipolarMeter_pngSize)
+                   : juce::ImageFileFormat::loadFrom(ZalMeterImages::UnipolarMeter_png, ZalMeterImages::UnipolarMeter_pngSize);
+}
+} // namespace
+
+TEST(KdLed, MeterStripsShowTheLevelAsABar)
+{
+    // Guards the embedded meter strips and their display in a 152 x 8 meter:
+    // the bar ends where the value says; writes led-meters.png (unipolar
+    // above, bipolar below, one row per value).
+    const juce::Colour bar(0xff00ffbc), ground(0xff202020);
+    const float values[] = { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f };
+    const int rows = (int) std::size(values);
+
+    juce::Image sheet(juce::Image::ARGB, 152, 2 * rows * 12, true);
+    juce::Graphics sheetGraphics(sheet);
+    sheetGraphics.fillAll(ground);
+    for (bool bipolar : { false, true })
+    {
+        const auto strip = meterStrip(bipolar);
+        ASSERT_EQ(strip.getBounds(), juce::Rectangle<int>(0, 0, 280, 1212));
+        for (int row = 0; row < rows; ++row)
+        {
+            KdLed led(strip, 101);
+            led.setSize(152, 8);
+            led.setValue(values[row]);
+            juce::Image image(juce::Image::ARGB, 152, 8, true);
+            {
+                juce::Graphics g(image);
+                g.fillAll(ground);
+                led.paintEntireComponent(g, false);
+            }
+            sheetGraphics.drawImageAt(image, 0, ((bipolar ? rows : 0) + row) * 12);
+
+            // Where the bar should run, in meter pixels (strip x * 152 / 280).
+            const int frame = led.getFrameIndex();
+            const float edge = 2.8f * (float) frame * 152.0f / 280.0f;
+            const float centre = 140.0f * 152.0f / 280.0f;
+            const float from = bipolar ? juce::jmin(edge, centre) : 0.0f;
+            const float to = bipolar ? juce::jmax(edge, centre) : juce::jmax(edge, 1.6f);
+            for (int x = 0; x < 152; ++x)
+            {
+                const bool onBar = (float) x > from + 2.0f && (float) x < to - 2.0f;
+                const bool offBar = (float) x < from - 2.0f || (float) x > to + 2.0f;
+                if (onBar || offBar)
+                {
+                    EXPECT_TRUE(widgettest::near(image.getPixelAt(x, 4), onBar ? bar : ground, 4))
+                        << (bipolar ? "bipolar " : "unipolar ") << values[row] << " x " << x;
+                }
+            }
+        }
+    }
+    widgettest::savePng(sheet, "led-meters");
 }
