@@ -3,9 +3,13 @@
 #include "engine/DwgsHarmonics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -135,7 +139,8 @@ void WaveTableGenerator::generateDwgsWaves (WaveTableData& tables, const StatusC
     const DwgsHarmonic* records = dwgsHarmonics();
     auto* rows = tables.tables();
 
-    for (int s = 0; s < WaveTableData::numStoredWaveforms; ++s)
+    // Each family writes only its own slots and pointer row.
+    auto buildFamily = [&] (int s)
     {
         char text[256];
         std::snprintf (text, sizeof (text), "Generating DWGS %d ...", s);
@@ -164,5 +169,30 @@ void WaveTableGenerator::generateDwgsWaves (WaveTableData& tables, const StatusC
                     addTerm (tables.slot (slot), block[h]);
             },
             [&] (int note, uint32_t slot) { rows[family][note] = tables.slot (slot); });
+    };
+
+    // The families are independent: spread them over the cores, which turns
+    // a first start's seconds of generation into a fraction.
+    std::atomic<int> next { 0 };
+    auto work = [&]
+    {
+        for (int s = next++; s < WaveTableData::numStoredWaveforms; s = next++)
+            buildFamily (s);
+    };
+    const unsigned helpers = std::min (std::max (std::thread::hardware_concurrency(), 1u), 8u) - 1;
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < helpers; ++i)
+    {
+        try
+        {
+            pool.emplace_back (work);
+        }
+        catch (const std::system_error&) // no more threads: the rest runs here
+        {
+            break;
+        }
     }
+    work();
+    for (auto& t : pool)
+        t.join();
 }

@@ -10,7 +10,8 @@
 // harmonic above WaveTableData::maxHarmonic.
 namespace WaveTableGenerator
 {
-// Receives the progress texts ("Generating Sin Wave...", ...).
+// Receives the progress texts ("Generating Sin Wave...", ...); the stored
+// waveforms' texts may come from several threads at once.
 using StatusCallback = std::function<void (const char*)>;
 
 // Sine, band-limited sawtooth and triangle. The sawtooth and the triangle are
@@ -18,7 +19,7 @@ using StatusCallback = std::function<void (const char*)>;
 // from note to note.
 void generateBasicWaves (WaveTableData& tables, const StatusCallback& status = {});
 
-// The 57 stored-waveform families, summed as given (no normalisation). Needs
-// the sine slot, so runs after generateBasicWaves.
+// The 57 stored-waveform families, summed as given (no normalisation), on
+// up to eight threads. Needs the sine slot, so runs after generateBasicWaves.
 void generateDwgsWaves (WaveTableData& tables, const StatusCallback& status = {});
 } // namespace WaveTableGenerator
