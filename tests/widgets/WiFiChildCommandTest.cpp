@@ -21,6 +21,7 @@ double elapsedMs(double since) { return juce::Time::getMillisecondCounterHiRes()
 
 TEST(WiFiChildCommand, NameAndPasswordArriveAsSingleArguments)
 {
+    // Fault: Values split at spaces, or read as nmcli or sudo options.
     wifitest::FakeNetworkManager nm;
     nm.script("connect", "ok");
 
@@ -65,6 +66,7 @@ TEST(WiFiChildCommand, CommandLinesAreExact)
 
 TEST(WiFiChildCommand, CapturesOnlyTheAskedStreamsAndTheExitCode)
 {
+    // Fault: Error text mixed into the output; a failing exit code ignored.
     wifitest::FakeNetworkManager nm;
     nm.script("list", "Home:80:WPA2:no\n", 8, "Error: NetworkManager is not running.\n");
 
@@ -94,6 +96,7 @@ TEST(WiFiChildCommand, MissingProgramIsNotStarted)
 
 TEST(WiFiChildCommand, HangingCommandIsKilledAtItsTimeOut)
 {
+    // Fault: A hung tool holding its caller past the time-out.
     wifitest::FakeNetworkManager nm;
     nm.hang("list");
 
@@ -108,6 +111,7 @@ TEST(WiFiChildCommand, HangingCommandIsKilledAtItsTimeOut)
 
 TEST(WiFiChildCommand, StopperKillsTheRunningCommandAndRefusesNewOnes)
 {
+    // Fault: A cancel that neither stops the running command nor the next one.
     wifitest::FakeNetworkManager nm;
     nm.hang("connect");
     KdCommandStopper stopper;

@@ -82,6 +82,7 @@ struct WiFiConnect : ::testing::Test
 
 TEST_F(WiFiConnect, OpenNetworkConnectsAtOnceAndComesFirstAfterwards)
 {
+    // Fault: A successful attempt that leaves the overlay up or the list stale.
     open();
     nm.script("connect", "Device 'wlan0' successfully activated.");
     connectTo("Open Cafe");
@@ -121,6 +122,7 @@ TEST_F(WiFiConnect, OpenNetworkConnectsAtOnceAndComesFirstAfterwards)
 
 TEST_F(WiFiConnect, ReturnInThePasswordFieldConnectsWithTheTypedPassword)
 {
+    // Fault: Return in the password field doing nothing.
     Shown shown(open());
     auto& window = shown.window;
     connectTo("My Home");
@@ -148,6 +150,7 @@ TEST_F(WiFiConnect, ReturnInThePasswordFieldConnectsWithTheTypedPassword)
 
 TEST_F(WiFiConnect, EmptyPasswordConnectsWithoutThePasswordPart)
 {
+    // Fault: An empty password sent as an (empty) argument.
     Shown shown(open());
     auto& window = shown.window;
     connectTo("My Home");
@@ -165,6 +168,7 @@ TEST_F(WiFiConnect, EmptyPasswordConnectsWithoutThePasswordPart)
 
 TEST_F(WiFiConnect, PasswordOverlayCancelAndLostNetwork)
 {
+    // Fault: Password overlay buttons acting on the wrong or a vanished network.
     timings.scanPeriodMs = 40;
     open();
     connectTo("My Home");
@@ -193,6 +197,7 @@ TEST_F(WiFiConnect, PasswordOverlayCancelAndLostNetwork)
 
 TEST_F(WiFiConnect, FailuresShowConnectionFailedAndOkClosesIt)
 {
+    // Fault: A failed attempt shown as success or leaving the selector busy.
     auto shortConnectTimeOut = [this] {
         auto t = timings;
         t.connectTimeoutMs = 200;
@@ -250,6 +255,7 @@ TEST_F(WiFiConnect, FailuresShowConnectionFailedAndOkClosesIt)
 
 TEST_F(WiFiConnect, CancelAtEachStepStopsTheAttempt)
 {
+    // Fault: An attempt that connects or reports after the user cancelled it.
     struct Case
     {
         const char* what;
@@ -301,6 +307,7 @@ TEST_F(WiFiConnect, CancelAtEachStepStopsTheAttempt)
 
 TEST_F(WiFiConnect, NoRescansOrChoicesWhileConnecting)
 {
+    // Fault: Scans or row clicks interfering with a running attempt.
     timings.scanPeriodMs = 30;
     timings.connectTimeoutMs = 60000;
     nm.hang("connect");
@@ -328,6 +335,7 @@ TEST_F(WiFiConnect, NoRescansOrChoicesWhileConnecting)
 
 TEST_F(WiFiConnect, SelectorDeletedMidAttemptIsNeverCalledBack)
 {
+    // Fault: A result delivered to a deleted selector.
     timings.connectTimeoutMs = 60000;
     nm.hang("connect");
     open();

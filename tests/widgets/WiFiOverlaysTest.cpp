@@ -12,6 +12,7 @@ using kdjuce::PasswordInputOverlay;
 
 TEST(WiFiOverlays, SpinnerSequenceAndFailedState)
 {
+    // Fault: A spinner out of order, or one that overwrites a failure.
     wifitest::FakeNetworkManager nm;
     KdWiFiSelector selector(nullptr, wifitest::fastTimings());
     ConnectingOverlay overlay(&selector);
@@ -48,6 +49,7 @@ TEST(WiFiOverlays, SpinnerSequenceAndFailedState)
 
 TEST(WiFiOverlays, LayoutAtTheirWidths)
 {
+    // Fault: Controls misplaced when the panel is not its default size.
     wifitest::FakeNetworkManager nm;
     KdWiFiSelector selector(nullptr, wifitest::fastTimings());
 

@@ -39,6 +39,7 @@ void expectRows(const std::vector<KdWiFiNetwork>& networks, const std::vector<Ro
 
 TEST(WiFiScanParse, TableOfListOutputs)
 {
+    // Fault: Misread or misordered networks from nmcli's terse list.
     struct Case
     {
         const char* output;

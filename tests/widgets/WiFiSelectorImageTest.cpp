@@ -53,6 +53,7 @@ juce::Rectangle<int> rowArea(int row) { return { listX, listY + row * rowH, rowW
 
 TEST_F(WiFiSelectorImage, PopulatedList)
 {
+    // Fault: Rows painted with wrong colours, bars, marks or an unshortened name.
     ASSERT_EQ(wifitest::names(*selector)[0], "Studio");
     const auto image = widgettest::render(*selector);
     widgettest::savePng(image, "wifi-selector-list");
@@ -104,6 +105,7 @@ TEST_F(WiFiSelectorImage, PopulatedList)
 
 TEST_F(WiFiSelectorImage, PasswordOverlay)
 {
+    // Fault: A password overlay that does not cover the panel or lacks its texts.
     selector->buttonClicked(&selector->getConnectButton());
     auto* overlay = selector->getPasswordOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -121,6 +123,7 @@ TEST_F(WiFiSelectorImage, PasswordOverlay)
 
 TEST_F(WiFiSelectorImage, ConnectingOverlayInBothStates)
 {
+    // Fault: A connecting overlay that does not cover the panel or lacks its line.
     selector->showConnectingOverlay();
     auto* overlay = selector->getConnectingOverlay();
     ASSERT_NE(overlay, nullptr);

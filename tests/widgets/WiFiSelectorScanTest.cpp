@@ -29,6 +29,7 @@ struct WiFiSelectorScan : ::testing::Test
 
 TEST_F(WiFiSelectorScan, ConstructionScansOnceThroughSudo)
 {
+    // Fault: A first scan missing, doubled or run without sudo.
     nm.list("Home:80:WPA2:yes\nCafe:40::no\n:60:WPA2:no\n");
     auto s = open();
 
@@ -50,6 +51,7 @@ TEST_F(WiFiSelectorScan, ConstructionScansOnceThroughSudo)
 
 TEST_F(WiFiSelectorScan, FailuresKeepTheListAndShowTheirStatus)
 {
+    // Fault: A failed scan that wipes the list or hides the failure.
     nm.list("Home:80:WPA2:yes\nCafe:40::no\n");
 
     std::unique_ptr<KdWiFiSelector> s;
@@ -123,6 +125,7 @@ TEST_F(WiFiSelectorScan, TextOnStandardErrorIsNeverANetwork)
 
 TEST_F(WiFiSelectorScan, NoUsableLineEmptiesTheList)
 {
+    // Fault: A scan of only unusable lines treated as a failure.
     nm.list("Home:80:WPA2:no\n");
     auto s = open();
     choose(*s, 0);
@@ -138,6 +141,7 @@ TEST_F(WiFiSelectorScan, NoUsableLineEmptiesTheList)
 
 TEST_F(WiFiSelectorScan, RescanFindsTheChosenNetworkAgainByExactName)
 {
+    // Fault: A selection that follows the row index instead of the network.
     nm.list("Bravo:50:WPA2:no\nCharlie:50:WPA2:no\n");
     auto s = open();
     choose(*s, 1);
@@ -166,6 +170,7 @@ TEST_F(WiFiSelectorScan, RescanFindsTheChosenNetworkAgainByExactName)
 
 TEST_F(WiFiSelectorScan, ChoosingARowEnablesConnect)
 {
+    // Fault: Connect enabled or acting with nothing chosen.
     nm.list("Home:80:WPA2:no\nCafe:40::no\n");
     auto s = open();
 
@@ -192,6 +197,7 @@ TEST_F(WiFiSelectorScan, ChoosingARowEnablesConnect)
 
 TEST_F(WiFiSelectorScan, TimerRescans)
 {
+    // Fault: A list that is never refreshed.
     nm.list("Home:80:WPA2:no\n");
     auto t = wifitest::fastTimings();
     t.scanPeriodMs = 50;
@@ -203,6 +209,7 @@ TEST_F(WiFiSelectorScan, TimerRescans)
 
 TEST_F(WiFiSelectorScan, SlowScansDoNotFollowEachOtherAtOnce)
 {
+    // Fault: Slow scans chained back to back, freezing the interface.
     nm.list("Home:80:WPA2:no\n");
     auto t = wifitest::fastTimings();
     t.scanPeriodMs = 50;
@@ -228,6 +235,7 @@ TEST_F(WiFiSelectorScan, SlowScansDoNotFollowEachOtherAtOnce)
 
 TEST_F(WiFiSelectorScan, CloseButtonOnlyWithACallback)
 {
+    // Fault: A close button that closes nothing, or a selector left in its parent.
     nm.list("Home:80:WPA2:no\n");
     int closed = 0;
     {
