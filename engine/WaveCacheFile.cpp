@@ -112,13 +112,18 @@ uint64_t WaveCacheFile::fileLength (const WaveTableData& tables)
 
 juce::File WaveCacheFile::defaultLocation()
 {
-    return zal::platform::roamingAppDataFolder().getChildFile ("ZAL").getChildFile ("wavecache.dat");
+    const juce::File roaming = zal::platform::roamingAppDataFolder();
+    if (roaming == juce::File())
+        return {}; // no user folder: nothing is read or written
+    return roaming.getChildFile ("ZAL").getChildFile ("wavecache.dat");
 }
 
 bool WaveCacheFile::load (WaveTableData& tables, const juce::File& file, std::string& error)
 {
     if (tables.numWaveTables() == 0 || ! tables.isAllocated())
         return fail (error, "# of total waveforms is 0.");
+    if (file == juce::File())
+        return fail (error, "path not found.");
 
     FilePtr f (std::fopen (file.getFullPathName().toRawUTF8(), "rb"));
     if (f == nullptr)
@@ -200,6 +205,8 @@ bool WaveCacheFile::save (const WaveTableData& tables, const juce::File& file, s
 {
     if (! tables.isAllocated())
         return fail (error, "No tables to write.");
+    if (file == juce::File())
+        return fail (error, "Failed to obtain path.");
 
     file.getParentDirectory().createDirectory(); // failures show when the file is opened
 

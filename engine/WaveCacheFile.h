@@ -20,7 +20,9 @@ uint64_t sizeField (const WaveTableData& tables);
 // The whole file's length: 8 + sizeField.
 uint64_t fileLength (const WaveTableData& tables);
 
-// <roaming application data>/ZAL/wavecache.dat
+// <roaming application data>/ZAL/wavecache.dat; an empty File when there is
+// no such folder (load and save then fail with "path not found." and
+// "Failed to obtain path.").
 juce::File defaultLocation();
 
 // Reads the file into allocated tables. A file is taken only when its header

@@ -98,7 +98,7 @@ void WaveTableSet::acquire (WaveTableClaim& claim, double buildRate, const juce:
     try
     {
         auto tables = std::make_unique<WaveTableData> (rate);
-        const auto file = cacheFile == juce::File() ? WaveCacheFile::defaultLocation() : cacheFile;
+        const auto file = cacheFile != juce::File() ? cacheFile : WaveCacheFile::defaultLocation();
         if (loadOrGenerate (*tables, file, [] (const char* text) { setStatusText (text); }) == Outcome::noMemory)
             return;
         owned = std::move (tables);

@@ -272,24 +272,36 @@ TEST_F (WaveCacheFileTest, AnyVersionIsAccepted)
 }
 
 // Guards against a failed save costing the tables: the folder cannot be
-// made (a file stands where it should be), so nothing is written, one line
-// is logged, and the tables in memory are complete.
+// made (a file stands where it should be), or there is no user folder at
+// all; nothing is written, one line per step is logged, and the tables in
+// memory are complete.
 TEST_F (WaveCacheFileTest, UnwritableFolderStillGivesWorkingTables)
 {
     const juce::File blocker = folder.getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
-    const juce::File target = blocker.getChildFile ("ZAL").getChildFile ("wavecache.dat");
+    struct Case
+    {
+        juce::File target;
+        const char* printed;
+    };
+    for (const Case& c : { Case { blocker.getChildFile ("ZAL").getChildFile ("wavecache.dat"),
+                                  "ZalCore::loadWave()- Unabled to load wave cache: Failed to open file.\n"
+                                  "ZalCore::saveWaveCache() - Failed to open file\n" },
+                           Case { juce::File(),
+                                  "ZalCore::loadWave()- Unabled to load wave cache: path not found.\n"
+                                  "ZalCore::saveWaveCache() - Failed to obtain path.\n" } })
+    {
+        SCOPED_TRACE (c.target.getFullPathName());
+        WaveTableData tables (cheapRate);
+        testing::internal::CaptureStdout();
+        const auto outcome = WaveTableSet::loadOrGenerate (tables, c.target);
+        EXPECT_EQ (testing::internal::GetCapturedStdout(), c.printed);
 
-    WaveTableData tables (cheapRate);
-    testing::internal::CaptureStdout();
-    const auto outcome = WaveTableSet::loadOrGenerate (tables, target);
-    const std::string printed = testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ (outcome, WaveTableSet::Outcome::generatedNotSaved);
-    EXPECT_NE (printed.find ("ZalCore::saveWaveCache() - Failed to open file\n"), std::string::npos) << printed;
-    EXPECT_TRUE (sameSamples (tables, *reference));
-    EXPECT_TRUE (samePointers (tables, *reference));
-    EXPECT_FALSE (target.exists());
+        EXPECT_EQ (outcome, WaveTableSet::Outcome::generatedNotSaved);
+        EXPECT_TRUE (sameSamples (tables, *reference));
+        EXPECT_TRUE (samePointers (tables, *reference));
+    }
+    EXPECT_TRUE (blocker.existsAsFile());
 }
 
 // Guards against a save that cannot replace its target leaving a half
