@@ -1,0 +1,159 @@
+#include "effects/ZalChorus.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr ParameterInfo chorusParameters[ZalChorus::numParameters] = {
+        { "Bypass", "Bypass", "",   1, 0.0f,  1.0f,  0.0f,  1.0f },
+        { "Rate",   "Rate",   "Hz", 0, 0.02f, 10.0f, 1.0f,  0.02f },
+        { "Depth",  "Depth",  "",   0, 0.0f,  10.0f, 7.0f,  0.1f },
+        { "Mix",    "Mix",    "",   0, 0.0f,  10.0f, 10.0f, 0.1f },
+    };
+}
+
+ZalChorus::ZalChorus()
+{
+    name = "ZAL Chorus";
+
+    for (int i = 0; i < numParameters; ++i)
+        setParameter (i, chorusParameters[i].defaultValue, 0);
+}
+
+ZalChorus::~ZalChorus() = default;
+
+const ParameterInfo* ZalChorus::getParameterInfo (int index) const
+{
+    return index >= 0 && index < numParameters ? &chorusParameters[index] : nullptr;
+}
+
+float ZalChorus::getParameter (int index) const
+{
+    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void ZalChorus::setParameter (int index, float value, int sampleOffset)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+
+    value = sanitisedValue (index, value);
+    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
+
+    switch (index)
+    {
+        case 0: queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset); break;
+        case 1: pushRate (value, sampleOffset); break;
+        case 2: queueChange (&depthTarget, value * 0.1f * maximumDepth, sampleOffset); break;
+        case 3: queueChange (&mixTarget, value * 0.05f, sampleOffset); break;
+        default: break;
+    }
+}
+
+void ZalChorus::pushRate (float rate, int sampleOffset)
+{
+    queueChange (&lfoIncrement, (float) (2.0 * (double) rate / sampleRate), sampleOffset);
+}
+
+void ZalChorus::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    baseDelay = (float) (0.0016 * sampleRate);
+    maximumDepth = (float) (0.0084 * sampleRate);
+
+    // Squaring from 2 gives 256 up to 25.4 kHz and 65536 beyond: always longer
+    // than the deepest sweep of 10 ms.
+    const auto needed = 2 + (long long) (0.01 * sampleRate);
+    long long newLength = 2;
+    while (newLength <= needed)
+        newLength *= newLength;
+
+    length = (int) newLength;
+    line = std::make_unique<float[]> ((size_t) (2 * length));
+    writePosition = 0;
+
+    pushRate (getParameter (1), 0);
+
+    const float coefficient = smoothingCoefficient (0.01f);
+    bypassCoefficient = coefficient;
+    depthCoefficient = coefficient;
+    mixCoefficient = coefficient;
+
+    reset();
+}
+
+void ZalChorus::reset()
+{
+    bypassSmoothed = 1.0f;
+    mixSmoothed = 0.0f;
+    depthSmoothed = 1.0f;
+    lfoPhase = 0.0f;
+
+    if (line != nullptr)
+        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+
+    for (int i = 0; i < numParameters; ++i)
+        setParameter (i, getParameter (i), 0);
+
+    applyChangesAtBlockEnd();
+}
+
+void ZalChorus::process (const float* const* inputs, float* const* outputs, int numSamples)
+{
+    if (line == nullptr)
+    {
+        std::fill (outputs[0], outputs[0] + numSamples, 0.0f);
+        std::fill (outputs[1], outputs[1] + numSamples, 0.0f);
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const int mask = length - 1;
+    float* const halves[2] = { line.get(), line.get() + length };
+
+    for (int start = 0; start < numSamples; start += 64)
+    {
+        applyChangesDue ((unsigned) start + 63u);
+
+        const float bypassGoal = bypassTargetFor (bypassTarget);
+        const int end = std::min (numSamples, start + 64);
+
+        for (int i = start; i < end; ++i)
+        {
+            lfoPhase += lfoIncrement;
+            if (lfoPhase >= 1.0f)
+                lfoPhase -= 2.0f;
+            const float sweep = std::abs (lfoPhase);
+
+            const float in[2] = { inputs[0][i], inputs[1][i] };
+            halves[0][writePosition] = in[0];
+            halves[1][writePosition] = in[1];
+
+            const float delays[2] = { sweep * depthSmoothed + baseDelay, (1.0f - sweep) * depthSmoothed + baseDelay };
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const int whole = (int) delays[c];
+                const float fraction = delays[c] - (float) whole;
+                const int r = (writePosition - whole) & mask;
+                const int rBefore = (r - 1) & mask;
+                const float delayed = (1.0f - fraction) * halves[c][r] + fraction * halves[c][rBefore];
+
+                const float mixed = delayed * mixSmoothed + in[c] * (1.0f - mixSmoothed);
+                outputs[c][i] = (1.0f - bypassSmoothed) * mixed + bypassSmoothed * in[c];
+            }
+
+            writePosition = (writePosition + 1) & mask;
+
+            smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
+            smooth (depthSmoothed, depthTarget, depthCoefficient);
+            smooth (mixSmoothed, mixTarget, mixCoefficient);
+        }
+    }
+
+    applyChangesAtBlockEnd();
+}

@@ -1,0 +1,201 @@
+#include "effects/ZalDelay.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr ParameterInfo delayParameters[ZalDelay::numParameters] = {
+        { "Bypass",   "Bypass",   "",    1, 0.0f,   1.0f,     0.0f,     1.0f },
+        { "Time",     "Time",     "sec", 0, 0.001f, 2.0f,     0.25f,    0.001f },
+        { "Depth",    "Depth",    "",    0, 0.0f,   10.0f,    2.5f,     0.1f },
+        { "Lowpass",  "Lowpass",  "Hz",  0, 10.0f,  20000.0f, 20000.0f, 10.0f },
+        { "Highpass", "Highpass", "Hz",  0, 10.0f,  20000.0f, 10.0f,    10.0f },
+        { "Wet/Dry",  "WetDry",   "",    0, 0.0f,   10.0f,    3.0f,     0.1f },
+    };
+
+    // Highest corner as a share of the rate: the bilinear warp tan(pi f / rate)
+    // goes infinite at Nyquist and flips sign beyond it, which makes the
+    // sections unstable (the default 20 kHz low-pass at rates below 40 kHz).
+    constexpr double highestCornerRatio = 0.49;
+}
+
+ZalDelay::ZalDelay()
+{
+    name = "ZAL Delay";
+
+    for (int i = 0; i < numParameters; ++i)
+        setParameter (i, delayParameters[i].defaultValue, 0);
+}
+
+ZalDelay::~ZalDelay() = default;
+
+const ParameterInfo* ZalDelay::getParameterInfo (int index) const
+{
+    return index >= 0 && index < numParameters ? &delayParameters[index] : nullptr;
+}
+
+float ZalDelay::getParameter (int index) const
+{
+    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void ZalDelay::setParameter (int index, float value, int sampleOffset)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+
+    value = sanitisedValue (index, value);
+    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
+
+    switch (index)
+    {
+        case 0: queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset); break;
+        case 1: pushTime (value, sampleOffset); break;
+        case 2: queueChange (&feedbackTarget, value * 0.099f, sampleOffset); break;
+        case 3: setLowpass (value, sampleOffset); break;
+        case 4: setHighpass (value, sampleOffset); break;
+        case 5: queueChange (&wetTarget, value * 0.1f, sampleOffset); break;
+        default: break;
+    }
+}
+
+void ZalDelay::pushTime (float time, int sampleOffset)
+{
+    queueChange (&timeTarget, (float) (long long) ((double) time * sampleRate), sampleOffset);
+}
+
+double ZalDelay::warpedCorner (float frequency) const
+{
+    const double corner = std::min ((double) (frequency + frequency), 2.0 * highestCornerRatio * sampleRate);
+    return std::tan (corner * juce::MathConstants<double>::pi / sampleRate * 0.5);
+}
+
+void ZalDelay::setLowpass (float frequency, int sampleOffset)
+{
+    const double t = warpedCorner (frequency);
+    const double a = (1.0 - t) / (1.0 + t);
+    queueChange (&lowpass.a1, (float) a, sampleOffset);
+    queueChange (&lowpass.a2, 0.0f, sampleOffset);
+    queueChange (&lowpass.b0, (float) ((1.0 - a) / 2.0), sampleOffset);
+    queueChange (&lowpass.b1, (float) ((1.0 - a) / 2.0), sampleOffset);
+    queueChange (&lowpass.b2, 0.0f, sampleOffset);
+}
+
+void ZalDelay::setHighpass (float frequency, int sampleOffset)
+{
+    const double t = warpedCorner (frequency);
+    const double a = (1.0 - t) / (1.0 + t);
+    queueChange (&highpass.a1, (float) a, sampleOffset);
+    queueChange (&highpass.a2, 0.0f, sampleOffset);
+    queueChange (&highpass.b0, (float) ((1.0 + a) / 2.0), sampleOffset);
+    queueChange (&highpass.b1, (float) (-(1.0 + a) / 2.0), sampleOffset);
+    queueChange (&highpass.b2, 0.0f, sampleOffset);
+}
+
+void ZalDelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    const auto needed = 2 + (long long) (2.0 * sampleRate);
+    long long newLength = 2;
+    while (newLength <= needed)
+        newLength *= 2;
+
+    length = (int) newLength;
+    line = std::make_unique<float[]> ((size_t) (2 * length));
+    writePosition = 0;
+
+    pushTime (getParameter (1), 0);
+
+    const float coefficient = smoothingCoefficient (0.01f);
+    bypassCoefficient = coefficient;
+    feedbackCoefficient = coefficient;
+    wetCoefficient = coefficient;
+    timeCoefficient = smoothingCoefficient (0.2f);
+
+    reset();
+}
+
+void ZalDelay::reset()
+{
+    bypassSmoothed = 1.0f;
+    feedbackSmoothed = 0.0f;
+    wetSmoothed = 0.0f;
+
+    if (line != nullptr)
+        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+
+    for (int i = 0; i < numParameters; ++i)
+        setParameter (i, getParameter (i), 0);
+
+    timeSmoothed = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        highpassIn1[c] = highpassIn2[c] = highpassOut1[c] = highpassOut2[c] = lowpassOut1[c] = lowpassOut2[c] = 0.0f;
+
+    applyChangesAtBlockEnd();
+}
+
+void ZalDelay::process (const float* const* inputs, float* const* outputs, int numSamples)
+{
+    if (line == nullptr)
+    {
+        std::fill (outputs[0], outputs[0] + numSamples, 0.0f);
+        std::fill (outputs[1], outputs[1] + numSamples, 0.0f);
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const int mask = length - 1;
+    float* const halves[2] = { line.get(), line.get() + length };
+
+    for (int start = 0; start < numSamples; start += 64)
+    {
+        applyChangesDue ((unsigned) start + 63u);
+
+        const float bypassGoal = bypassTargetFor (bypassTarget);
+        const Section hp = highpass, lp = lowpass;
+        const int end = std::min (numSamples, start + 64);
+
+        for (int i = start; i < end; ++i)
+        {
+            const int whole = (int) timeSmoothed;
+            const float fraction = timeSmoothed - (float) whole;
+            const int r = (writePosition - whole) & mask;
+            const int rBefore = (r - 1) & mask;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float in = inputs[c][i];
+                const float x = (1.0f - fraction) * halves[c][r] + fraction * halves[c][rBefore];
+
+                const float h = hp.a1 * highpassOut1[c] + hp.a2 * highpassOut2[c]
+                              + hp.b0 * x + hp.b1 * highpassIn1[c] + hp.b2 * highpassIn2[c];
+                const float y = lp.a1 * lowpassOut1[c] + lp.a2 * lowpassOut2[c]
+                              + lp.b0 * h + lp.b1 * highpassOut1[c] + lp.b2 * highpassOut2[c];
+
+                highpassIn2[c] = highpassIn1[c];
+                highpassIn1[c] = x;
+                highpassOut2[c] = highpassOut1[c];
+                highpassOut1[c] = h;
+                lowpassOut2[c] = lowpassOut1[c];
+                lowpassOut1[c] = y;
+
+                halves[c][writePosition] = y * feedbackSmoothed + in;
+                outputs[c][i] = (wetSmoothed * y + in * (1.0f - wetSmoothed)) * (1.0f - bypassSmoothed) + bypassSmoothed * in;
+            }
+
+            writePosition = (writePosition + 1) & mask;
+
+            smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
+            smooth (feedbackSmoothed, feedbackTarget, feedbackCoefficient);
+            smooth (timeSmoothed, timeTarget, timeCoefficient);
+            smooth (wetSmoothed, wetTarget, wetCoefficient);
+        }
+    }
+
+    applyChangesAtBlockEnd();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "effects/KdfxCore.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// Stereo feedback delay: more than two seconds of line per channel, read
+// between samples; the echo passes a first-order high-pass and low-pass
+// before it is fed back (Depth) and mixed to the output.
+class ZalDelay : public KdfxCore
+{
+public:
+    static constexpr int numParameters = 6;
+
+    ZalDelay();
+    ~ZalDelay() override;
+
+    int getNumParameters() const override { return numParameters; }
+    const ParameterInfo* getParameterInfo (int index) const override;
+    float getParameter (int index) const override;
+    void setParameter (int index, float value, int sampleOffset) override;
+    void process (const float* const* inputs, float* const* outputs, int numSamples) override;
+    void reset() override;
+    void prepare (double newSampleRate) override;
+
+    void pushTime (float time, int sampleOffset);
+    void setLowpass (float frequency, int sampleOffset);
+    void setHighpass (float frequency, int sampleOffset);
+
+    int getLineLength() const { return length; }
+
+private:
+    struct Section
+    {
+        float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+    };
+
+    // tan of the corner's bilinear warp, the corner kept below Nyquist.
+    double warpedCorner (float frequency) const;
+
+    std::array<std::atomic<float>, numParameters> parameterValues {};
+
+    float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
+    float feedbackTarget = 0.0f, feedbackSmoothed = 0.0f, feedbackCoefficient = 0.0f;
+    float timeTarget = 0.0f, timeSmoothed = 0.0f, timeCoefficient = 0.0f;
+    float wetTarget = 0.0f, wetSmoothed = 0.0f, wetCoefficient = 0.0f;
+    Section highpass, lowpass;
+    // Per channel: high-pass inputs and outputs, low-pass outputs, one and two samples back.
+    float highpassIn1[2] {}, highpassIn2[2] {};
+    float highpassOut1[2] {}, highpassOut2[2] {};
+    float lowpassOut1[2] {}, lowpassOut2[2] {};
+    std::unique_ptr<float[]> line; // left half, then right half
+    int length = 0;
+    int writePosition = 0;
+};

@@ -1,0 +1,177 @@
+#include "effects/ZalReverb.h"
+
+#include <algorithm>
+
+namespace
+{
+    constexpr ParameterInfo reverbParameters[ZalReverb::numParameters] = {
+        { "Bypass",    "Bypass",   "", 1, 0.0f, 1.0f,  0.0f,  1.0f },
+        { "Size",      "Size",     "", 0, 0.0f, 10.0f, 3.0f,  0.1f },
+        { "Width",     "Width",    "", 0, 0.0f, 10.0f, 5.0f,  0.1f },
+        { "High Damp", "HighDamp", "", 0, 0.0f, 10.0f, 10.0f, 0.1f },
+        { "Wet/Dry",   "WetDry",   "", 0, 0.0f, 10.0f, 10.0f, 0.1f },
+    };
+}
+
+ZalReverb::ZalReverb()
+{
+    name = "ZAL Reverb";
+
+    const auto defaults = reverb.getParameters();
+    settings = { defaults.roomSize, defaults.width, defaults.damping, defaults.wetLevel, defaults.dryLevel };
+
+    for (int i = 0; i < numParameters; ++i)
+        setParameter (i, reverbParameters[i].defaultValue, 0);
+
+    // Nothing runs the effect yet: take the defaults in at once.
+    applyChangesAtBlockEnd();
+    handOverSettings();
+
+    scratch = std::make_unique<float[]> (2 * chunkSize);
+}
+
+ZalReverb::~ZalReverb() = default;
+
+const ParameterInfo* ZalReverb::getParameterInfo (int index) const
+{
+    return index >= 0 && index < numParameters ? &reverbParameters[index] : nullptr;
+}
+
+float ZalReverb::getParameter (int index) const
+{
+    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void ZalReverb::setParameter (int index, float value, int sampleOffset)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+
+    value = sanitisedValue (index, value);
+    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
+
+    if (index == 0)
+        queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset);
+    else
+        queueSettings (index, value, sampleOffset);
+}
+
+void ZalReverb::wetDryLevels (float w, float& wet, float& dry)
+{
+    if (w >= 5.0f)
+    {
+        wet = 0.05f * w + 0.5f;
+        dry = (10.0f - w) * 3.0f * 0.05f;
+    }
+    else
+    {
+        wet = 0.15f * w;
+        dry = (20.0f - w) * 0.05f;
+    }
+}
+
+void ZalReverb::queueSettings (int index, float value, int sampleOffset)
+{
+    switch (index)
+    {
+        case 1: queueChange (&settings.roomSize, value * 0.1f, sampleOffset); break;
+        case 2: queueChange (&settings.width, value * 0.1f, sampleOffset); break;
+        case 3: queueChange (&settings.damping, value * 0.1f, sampleOffset); break;
+        case 4:
+        {
+            float wet, dry;
+            wetDryLevels (value, wet, dry);
+            queueChange (&settings.wetLevel, wet, sampleOffset);
+            queueChange (&settings.dryLevel, dry, sampleOffset);
+            break;
+        }
+        default: break;
+    }
+}
+
+void ZalReverb::handOverSettings() noexcept
+{
+    const auto& current = reverb.getParameters();
+
+    if (current.roomSize == settings.roomSize && current.width == settings.width && current.damping == settings.damping
+        && current.wetLevel == settings.wetLevel && current.dryLevel == settings.dryLevel)
+        return;
+
+    auto changed = current;
+    changed.roomSize = settings.roomSize;
+    changed.width = settings.width;
+    changed.damping = settings.damping;
+    changed.wetLevel = settings.wetLevel;
+    changed.dryLevel = settings.dryLevel;
+    reverb.setParameters (changed);
+}
+
+void ZalReverb::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    reverb.setSampleRate (sampleRate);
+    bypassCoefficient = smoothingCoefficient (0.01f);
+    reset();
+}
+
+void ZalReverb::reset()
+{
+    bypassSmoothed = 1.0f;
+    reverb.reset();
+    applyChangesAtBlockEnd();
+
+    // Audio is stopped here: bring the settings in line with the stored values,
+    // which also restores any change a full queue dropped.
+    for (int i = 1; i < numParameters; ++i)
+    {
+        const float value = getParameter (i);
+        switch (i)
+        {
+            case 1: settings.roomSize = value * 0.1f; break;
+            case 2: settings.width = value * 0.1f; break;
+            case 3: settings.damping = value * 0.1f; break;
+            case 4: wetDryLevels (value, settings.wetLevel, settings.dryLevel); break;
+            default: break;
+        }
+    }
+
+    handOverSettings();
+}
+
+void ZalReverb::process (const float* const* inputs, float* const* outputs, int numSamples)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    float* const left = scratch.get();
+    float* const right = scratch.get() + chunkSize;
+
+    for (int done = 0; done < numSamples; done += chunkSize)
+    {
+        const int m = std::min (chunkSize, numSamples - done);
+
+        std::copy (inputs[0] + done, inputs[0] + done + m, left);
+        std::copy (inputs[1] + done, inputs[1] + done + m, right);
+
+        handOverSettings();
+        reverb.processStereo (left, right, m);
+
+        for (int start = 0; start < m; start += 64)
+        {
+            applyChangesDue ((unsigned) start + 63u);
+
+            const float bypassGoal = bypassTargetFor (bypassTarget);
+            const int end = std::min (m, start + 64);
+
+            for (int j = start; j < end; ++j)
+            {
+                const int i = done + j;
+                const float inLeft = inputs[0][i], inRight = inputs[1][i];
+                outputs[0][i] = (1.0f - bypassSmoothed) * left[j] + bypassSmoothed * inLeft;
+                outputs[1][i] = (1.0f - bypassSmoothed) * right[j] + bypassSmoothed * inRight;
+                smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
+            }
+        }
+    }
+
+    applyChangesAtBlockEnd();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "effects/KdfxCore.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// Stereo reverb on juce::Reverb with a smoothed bypass crossfade. The
+// reverb's settings travel through the parameter queue like every other
+// change and are handed to the reverb on the audio thread between chunks.
+class ZalReverb : public KdfxCore
+{
+public:
+    static constexpr int numParameters = 5;
+    static constexpr int chunkSize = 256;
+
+    ZalReverb();
+    ~ZalReverb() override;
+
+    int getNumParameters() const override { return numParameters; }
+    const ParameterInfo* getParameterInfo (int index) const override;
+    float getParameter (int index) const override;
+    void setParameter (int index, float value, int sampleOffset) override;
+    void process (const float* const* inputs, float* const* outputs, int numSamples) override;
+    void reset() override;
+    void prepare (double newSampleRate) override;
+
+    // The settings the reverb runs with; read it only where audio is not running.
+    const juce::Reverb::Parameters& getReverbSettings() const { return reverb.getParameters(); }
+
+private:
+    struct Settings
+    {
+        float roomSize = 0.0f, width = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f;
+    };
+
+    void queueSettings (int index, float value, int sampleOffset);
+    static void wetDryLevels (float w, float& wet, float& dry);
+    // Gives the queued settings to the reverb when they differ from its own.
+    void handOverSettings() noexcept;
+
+    std::array<std::atomic<float>, numParameters> parameterValues {};
+
+    juce::Reverb reverb;
+    Settings settings; // written only by the queue, on the audio thread
+    float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
+    std::unique_ptr<float[]> scratch; // left chunk, then right chunk
+};
