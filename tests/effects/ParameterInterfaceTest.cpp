@@ -1,0 +1,169 @@
+#include "EffectHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct TableCase
+    {
+        const char* kind;
+        const char* name;
+        std::vector<std::string> identifiers;
+    };
+}
+
+// Guards the names and identifier order that program files, host parameter
+// indices and the by-name lookups all depend on.
+TEST (EffectParameterTables, NamesAndIdentifiersInTableOrder)
+{
+    const TableCase cases[] = {
+        { "phaser", "ZAL Phaser", { "Bypass", "Stereo", "Speed", "Feedback", "Lowpass", "WetDry" } },
+        { "chorus", "ZAL Chorus", { "Bypass", "Rate", "Depth", "Mix" } },
+        { "delay", "ZAL Delay", { "Bypass", "Time", "Depth", "Lowpass", "Highpass", "WetDry" } },
+        { "reverb", "ZAL Reverb", { "Bypass", "Size", "Width", "HighDamp", "WetDry" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        auto effect = makeEffect (c.kind);
+        EXPECT_EQ (effect->name, c.name);
+        ASSERT_EQ (effect->getNumParameters(), (int) c.identifiers.size());
+
+        for (int i = 0; i < effect->getNumParameters(); ++i)
+        {
+            const auto* row = effect->getParameterInfo (i);
+            ASSERT_NE (row, nullptr);
+            EXPECT_EQ (row->identifier, c.identifiers[(size_t) i]);
+            EXPECT_EQ (effect->getParameter (i), row->defaultValue) << row->identifier;
+            EXPECT_EQ (effect->getParameterIndex (row->identifier), i);
+        }
+
+        EXPECT_EQ (effect->getParameterInfo (effect->getNumParameters()), nullptr);
+        EXPECT_EQ (effect->getParameterInfo (-1), nullptr);
+        EXPECT_EQ (effect->getParameter (effect->getNumParameters()), 0.0f);
+        EXPECT_EQ (effect->getParameterInfo (0)->type, 1);
+    }
+}
+
+// Guards against a setter that waits for the audio thread before the stored
+// value changes, and against changes applied before their 64-sample segment.
+TEST (EffectParameterQueue, ChangesApplyAtTheSegmentHoldingTheirOffset)
+{
+    struct Case { int offset; int firstChangedSample; };
+    // The wet share is smoothed after each sample, so a change applied at the
+    // start of a segment shows one sample later.
+    for (const Case c : { Case { 0, 1 }, Case { 100, 65 }, Case { 191, 129 }, Case { 300, 257 } })
+    {
+        SCOPED_TRACE (c.offset);
+        ZalDelay delay;
+        delay.prepare (44100.0);
+        delay.setParameter (1, 2.0f, 0); // no echo inside the test
+        delay.setParameter (5, 0.0f, 0);
+        delay.reset();
+        silence (delay, 4410);
+
+        delay.setParameter (5, 10.0f, c.offset);
+        EXPECT_EQ (delay.getParameter (5), 10.0f);
+
+        const auto out = run (delay, Stereo::generate (512, [] (int) { return 1.0f; }), 256);
+        int firstChanged = -1;
+        for (int i = 0; i < out.size() && firstChanged < 0; ++i)
+            if (out.left[(size_t) i] != 1.0f)
+                firstChanged = i;
+
+        EXPECT_EQ (firstChanged, c.firstChangedSample);
+    }
+}
+
+// Guards against a full queue that blocks, overwrites pending changes, or
+// leaves the audio state out of line with the stored values for good.
+TEST (EffectParameterQueue, FullQueueDropsChangesAndResetRealigns)
+{
+    ZalDelay delay;
+    delay.prepare (44100.0);
+    delay.setParameter (1, 2.0f, 0);
+    delay.setParameter (5, 0.0f, 0);
+    delay.reset();
+    silence (delay, 4410);
+
+    for (int i = 0; i < 1023; ++i)
+        delay.setParameter (2, 1.0f + (float) (i % 5), 0);
+
+    delay.setParameter (5, 10.0f, 0); // no room left: dropped
+    EXPECT_EQ (delay.getParameter (5), 10.0f);
+
+    const auto dc = Stereo::generate (4410, [] (int) { return 1.0f; });
+    auto out = run (delay, dc);
+    EXPECT_EQ (out.left.back(), 1.0f) << "the dropped wet change reached the audio";
+
+    delay.reset();
+    out = run (delay, dc);
+    EXPECT_NEAR (out.left.back(), 0.0f, 1e-6f) << "reset did not re-apply the stored wet share";
+}
+
+// Guards the value texts program files store and read back.
+TEST (EffectParameterText, ValueTextsAndParsing)
+{
+    ZalPhaser phaser;
+    ZalChorus chorus;
+    ZalDelay delay;
+
+    EXPECT_EQ (phaser.getParameterText (0), "Off");
+    phaser.setParameter (0, 1.0f, 0);
+    EXPECT_EQ (phaser.getParameterText (0), "On");
+    EXPECT_EQ (phaser.getParameterText (1), "2.50");
+    EXPECT_EQ (delay.getParameterText (3), "20000.00");
+    EXPECT_EQ (delay.getParameterText (1), "0.25");
+    EXPECT_EQ (phaser.getParameterText (6), "");
+
+    struct Case { KdfxCore* effect; int index; float before; const char* text; float expected; };
+    const Case cases[] = {
+        { &phaser, 0, 1.0f, "OFF", 0.0f },
+        { &phaser, 0, 0.0f, "On", 1.0f },
+        { &phaser, 0, 1.0f, "maybe", 0.0f },     // unknown word: the row's default
+        { &chorus, 2, 0.0f, "7", 7.0f },
+        { &chorus, 2, 0.0f, " 3.5 units", 3.5f }, // the leading number
+        { &chorus, 2, 5.0f, "none", 0.0f },       // no number at all: 0
+        { &delay, 1, 1.0f, "0.04", 0.04f },
+        { &delay, 3, 100.0f, "1.5e4", 15000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        c.effect->setParameter (c.index, c.before, 0);
+        c.effect->setParameterFromText (c.index, c.text);
+        EXPECT_FLOAT_EQ (c.effect->getParameter (c.index), c.expected);
+    }
+
+    // Text and parsing round-trip for every row.
+    for (auto* effect : { (KdfxCore*) &phaser, (KdfxCore*) &chorus, (KdfxCore*) &delay })
+        for (int i = 0; i < effect->getNumParameters(); ++i)
+        {
+            const float before = effect->getParameter (i);
+            effect->setParameterFromText (i, effect->getParameterText (i));
+            EXPECT_NEAR (effect->getParameter (i), before, 0.005f) << effect->name << " " << i;
+        }
+}
+
+// Guards the by-name access that program loading uses.
+TEST (EffectParameterText, AccessByIdentifier)
+{
+    ZalChorus chorus;
+    EXPECT_EQ (chorus.getParameterByName ("Depth"), 7.0f);
+    EXPECT_EQ (chorus.getParameterByName ("Nope"), 0.0f);
+    EXPECT_EQ (chorus.getParameterByName (nullptr), 0.0f);
+    EXPECT_EQ (chorus.getParameterIndex ("Nope"), -1);
+
+    chorus.setParameterByName ("Mix", 4.0f, 0);
+    EXPECT_EQ (chorus.getParameter (3), 4.0f);
+
+    chorus.setParameterByName ("Nope", 4.0f, 0);
+    for (int i = 0; i < chorus.getNumParameters(); ++i)
+        EXPECT_EQ (chorus.getParameter (i), i == 3 ? 4.0f : chorus.getParameterInfo (i)->defaultValue);
+
+    int count = 7;
+    EXPECT_EQ (chorus.getParameterChoices (0, count), nullptr);
+    EXPECT_EQ (count, 7);
+}
