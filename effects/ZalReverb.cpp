@@ -109,8 +109,13 @@ void ZalReverb::handOverSettings() noexcept
 void ZalReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    reverb.setSampleRate (sampleRate);
     bypassCoefficient = smoothingCoefficient (0.01f);
+
+    // Settings first: the new rate then starts the reverb at them, not on a ramp.
+    applyChangesAtBlockEnd();
+    takeStoredSettings();
+    reverb.setSampleRate (sampleRate);
+
     reset();
 }
 
@@ -119,7 +124,11 @@ void ZalReverb::reset()
     bypassSmoothed = 1.0f;
     reverb.reset();
     applyChangesAtBlockEnd();
+    takeStoredSettings();
+}
 
+void ZalReverb::takeStoredSettings()
+{
     // Audio is stopped here: bring the settings in line with the stored values,
     // which also restores any change a full queue dropped.
     for (int i = 1; i < numParameters; ++i)

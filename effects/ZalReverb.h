@@ -41,6 +41,8 @@ private:
     static void wetDryLevels (float w, float& wet, float& dry);
     // Gives the queued settings to the reverb when they differ from its own.
     void handOverSettings() noexcept;
+    // Where audio is stopped: settings straight from the stored values.
+    void takeStoredSettings();
 
     std::array<std::atomic<float>, numParameters> parameterValues {};
 
