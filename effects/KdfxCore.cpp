@@ -146,7 +146,7 @@ void KdfxCore::queueChange (float* target, float value, int sampleOffset) noexce
 
 void KdfxCore::applyChangesDue (unsigned limit) noexcept
 {
-    while (const auto* change = parameterQueue.peek())
+    while (const auto* change = parameterQueue.front())
     {
         if ((unsigned) change->sampleOffset > limit)
             return;
@@ -158,7 +158,7 @@ void KdfxCore::applyChangesDue (unsigned limit) noexcept
 
 void KdfxCore::applyChangesAtBlockEnd() noexcept
 {
-    while (const auto* change = parameterQueue.peek())
+    while (const auto* change = parameterQueue.front())
     {
         if (change->sampleOffset < 0)
             return;

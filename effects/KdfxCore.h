@@ -3,6 +3,7 @@
 #include "engine/LockFreeQueue.h"
 #include "engine/ParameterInfo.h"
 
+#include <cstdint>
 #include <string>
 
 // Base of every effect in the chain. Setters store the plain value at once
@@ -18,7 +19,7 @@ public:
         int sampleOffset = 0;
     };
 
-    static constexpr unsigned queueCapacity = 1024;
+    static constexpr uint32_t queueCapacity = 1024;
 
     KdfxCore();
     virtual ~KdfxCore();
