@@ -1,0 +1,38 @@
+#include "EffectHarness.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+// Guards the audio thread's rule: processing, setting parameters, the forced
+// bypass and a full queue allocate nothing once the effects are prepared.
+TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer allocator";
+
+    std::vector<std::unique_ptr<KdfxCore>> chain;
+    for (const char* kind : { "phaser", "chorus", "delay", "delay", "reverb" })
+        chain.push_back (makePrepared (kind, 48000.0));
+
+    auto input = Stereo::noise (4096, 8, 0.5f);
+    float* channels[2] = { input.left.data(), input.right.data() };
+
+    AllocationCounter::Scope scope;
+    for (int block = 0; block < 40; ++block)
+    {
+        const int n = block % 3 == 0 ? 4096 : 37 + block;
+        for (auto& effect : chain)
+        {
+            for (int i = 0; i < effect->getNumParameters(); ++i)
+            {
+                const auto* row = effect->getParameterInfo (i);
+                effect->setParameter (i, block % 2 ? row->maximum : row->minimum, 0);
+            }
+            effect->setBypassForced (block % 5 == 0);
+            effect->process (channels, channels, n);
+        }
+    }
+    EXPECT_EQ (scope.allocations(), 0u);
+    EXPECT_EQ (scope.deallocations(), 0u);
+}
