@@ -1,6 +1,5 @@
 #include "effects/KdfxCore.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -125,18 +124,6 @@ const std::string* KdfxCore::getParameterChoices (int, int&) const
 float KdfxCore::smoothingCoefficient (float speed) const
 {
     return (float) std::pow (std::ldexp (1.0, -23), 10000.0 * (double) speed / sampleRate);
-}
-
-float KdfxCore::sanitisedValue (int index, float value) const
-{
-    const auto* row = getParameterInfo (index);
-    if (row == nullptr)
-        return value;
-
-    if (! std::isfinite (value))
-        return row->defaultValue;
-
-    return std::clamp (value, row->minimum, row->maximum);
 }
 
 void KdfxCore::queueChange (float* target, float value, int sampleOffset) noexcept

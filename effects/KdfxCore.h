@@ -54,10 +54,6 @@ public:
     std::string name;
 
 protected:
-    // The value a setter stores: non-finite input becomes the row's default,
-    // anything else is clamped to the row's range.
-    float sanitisedValue (int index, float value) const;
-
     // Drops the change silently when the queue is full.
     void queueChange (float* target, float value, int sampleOffset) noexcept;
     // Applies every queued change due at or before the limit (unsigned compare).

@@ -15,33 +15,19 @@ namespace
     };
 }
 
-ZalChorus::ZalChorus()
+ZalChorus::ZalChorus() : KdfxEffect (chorusParameters)
 {
     name = "ZAL Chorus";
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, chorusParameters[i].defaultValue, 0);
+    applyDefaults();
 }
 
 ZalChorus::~ZalChorus() = default;
 
-const ParameterInfo* ZalChorus::getParameterInfo (int index) const
-{
-    return index >= 0 && index < numParameters ? &chorusParameters[index] : nullptr;
-}
-
-float ZalChorus::getParameter (int index) const
-{
-    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
-}
-
 void ZalChorus::setParameter (int index, float value, int sampleOffset)
 {
-    if (index < 0 || index >= numParameters)
+    if (! storeValue (index, value))
         return;
-
-    value = sanitisedValue (index, value);
-    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
 
     switch (index)
     {
@@ -95,8 +81,7 @@ void ZalChorus::reset()
     if (line != nullptr)
         std::fill (line.get(), line.get() + 2 * length, 0.0f);
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, getParameter (i), 0);
+    reapplyStoredValues();
 
     applyChangesAtBlockEnd();
 }

@@ -1,24 +1,18 @@
 #pragma once
 
-#include "effects/KdfxCore.h"
+#include "effects/KdfxEffect.h"
 
-#include <array>
-#include <atomic>
 #include <memory>
 
 // Stereo chorus: one modulated delay line per channel, swept by one triangle
 // LFO in opposite directions on the two channels, without feedback.
-class ZalChorus : public KdfxCore
+class ZalChorus : public KdfxEffect<4>
 {
 public:
-    static constexpr int numParameters = 4;
 
     ZalChorus();
     ~ZalChorus() override;
 
-    int getNumParameters() const override { return numParameters; }
-    const ParameterInfo* getParameterInfo (int index) const override;
-    float getParameter (int index) const override;
     void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
@@ -29,8 +23,6 @@ public:
     int getLineLength() const { return length; }
 
 private:
-    std::array<std::atomic<float>, numParameters> parameterValues {};
-
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     float mixTarget = 0.0f, mixSmoothed = 0.0f, mixCoefficient = 0.0f;
     float depthTarget = 0.0f, depthSmoothed = 1.0f, depthCoefficient = 0.0f;

@@ -22,33 +22,19 @@ namespace
     constexpr double highestCornerRatio = 0.49;
 }
 
-ZalDelay::ZalDelay()
+ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
 {
     name = "ZAL Delay";
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, delayParameters[i].defaultValue, 0);
+    applyDefaults();
 }
 
 ZalDelay::~ZalDelay() = default;
 
-const ParameterInfo* ZalDelay::getParameterInfo (int index) const
-{
-    return index >= 0 && index < numParameters ? &delayParameters[index] : nullptr;
-}
-
-float ZalDelay::getParameter (int index) const
-{
-    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
-}
-
 void ZalDelay::setParameter (int index, float value, int sampleOffset)
 {
-    if (index < 0 || index >= numParameters)
+    if (! storeValue (index, value))
         return;
-
-    value = sanitisedValue (index, value);
-    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
 
     switch (index)
     {
@@ -128,8 +114,7 @@ void ZalDelay::reset()
     if (line != nullptr)
         std::fill (line.get(), line.get() + 2 * length, 0.0f);
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, getParameter (i), 0);
+    reapplyStoredValues();
 
     timeSmoothed = 0.0f;
     for (int c = 0; c < 2; ++c)

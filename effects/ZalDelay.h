@@ -1,25 +1,19 @@
 #pragma once
 
-#include "effects/KdfxCore.h"
+#include "effects/KdfxEffect.h"
 
-#include <array>
-#include <atomic>
 #include <memory>
 
 // Stereo feedback delay: more than two seconds of line per channel, read
 // between samples; the echo passes a first-order high-pass and low-pass
 // before it is fed back (Depth) and mixed to the output.
-class ZalDelay : public KdfxCore
+class ZalDelay : public KdfxEffect<6>
 {
 public:
-    static constexpr int numParameters = 6;
 
     ZalDelay();
     ~ZalDelay() override;
 
-    int getNumParameters() const override { return numParameters; }
-    const ParameterInfo* getParameterInfo (int index) const override;
-    float getParameter (int index) const override;
     void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
@@ -39,8 +33,6 @@ private:
 
     // tan of the corner's bilinear warp, the corner kept below Nyquist.
     double warpedCorner (float frequency) const;
-
-    std::array<std::atomic<float>, numParameters> parameterValues {};
 
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     float feedbackTarget = 0.0f, feedbackSmoothed = 0.0f, feedbackCoefficient = 0.0f;

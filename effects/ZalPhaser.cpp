@@ -21,33 +21,19 @@ namespace
     constexpr float maximumFeedback = 0.99f;
 }
 
-ZalPhaser::ZalPhaser()
+ZalPhaser::ZalPhaser() : KdfxEffect (phaserParameters)
 {
     name = "ZAL Phaser";
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, phaserParameters[i].defaultValue, 0);
+    applyDefaults();
 }
 
 ZalPhaser::~ZalPhaser() = default;
 
-const ParameterInfo* ZalPhaser::getParameterInfo (int index) const
-{
-    return index >= 0 && index < numParameters ? &phaserParameters[index] : nullptr;
-}
-
-float ZalPhaser::getParameter (int index) const
-{
-    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
-}
-
 void ZalPhaser::setParameter (int index, float value, int sampleOffset)
 {
-    if (index < 0 || index >= numParameters)
+    if (! storeValue (index, value))
         return;
-
-    value = sanitisedValue (index, value);
-    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
 
     switch (index)
     {
@@ -129,8 +115,7 @@ void ZalPhaser::reset()
     lfoPhase = 0.0f;
     stereoSmoothed = feedbackSmoothed = lowpassSmoothed = drySmoothed = wetSmoothed = 0.0f;
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, getParameter (i), 0);
+    reapplyStoredValues();
 
     applyChangesAtBlockEnd();
 }

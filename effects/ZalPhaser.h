@@ -1,24 +1,18 @@
 #pragma once
 
-#include "effects/KdfxCore.h"
+#include "effects/KdfxEffect.h"
 
-#include <array>
-#include <atomic>
 
 // Stereo phaser: four first-order all-pass stages per channel swept by one
 // LFO, the right channel leading by the Stereo amount, with low-passed
 // feedback and a signed wet/dry balance (negative inverts the phased signal).
-class ZalPhaser : public KdfxCore
+class ZalPhaser : public KdfxEffect<6>
 {
 public:
-    static constexpr int numParameters = 6;
 
     ZalPhaser();
     ~ZalPhaser() override;
 
-    int getNumParameters() const override { return numParameters; }
-    const ParameterInfo* getParameterInfo (int index) const override;
-    float getParameter (int index) const override;
     void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
@@ -28,8 +22,6 @@ public:
     void pushSpeed (float speed, int sampleOffset);
 
 private:
-    std::array<std::atomic<float>, numParameters> parameterValues {};
-
     float chainInput[2] {};
     float stageOutput[4][2] {};
     float lowpassState[2] {};

@@ -13,15 +13,14 @@ namespace
     };
 }
 
-ZalReverb::ZalReverb()
+ZalReverb::ZalReverb() : KdfxEffect (reverbParameters)
 {
     name = "ZAL Reverb";
 
     const auto defaults = reverb.getParameters();
     settings = { defaults.roomSize, defaults.width, defaults.damping, defaults.wetLevel, defaults.dryLevel };
 
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, reverbParameters[i].defaultValue, 0);
+    applyDefaults();
 
     // Nothing runs the effect yet: take the defaults in at once.
     applyChangesAtBlockEnd();
@@ -32,23 +31,10 @@ ZalReverb::ZalReverb()
 
 ZalReverb::~ZalReverb() = default;
 
-const ParameterInfo* ZalReverb::getParameterInfo (int index) const
-{
-    return index >= 0 && index < numParameters ? &reverbParameters[index] : nullptr;
-}
-
-float ZalReverb::getParameter (int index) const
-{
-    return index >= 0 && index < numParameters ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
-}
-
 void ZalReverb::setParameter (int index, float value, int sampleOffset)
 {
-    if (index < 0 || index >= numParameters)
+    if (! storeValue (index, value))
         return;
-
-    value = sanitisedValue (index, value);
-    parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
 
     if (index == 0)
         queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset);

@@ -1,28 +1,22 @@
 #pragma once
 
-#include "effects/KdfxCore.h"
+#include "effects/KdfxEffect.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
-#include <atomic>
 #include <memory>
 
 // Stereo reverb on juce::Reverb with a smoothed bypass crossfade. The
 // reverb's settings travel through the parameter queue like every other
 // change and are handed to the reverb on the audio thread between chunks.
-class ZalReverb : public KdfxCore
+class ZalReverb : public KdfxEffect<5>
 {
 public:
-    static constexpr int numParameters = 5;
     static constexpr int chunkSize = 256;
 
     ZalReverb();
     ~ZalReverb() override;
 
-    int getNumParameters() const override { return numParameters; }
-    const ParameterInfo* getParameterInfo (int index) const override;
-    float getParameter (int index) const override;
     void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
@@ -43,8 +37,6 @@ private:
     void handOverSettings() noexcept;
     // Where audio is stopped: settings straight from the stored values.
     void takeStoredSettings();
-
-    std::array<std::atomic<float>, numParameters> parameterValues {};
 
     juce::Reverb reverb;
     Settings settings; // written only by the queue, on the audio thread

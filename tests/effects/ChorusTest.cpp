@@ -66,8 +66,12 @@ TEST (Chorus, BaseDelayAndMixLaw)
             EXPECT_NEAR ((*channel)[(size_t) whole], m * (1.0f - fraction), 1e-4f);
             EXPECT_NEAR ((*channel)[(size_t) whole + 1], m * fraction, 1e-4f);
             for (int i = 1; i < 512; ++i)
+            {
                 if (i != whole && i != whole + 1)
+                {
                     ASSERT_NEAR ((*channel)[(size_t) i], 0.0f, 1e-5f) << i;
+                }
+            }
         }
     }
 }

@@ -20,10 +20,9 @@ TEST (Reverb, WetDryLaw)
         const auto out = run (reverb, Stereo::impulse (44100, 0, 0.5f));
         EXPECT_NEAR (out.left[0], 0.5f * c.firstSample, 1e-5f);
         EXPECT_NEAR (out.right[0], 0.5f * c.firstSample, 1e-5f);
-        if (c.tail)
-            EXPECT_GT (rms (out.left, 1, 44100), 1e-4);
-        else
-            EXPECT_EQ (rms (out.left, 1, 44100), 0.0);
+        const double tail = rms (out.left, 1, 44100);
+        EXPECT_EQ (tail > 1e-4, c.tail) << tail;
+        EXPECT_EQ (tail == 0.0, ! c.tail) << tail;
     }
 }
 
