@@ -17,14 +17,11 @@ ZalReverb::ZalReverb() : KdfxEffect (reverbParameters)
 {
     name = "ZAL Reverb";
 
-    const auto defaults = reverb.getParameters();
-    settings = { defaults.roomSize, defaults.width, defaults.damping, defaults.wetLevel, defaults.dryLevel };
-
     applyDefaults();
 
     // Nothing runs the effect yet: take the defaults in at once.
     applyChangesAtBlockEnd();
-    handOverSettings();
+    takeStoredSettings();
 
     scratch = std::make_unique<float[]> (2 * chunkSize);
 }
