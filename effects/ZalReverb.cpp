@@ -21,7 +21,7 @@ ZalReverb::ZalReverb() : KdfxEffect (reverbParameters)
 
     // Nothing runs the effect yet: take the defaults in at once.
     applyChangesAtBlockEnd();
-    takeStoredSettings();
+    takeStoredValues();
 
     scratch = std::make_unique<float[]> (2 * chunkSize);
 }
@@ -96,7 +96,7 @@ void ZalReverb::prepare (double newSampleRate)
 
     // Settings first: the new rate then starts the reverb at them, not on a ramp.
     applyChangesAtBlockEnd();
-    takeStoredSettings();
+    takeStoredValues();
     reverb.setSampleRate (sampleRate);
 
     reset();
@@ -107,13 +107,15 @@ void ZalReverb::reset()
     bypassSmoothed = 1.0f;
     reverb.reset();
     applyChangesAtBlockEnd();
-    takeStoredSettings();
+    takeStoredValues();
 }
 
-void ZalReverb::takeStoredSettings()
+void ZalReverb::takeStoredValues()
 {
-    // Audio is stopped here: bring the settings in line with the stored values,
-    // which also restores any change a full queue dropped.
+    // Audio is stopped here: bring the bypass and the settings in line with the
+    // stored values, which also restores any change a full queue dropped.
+    bypassTarget = getParameter (0) >= 0.5f ? 1.0f : 0.0f;
+
     for (int i = 1; i < numParameters; ++i)
     {
         const float value = getParameter (i);

@@ -35,8 +35,8 @@ private:
     static void wetDryLevels (float w, float& wet, float& dry);
     // Gives the queued settings to the reverb when they differ from its own.
     void handOverSettings() noexcept;
-    // Where audio is stopped: settings straight from the stored values.
-    void takeStoredSettings();
+    // Where audio is stopped: bypass target and settings straight from the stored values.
+    void takeStoredValues();
 
     juce::Reverb reverb;
     Settings settings; // written only by the queue, on the audio thread

@@ -167,3 +167,27 @@ TEST (EffectParameterText, AccessByIdentifier)
     EXPECT_EQ (chorus.getParameterChoices (0, count), nullptr);
     EXPECT_EQ (count, 7);
 }
+
+// Guards every effect's reset against keeping a Bypass that a full queue
+// dropped: reset must bring the audio state back to the stored values.
+TEST (EffectParameterQueue, ResetRestoresABypassTheFullQueueDropped)
+{
+    for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
+    {
+        SCOPED_TRACE (kind);
+        auto effect = makePrepared (kind, 44100.0);
+        for (int i = 0; i < 1023; ++i)
+            effect->setParameter (1, effect->getParameter (1), 0);
+        effect->setParameter (0, 1.0f, 0); // dropped
+        silence (*effect, 512);           // empties the queue
+
+        const auto input = Stereo::noise (4410, 7, 0.5f);
+        auto out = run (*effect, input);
+        EXPECT_GT (std::abs (out.left[4000] - input.left[4000]) + std::abs (out.left[4001] - input.left[4001]), 1e-4f);
+
+        effect->reset();
+        out = run (*effect, input);
+        for (int i = 441; i < input.size(); ++i)
+            ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
+    }
+}
