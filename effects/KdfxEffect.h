@@ -48,16 +48,19 @@ protected:
         return true;
     }
 
-    // Every row through the effect's own setter in index order: the defaults
-    // (construction) or the stored values (reset, to queue fresh DSP targets).
+    // Every row's default through the effect's own setter, in index order.
     void applyDefaults()
     {
         for (int i = 0; i < NumParameters; ++i)
             setParameter (i, table[i].defaultValue, 0);
     }
 
+    // Reset only (audio stopped): every stored value through the setter again.
+    // What is still queued goes first, so a full queue cannot drop the fresh
+    // targets and leave the audio state out of line with the stored values.
     void reapplyStoredValues()
     {
+        applyChangesAtBlockEnd();
         for (int i = 0; i < NumParameters; ++i)
             setParameter (i, getParameter (i), 0);
     }

@@ -191,3 +191,23 @@ TEST (EffectParameterQueue, ResetRestoresABypassTheFullQueueDropped)
             ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
     }
 }
+
+// Guards reset against a queue still full when it runs: its fresh targets
+// must not be dropped behind stale changes.
+TEST (EffectParameterQueue, ResetWithAFullQueueStillRealigns)
+{
+    for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
+    {
+        SCOPED_TRACE (kind);
+        auto effect = makePrepared (kind, 44100.0);
+        for (int i = 0; i < 1023; ++i)
+            effect->setParameter (1, effect->getParameter (1), 0);
+        effect->setParameter (0, 1.0f, 0); // dropped, and the queue stays full
+
+        effect->reset();
+        const auto input = Stereo::noise (4410, 7, 0.5f);
+        const auto out = run (*effect, input);
+        for (int i = 441; i < input.size(); ++i)
+            ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
+    }
+}
