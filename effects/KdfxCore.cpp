@@ -1,5 +1,6 @@
 #include "effects/KdfxCore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -124,6 +125,12 @@ const std::string* KdfxCore::getParameterChoices (int, int&) const
 float KdfxCore::smoothingCoefficient (float speed) const
 {
     return (float) std::pow (std::ldexp (1.0, -23), 10000.0 * (double) speed / sampleRate);
+}
+
+void KdfxCore::writeSilence (float* const* outputs, int numSamples) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
 }
 
 void KdfxCore::queueChange (float* target, float value, int sampleOffset) noexcept

@@ -61,6 +61,21 @@ protected:
     // The end-of-block rule: applies every queued change with a non-negative offset.
     void applyChangesAtBlockEnd() noexcept;
 
+    // Runs body (start, end) over the block in 64-sample segments, applying
+    // the changes due in each segment before it.
+    template <typename Body>
+    void forEachSegment (int numSamples, Body&& body)
+    {
+        for (int start = 0; start < numSamples; start += 64)
+        {
+            applyChangesDue ((unsigned) start + 63u);
+            body (start, start + 64 < numSamples ? start + 64 : numSamples);
+        }
+    }
+
+    // What an effect without its buffers outputs (before the first prepare).
+    static void writeSilence (float* const* outputs, int numSamples) noexcept;
+
     static void smooth (float& value, float target, float coefficient) noexcept
     {
         value = (1.0f - coefficient) * target + coefficient * value;

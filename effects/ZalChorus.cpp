@@ -90,8 +90,7 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
 {
     if (line == nullptr)
     {
-        std::fill (outputs[0], outputs[0] + numSamples, 0.0f);
-        std::fill (outputs[1], outputs[1] + numSamples, 0.0f);
+        writeSilence (outputs, numSamples);
         return;
     }
 
@@ -100,12 +99,9 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
     const int mask = length - 1;
     float* const halves[2] = { line.get(), line.get() + length };
 
-    for (int start = 0; start < numSamples; start += 64)
+    forEachSegment (numSamples, [&] (int start, int end)
     {
-        applyChangesDue ((unsigned) start + 63u);
-
         const float bypassGoal = bypassTargetFor (bypassTarget);
-        const int end = std::min (numSamples, start + 64);
 
         for (int i = start; i < end; ++i)
         {
@@ -138,7 +134,7 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
             smooth (depthSmoothed, depthTarget, depthCoefficient);
             smooth (mixSmoothed, mixTarget, mixCoefficient);
         }
-    }
+    });
 
     applyChangesAtBlockEnd();
 }

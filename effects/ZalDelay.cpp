@@ -127,8 +127,7 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
 {
     if (line == nullptr)
     {
-        std::fill (outputs[0], outputs[0] + numSamples, 0.0f);
-        std::fill (outputs[1], outputs[1] + numSamples, 0.0f);
+        writeSilence (outputs, numSamples);
         return;
     }
 
@@ -137,13 +136,10 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
     const int mask = length - 1;
     float* const halves[2] = { line.get(), line.get() + length };
 
-    for (int start = 0; start < numSamples; start += 64)
+    forEachSegment (numSamples, [&] (int start, int end)
     {
-        applyChangesDue ((unsigned) start + 63u);
-
         const float bypassGoal = bypassTargetFor (bypassTarget);
         const Section hp = highpass, lp = lowpass;
-        const int end = std::min (numSamples, start + 64);
 
         for (int i = start; i < end; ++i)
         {
@@ -180,7 +176,7 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             smooth (timeSmoothed, timeTarget, timeCoefficient);
             smooth (wetSmoothed, wetTarget, wetCoefficient);
         }
-    }
+    });
 
     applyChangesAtBlockEnd();
 }

@@ -124,15 +124,12 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
 {
     juce::ScopedNoDenormals noDenormals;
 
-    for (int start = 0; start < numSamples; start += 64)
+    forEachSegment (numSamples, [&] (int start, int end)
     {
-        applyChangesDue ((unsigned) start + 63u);
-
         // A forced bypass holds the balance at dry alone.
         const bool forced = isBypassForced();
         const float dryGoal = forced ? 1.0f : dryTarget;
         const float wetGoal = forced ? 0.0f : wetTarget;
-        const int end = std::min (numSamples, start + 64);
 
         for (int i = start; i < end; ++i)
         {
@@ -178,7 +175,7 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
                 }
             }
         }
-    }
+    });
 
     applyChangesAtBlockEnd();
 }

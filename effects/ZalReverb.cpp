@@ -149,12 +149,9 @@ void ZalReverb::process (const float* const* inputs, float* const* outputs, int 
         handOverSettings();
         reverb.processStereo (left, right, m);
 
-        for (int start = 0; start < m; start += 64)
+        forEachSegment (m, [&] (int start, int end)
         {
-            applyChangesDue ((unsigned) start + 63u);
-
             const float bypassGoal = bypassTargetFor (bypassTarget);
-            const int end = std::min (m, start + 64);
 
             for (int j = start; j < end; ++j)
             {
@@ -164,7 +161,7 @@ void ZalReverb::process (const float* const* inputs, float* const* outputs, int 
                 outputs[1][i] = (1.0f - bypassSmoothed) * right[j] + bypassSmoothed * inRight;
                 smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
             }
-        }
+        });
     }
 
     applyChangesAtBlockEnd();
