@@ -1,6 +1,7 @@
 #include "engine/ZalCore.h"
 
 #include "engine/ParameterTable.h"
+#include "engine/WaveTableSet.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,7 @@ void ZalCore::DspStateDeleter::operator()(DspState* state) const
     ::operator delete(state, std::align_val_t { alignof(DspState) });
 }
 
-ZalCore::ZalCore()
+ZalCore::ZalCore() : waveClaim(std::make_unique<WaveTableClaim>())
 {
     void* block = ::operator new(sizeof(DspState), std::align_val_t { alignof(DspState) });
     std::memset(block, 0, sizeof(DspState));

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+class WaveTableClaim;
+
 // The monophonic synthesis engine: event rings, parameter model and program,
 // voice state and render.
 //
@@ -277,4 +279,5 @@ private:
     std::atomic<uint32_t> droppedEvents { 0 };
     std::atomic<bool> resyncPending { false };
     bool applyImmediately = false; // audio thread only, while resyncing
+    std::unique_ptr<WaveTableClaim> waveClaim; // this engine's hold on the shared tables
 };

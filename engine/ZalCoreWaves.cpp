@@ -1,11 +1,18 @@
-// The engine's view of the shared wave tables.
+// The engine's view of the shared wave tables, which the waves unit builds,
+// caches and frees (WaveTableSet).
 #include "engine/ZalCore.h"
+
+#include "engine/WaveTableSet.h"
 
 const ZalCore::WaveTableRow* ZalCore::readyWaveTables()
 {
-    return nullptr;
+    const WaveTableData* tables = WaveTableSet::readyTables();
+    return tables != nullptr ? tables->tables() : nullptr;
 }
 
 void ZalCore::initWaveTables()
 {
+    // The build rate is read once, here, from this engine's current rate.
+    const double rate = sampleRate;
+    waveClaim->acquire(rate);
 }

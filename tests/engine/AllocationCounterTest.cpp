@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -48,4 +49,19 @@ TEST(AllocationCounter, ScopeSeesOnlyItsOwnStretch)
     const auto allocations = scope.allocations();
     EXPECT_EQ(sum, 4950);
     EXPECT_EQ(allocations, 0u);
+}
+
+// Guards against the lock count missing std::mutex, which the "takes no
+// lock" checks of the audio path rely on.
+TEST(AllocationCounter, CountsMutexLocks)
+{
+    if (!AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer build keeps its own interceptors";
+    static std::mutex mutex;
+    AllocationCounter::Scope scope;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+    }
+    const auto locks = scope.locks();
+    EXPECT_EQ(locks, 1u);
 }

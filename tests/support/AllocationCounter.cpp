@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 // Replaces every form of the global operator new and delete with counting
 // versions on top of malloc. Sanitizer builds keep their own allocator
 // (interposing it would hide their checks), and count nothing.
@@ -21,12 +24,14 @@ namespace
 {
 thread_local uint64_t newCount = 0;
 thread_local uint64_t deleteCount = 0;
+thread_local uint64_t lockCount = 0;
 }
 
 namespace AllocationCounter
 {
 uint64_t allocationsOnThisThread() { return newCount; }
 uint64_t deallocationsOnThisThread() { return deleteCount; }
+uint64_t locksOnThisThread() { return lockCount; }
 bool isCounting() { return ZAL_COUNT_ALLOCATIONS != 0; }
 }
 
@@ -95,4 +100,35 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+#endif
+
+#if ZAL_COUNT_ALLOCATIONS
+// Counts locks, then forwards to the C library's own function. The lookup
+// takes no guard (a guarded static could itself lock).
+namespace
+{
+using LockFunction = int (*)(pthread_mutex_t*);
+
+LockFunction nextLock(const char* name, LockFunction& cache)
+{
+    if (cache == nullptr)
+        cache = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, name));
+    return cache;
+}
+
+LockFunction realLock = nullptr;
+LockFunction realTryLock = nullptr;
+}
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    ++lockCount;
+    return nextLock("pthread_mutex_lock", realLock)(mutex);
+}
+
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex)
+{
+    ++lockCount;
+    return nextLock("pthread_mutex_trylock", realTryLock)(mutex);
+}
 #endif

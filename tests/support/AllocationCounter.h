@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Counts every global operator new of the process (all forms) once a test
-// binary links the zal_alloc_counter library. Use the scope to assert that a
+// Counts every global operator new of the process (all forms), and every
+// pthread mutex lock, once a test binary links the zal_alloc_counter library. Use the scope to assert that a
 // stretch of code allocated nothing:
 //
 //     AllocationCounter::Scope scope;
@@ -15,18 +15,25 @@ namespace AllocationCounter
 {
 uint64_t allocationsOnThisThread();
 uint64_t deallocationsOnThisThread();
+// pthread mutex locks taken by this thread (std::mutex included).
+uint64_t locksOnThisThread();
 // False in sanitizer builds, which keep their own allocator: skip checks there.
 bool isCounting();
 
 class Scope
 {
 public:
-    Scope() : startNew(allocationsOnThisThread()), startDelete(deallocationsOnThisThread()) {}
+    Scope()
+        : startNew(allocationsOnThisThread()), startDelete(deallocationsOnThisThread()), startLocks(locksOnThisThread())
+    {
+    }
     uint64_t allocations() const { return allocationsOnThisThread() - startNew; }
     uint64_t deallocations() const { return deallocationsOnThisThread() - startDelete; }
+    uint64_t locks() const { return locksOnThisThread() - startLocks; }
 
 private:
     uint64_t startNew;
     uint64_t startDelete;
+    uint64_t startLocks;
 };
 }

@@ -1,0 +1,82 @@
+// Voice render: CPU seconds per second of audio for a held note.
+#include "engine/ZalCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void holdNote(ZalCore& core)
+{
+    core.beginAudioBlock();
+    core.handleMidiMessage(0xB0, 2, 100, 0);
+    core.handleMidiMessage(0x90, 60, 100, 0);
+}
+
+// Every oscillator sounding with sync, pulse and noise, both filters near
+// self-oscillation, filter 3 on, all eight slots modulating, exciter and
+// enhancer in.
+void useWorstCase(ZalCore& core)
+{
+    for (int o = 0; o < 4; ++o)
+    {
+        core.setParameter(9 * o + 0, o > 0 ? 1.0f : 0.0f);  // sync
+        core.setParameter(9 * o + 3, 8.0f);                 // saw
+        core.setParameter(9 * o + 4, 6.0f);                 // waveform 2
+        core.setParameter(9 * o + 5, 5.0f);                 // pulse / noise
+        core.setParameter(9 * o + 7, 1.0f);
+        core.setParameter(9 * o + 8, 1.0f);
+        core.setParameter(130 + o, 10.0f + o);              // stored waveforms
+    }
+    core.setParameter(38, 9.5f);
+    core.setParameter(43, 9.5f);
+    core.setParameter(46, 2.0f);
+    core.setParameter(47, 1.0f);
+    core.setParameter(51, 5.0f);
+    for (int m = 0; m < 8; ++m)
+    {
+        core.setParameter(84 + 4 * m, static_cast<float>(20 + m));
+        core.setParameter(85 + 4 * m, static_cast<float>(1 + m));
+        core.setParameter(86 + 4 * m, static_cast<float>(3 + 5 * m));
+        core.setParameter(87 + 4 * m, 3.0f);
+    }
+    core.setParameter(124, 5.0f);
+    core.setParameter(127, 5.0f);
+}
+
+void renderHeldNote(benchmark::State& state, double rate, bool worstCase)
+{
+    ZalCore core;
+    core.initialise();
+    core.initWaveTables();
+    if (!ZalCore::wavesReady())
+    {
+        state.SkipWithError("wave tables unavailable");
+        return;
+    }
+    core.prepare(rate);
+    core.resetVoice();
+    if (worstCase)
+        useWorstCase(core);
+    holdNote(core);
+    std::vector<float> left(blockSize), right(blockSize);
+    float* outputs[2] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        core.render(nullptr, outputs, blockSize);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter(
+        blockSize / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["oversampling"] = core.oversampling;
+}
+
+void BM_RenderDefault(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), false); }
+void BM_RenderWorstCase(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), true); }
+}
+
+BENCHMARK(BM_RenderDefault)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_RenderWorstCase)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
