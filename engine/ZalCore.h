@@ -198,6 +198,9 @@ public:
     static bool wavesReady() { return readyWaveTables() != nullptr; }
     // Builds or loads the shared tables for this engine's rate (loading thread).
     void initWaveTables();
+    // Engines whose table set-up has run; the set-up's progress text.
+    static int instanceCount();
+    static std::string waveStatusText();
 
     // Constant sources the routing pointers may aim at.
     static float modZero, modOne;

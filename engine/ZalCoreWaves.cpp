@@ -16,3 +16,7 @@ void ZalCore::initWaveTables()
     const double rate = sampleRate;
     waveClaim->acquire(rate);
 }
+
+int ZalCore::instanceCount() { return WaveTableSet::instanceCount(); }
+
+std::string ZalCore::waveStatusText() { return WaveTableSet::statusText(); }

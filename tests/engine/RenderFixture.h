@@ -9,6 +9,17 @@
 #include <memory>
 #include <vector>
 
+// Signal measurements run ~100 times slower under ThreadSanitizer and test
+// no concurrency; the plain and address-sanitizer builds run them.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadSanitizerBuild = true;
+#else
+constexpr bool threadSanitizerBuild = false;
+#endif
+#define ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN()                                                                  \
+    if (threadSanitizerBuild)                                                                              \
+    GTEST_SKIP() << "signal measurement: run by the plain and address-sanitizer builds"
+
 // An engine with the shared wave tables ready. The tables are built (or
 // read from the cache in the test HOME) once per test run at 44100 Hz and
 // shared by every engine of the process, as in the plug-in.

@@ -6,6 +6,7 @@
 // 69 measures 440 Hz within 1 cent at 44.1, 48, 96 and 192 kHz.
 TEST(RenderPitch, A440AtEveryRate)
 {
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         RenderFixture fx(rate);
@@ -20,6 +21,7 @@ TEST(RenderPitch, A440AtEveryRate)
 // 12 log2(445/440) semitones; 500 is held to 445.
 TEST(RenderPitch, TuningMovesThePitch)
 {
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
     RenderFixture fx(48000.0);
     fx.core().setTuning(500.0);
     EXPECT_NEAR(fx.core().tuningOffset.load(), 12.0 * std::log2(445.0 / 440.0), 1e-6); // 0.1956
@@ -37,6 +39,7 @@ TEST(RenderPitch, TuningMovesThePitch)
 // at rates without oversampling): the output stays finite and in range.
 TEST(RenderPitch, HighPitchWithoutOversamplingStaysBounded)
 {
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
     RenderFixture fx(100000.0);
     EXPECT_EQ(fx.core().oversampling, 1);
     fx.usePlainTone(4.0f);

@@ -39,6 +39,7 @@ TEST(RenderSignal, FilterTablesFollowTheCutoffScale)
 // comes out far weaker than one well below it.
 TEST(RenderSignal, LowPassCutsAboveItsCutoff)
 {
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
     auto level = [](int note) {
         RenderFixture fx(48000.0);
         fx.usePlainTone(4.0f);
@@ -68,7 +69,8 @@ TEST(RenderSignal, RandomProgramsStayFinite)
     float* outputs[2] = { l.data(), r.data() };
     core.beginAudioBlock();
     int bad = 0;
-    for (int program = 0; program < 10000 && bad == 0; ++program)
+    const int programs = threadSanitizerBuild ? 300 : 10000;
+    for (int program = 0; program < programs && bad == 0; ++program)
     {
         for (unsigned i = 0; i < 151; ++i)
         {
