@@ -128,3 +128,32 @@ TEST(RenderSignal, RenderAllocatesNothingAndTakesNoLock)
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(locks, 0u);
 }
+
+// Guards against the pulse built from two saws: width 0.5 gives a square
+// (as much time high as low), width 0 gives silence.
+TEST(RenderSignal, PulseWidthShapesThePulse)
+{
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    auto render = [](float width) {
+        RenderFixture fx(48000.0);
+        fx.usePlainTone(3.0f);
+        fx.core().setParameter(4, 0.0f);  // no waveform-2 path
+        fx.core().setParameter(5, 10.0f); // pulse level
+        fx.core().setParameter(6, width);
+        return fx.playNote(45, 1.0).left;
+    };
+    const auto square = render(5.0f);
+    int high = 0, low = 0;
+    double energy = 0.0;
+    for (size_t i = square.size() / 2; i < square.size(); ++i)
+    {
+        (square[i] > 0.0f ? high : low) += 1;
+        energy += square[i] * square[i];
+    }
+    EXPECT_GT(energy, 1.0);
+    EXPECT_NEAR(static_cast<double>(high) / (high + low), 0.5, 0.05);
+
+    const auto silent = render(0.0f); // after the DC blocker's decay of the start
+    for (size_t i = silent.size() * 3 / 4; i < silent.size(); ++i)
+        ASSERT_NEAR(silent[i], 0.0f, 1e-5f) << i;
+}
