@@ -14,13 +14,25 @@ float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 float clampSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
 // Not-a-number ends at the lower limit, so an index is always valid.
 float clampPitch(float x) { return x > 0.0f ? (x < 172.0f ? x : 172.0f) : 0.0f; }
-float frac(float x) { return x - std::floor(x); }
+// x - floor(x) without a library call; phases stay far inside int range.
+float frac(float x)
+{
+    if (!(x > -1.0e9f && x < 1.0e9f))
+        return 0.0f;
+    int whole = static_cast<int>(x);
+    if (static_cast<float>(whole) > x)
+        --whole;
+    const float f = x - static_cast<float>(whole);
+    return f < 1.0f ? f : 0.0f;
+}
 
 float readTable(const float* table, float p, int32_t& index, float& fraction)
 {
+    // p is in [0, 1], so truncation is the floor.
     const float position = static_cast<float>(tableLength) * p;
-    const int j = static_cast<int>(position) & tableMask;
-    const float u = position - std::floor(position);
+    const int whole = static_cast<int>(position);
+    const int j = whole & tableMask;
+    const float u = position - static_cast<float>(whole);
     index = j;
     fraction = u;
     return table[j] + (table[(j + 1) & tableMask] - table[j]) * u;
