@@ -54,6 +54,7 @@ ZalCore::ZalCore() : waveClaim(std::make_unique<WaveTableClaim>())
         program.values[i] = ZalParameters::info(i)->defaultValue;
 
     resetRamps();
+    WaveTableSet::setStatusText("");
 }
 
 ZalCore::~ZalCore() = default;

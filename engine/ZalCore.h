@@ -283,4 +283,7 @@ private:
     std::atomic<bool> resyncPending { false };
     bool applyImmediately = false; // audio thread only, while resyncing
     std::unique_ptr<WaveTableClaim> waveClaim; // this engine's hold on the shared tables
+    // The rate the tables are built for: written by prepare, read once by the
+    // loading thread, which may run while prepare runs.
+    std::atomic<double> tableBuildRate { 44100.0 };
 };

@@ -22,6 +22,7 @@ void ZalCore::prepare(double newSampleRate)
 
     const double fs = std::isfinite(newSampleRate) && newSampleRate >= 1000.0 ? newSampleRate : 44100.0;
     sampleRate = fs;
+    tableBuildRate.store(fs);
     oversampling = fs < 50000.0 ? 4 : (fs < 100000.0 ? 2 : 1);
     const double R = oversampling * fs;
 

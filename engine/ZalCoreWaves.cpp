@@ -12,9 +12,8 @@ const ZalCore::WaveTableRow* ZalCore::readyWaveTables()
 
 void ZalCore::initWaveTables()
 {
-    // The build rate is read once, here, from this engine's current rate.
-    const double rate = sampleRate;
-    waveClaim->acquire(rate);
+    // The build rate is read once, here; prepare may be changing the rate.
+    waveClaim->acquire(tableBuildRate.load());
 }
 
 int ZalCore::instanceCount() { return WaveTableSet::instanceCount(); }

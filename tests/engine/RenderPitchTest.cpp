@@ -54,3 +54,34 @@ TEST(RenderPitch, HighPitchWithoutOversamplingStaysBounded)
         EXPECT_LT(fx.state().oscPhase[o], 1.0f);
     }
 }
+
+// Guards against hard sync: with Osc1Sync on, oscillator 1 (an octave up)
+// restarts at every wrap of the note clock, at the clock's sub-step
+// position, so its waveform repeats at the played note's period.
+TEST(RenderPitch, HardSyncRestartsWithTheNoteClock)
+{
+    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    RenderFixture fx(192000.0); // one step per sample: the state shows every step
+    fx.usePlainTone(3.0f);
+    ZalCore& core = fx.core();
+    core.setParameter(0, 1.0f);  // Osc1Sync
+    core.setParameter(1, 12.0f); // an octave up
+    fx.playNote(57, 0.1);
+    DspState& s = fx.state();
+    float l = 0.0f, r = 0.0f;
+    float* outputs[2] = { &l, &r };
+    int clockWraps = 0, oscWraps = 0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        core.render(nullptr, outputs, 1);
+        oscWraps += s.oscWrapped[0] != 0 ? 1 : 0;
+        if (s.noteClockWrapped != 0)
+        {
+            ++clockWraps;
+            ASSERT_EQ(s.oscWrapped[0], -1);
+            ASSERT_NEAR(s.oscPhase[0], s.noteClockWrapTime * s.oscIncrement[0], 1e-6f);
+        }
+    }
+    EXPECT_GT(clockWraps, 20);
+    EXPECT_NEAR(oscWraps, 2 * clockWraps, 2);
+}
