@@ -2,6 +2,8 @@
 
 #include "engine/OfflineRender.h"
 #include "engine/ZalCore.h"
+#include "support/Sanitizers.h"
+#include "support/SharedWaveTables.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +12,24 @@
 #include <vector>
 
 // Signal measurements run ~100 times slower under ThreadSanitizer and test
-// no concurrency; the plain and address-sanitizer builds run them.
+// no concurrency (ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER skips them there).
 #if defined(__SANITIZE_THREAD__)
 constexpr bool threadSanitizerBuild = true;
 #else
 constexpr bool threadSanitizerBuild = false;
 #endif
-#define ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN()                                                                  \
-    if (threadSanitizerBuild)                                                                              \
-    GTEST_SKIP() << "signal measurement: run by the plain and address-sanitizer builds"
 
 // An engine with the shared wave tables ready. The tables are built (or
 // read from the cache in the test HOME) once per test run at 44100 Hz and
-// shared by every engine of the process, as in the plug-in.
+// shared by every engine of the process, as in the plug-in; the shared test
+// claim keeps them loaded between tests.
 struct RenderFixture
 {
     explicit RenderFixture(double sampleRate = 44100.0)
         : engine(std::make_unique<ZalCore>()), rate(sampleRate)
     {
         engine->initialise();
+        zal::test::sharedWaveTables();
         engine->initWaveTables();
         engine->prepare(sampleRate);
         engine->resetVoice();

@@ -43,7 +43,7 @@ size_t peakIndex(const std::vector<float>& signal, size_t from)
 // puts each side its own delay behind (10 ms left, 20 ms right by default).
 TEST(RenderOutput, EnhancerMixAndDelays)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     {
         RenderFixture fx(48000.0);
         fx.usePlainTone(1.0f);
@@ -64,7 +64,7 @@ TEST(RenderOutput, EnhancerMixAndDelays)
 // the output of level 10.
 TEST(RenderOutput, MasterLevelIsSquareLaw)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     auto peak = [](float level) {
         RenderFixture fx(48000.0);
         fx.usePlainTone(1.0f);

@@ -6,7 +6,7 @@
 // 69 measures 440 Hz within 1 cent at 44.1, 48, 96 and 192 kHz.
 TEST(RenderPitch, A440AtEveryRate)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         RenderFixture fx(rate);
@@ -21,7 +21,7 @@ TEST(RenderPitch, A440AtEveryRate)
 // 12 log2(445/440) semitones; 500 is held to 445.
 TEST(RenderPitch, TuningMovesThePitch)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     RenderFixture fx(48000.0);
     fx.core().setTuning(500.0);
     EXPECT_NEAR(fx.core().tuningOffset.load(), 12.0 * std::log2(445.0 / 440.0), 1e-6); // 0.1956
@@ -39,7 +39,7 @@ TEST(RenderPitch, TuningMovesThePitch)
 // at rates without oversampling): the output stays finite and in range.
 TEST(RenderPitch, HighPitchWithoutOversamplingStaysBounded)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     RenderFixture fx(100000.0);
     EXPECT_EQ(fx.core().oversampling, 1);
     fx.usePlainTone(4.0f);
@@ -60,7 +60,7 @@ TEST(RenderPitch, HighPitchWithoutOversamplingStaysBounded)
 // position, so its waveform repeats at the played note's period.
 TEST(RenderPitch, HardSyncRestartsWithTheNoteClock)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     RenderFixture fx(192000.0); // one step per sample: the state shows every step
     fx.usePlainTone(3.0f);
     ZalCore& core = fx.core();

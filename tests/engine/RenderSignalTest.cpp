@@ -39,7 +39,7 @@ TEST(RenderSignal, FilterTablesFollowTheCutoffScale)
 // comes out far weaker than one well below it.
 TEST(RenderSignal, LowPassCutsAboveItsCutoff)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     auto level = [](int note) {
         RenderFixture fx(48000.0);
         fx.usePlainTone(4.0f);
@@ -133,7 +133,7 @@ TEST(RenderSignal, RenderAllocatesNothingAndTakesNoLock)
 // (as much time high as low), width 0 gives silence.
 TEST(RenderSignal, PulseWidthShapesThePulse)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     auto render = [](float width) {
         RenderFixture fx(48000.0);
         fx.usePlainTone(3.0f);

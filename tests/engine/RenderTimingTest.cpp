@@ -24,7 +24,7 @@ int samplesUntil(ZalCore& core, Predicate pred, int limit)
 // decay 10^(0.0291x - 2.056) s for a time index x in 0..100; within 2 %.
 TEST(RenderTiming, EnvelopeStagesLastTheirFormulaTimes)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     struct Case { float attack; float decay; };
     for (const Case c : { Case { 0.0f, 5.0f }, Case { 5.0f, 2.0f }, Case { 3.0f, 0.0f } })
     {
@@ -51,7 +51,7 @@ TEST(RenderTiming, EnvelopeStagesLastTheirFormulaTimes)
 // semitones a second; within 2 %.
 TEST(RenderTiming, GlideFollowsItsFormulas)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     struct Case { float mode; int interval; };
     for (const Case c : { Case { 0.0f, 12 }, Case { 0.0f, 3 }, Case { 1.0f, 7 } })
     {
@@ -78,7 +78,7 @@ TEST(RenderTiming, GlideFollowsItsFormulas)
 // idle, where the LFOs keep running.
 TEST(RenderTiming, TailLengthThenIdle)
 {
-    ZAL_SKIP_SIGNAL_TEST_UNDER_TSAN();
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     RenderFixture fx(48000.0);
     ZalCore& core = fx.core();
     DspState& s = fx.state();
