@@ -12,6 +12,13 @@
 
 #include <mutex>
 
+// Readable failure messages for JUCE strings.
+namespace juce
+{
+inline void PrintTo (const String& text, std::ostream* os) { *os << '"' << text << '"'; }
+inline void PrintTo (const StringArray& texts, std::ostream* os) { *os << "[" << texts.joinIntoString ("|") << "]"; }
+} // namespace juce
+
 namespace communitytest
 {
 // Records every call of the client, and on which thread it came.

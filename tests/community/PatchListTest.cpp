@@ -1,0 +1,186 @@
+// The patch list: parsing the service's reply, the search filter, the column
+// sort, staleness with an injectable clock, and what a fetch changes.
+#include "CommunityFixture.h"
+
+using namespace communitytest;
+using zal::CommunityPatch;
+
+namespace
+{
+CommunityPatch patch (const juce::String& name, const juce::String& author = {}, const juce::String& comment = {},
+                      const juce::String& uuid = {})
+{
+    CommunityPatch p;
+    p.programName = name;
+    p.authorName = author;
+    p.comment = comment;
+    p.uuid = uuid;
+    return p;
+}
+
+juce::StringArray names (const juce::Array<CommunityPatch>& patches)
+{
+    juce::StringArray result;
+    for (auto& p : patches)
+        result.add (p.programName);
+    return result;
+}
+} // namespace
+
+// Guards against non-object elements becoming records, or missing keys breaking a record.
+TEST (PatchListParse, ObjectsBecomeRecordsOthersAreSkipped)
+{
+    auto parsed = zal::parsePatchListText (R"([1, {"programName": "A"}, "x", {"programName": "B", "uuid": "u", "s3Path": "p/u.zalprog", "uploadDate": 20260101}])");
+    ASSERT_TRUE (parsed.isArray);
+    ASSERT_EQ (parsed.patches.size(), 2);
+    EXPECT_EQ (parsed.patches[0].programName, "A");
+    const auto& a = parsed.patches[0];
+    EXPECT_EQ (a.authorName + a.tripKeyMD5 + a.comment + a.uuid + a.uploadDate + a.patchMD5 + a.s3Path + a.programXml, "");
+    EXPECT_EQ (parsed.patches[1].s3Path, "p/u.zalprog");
+    EXPECT_EQ (parsed.patches[1].uploadDate, "20260101");
+
+    EXPECT_FALSE (zal::parsePatchListText ("{}").isArray);
+    EXPECT_FALSE (zal::parsePatchListText ("<html>").isArray);
+    EXPECT_TRUE (zal::parsePatchListText ("[]").isArray);
+}
+
+// Guards against a case-insensitive search, searching other members, or losing the service's order.
+TEST (PatchListFilter, CaseSensitiveOverNameAuthorAndComment)
+{
+    juce::Array<CommunityPatch> all { patch ("Bass Lead"), patch ("bass lead"), patch ("x", "Bassist"), patch ("y", "", "Bass-y"),
+                                      patch ("z", "", "", "Bass-uuid") };
+    EXPECT_EQ (names (zal::filterPatches (all, "Bass")), (juce::StringArray { "Bass Lead", "x", "y" }));
+    EXPECT_EQ (names (zal::filterPatches (all, "")), names (all));
+    EXPECT_TRUE (zal::filterPatches (all, "BASS").isEmpty());
+}
+
+// Guards against sorting without trimming, case folding or the "zzz" stand-in for empty values.
+TEST (PatchListSort, NormalisedColumnValues)
+{
+    juce::Array<CommunityPatch> list { patch (""), patch (" b"), patch ("A") };
+    zal::sortPatches (list, { "programName", true });
+    EXPECT_EQ (names (list), (juce::StringArray { "A", " b", "" }));
+    zal::sortPatches (list, { "programName", false });
+    EXPECT_EQ (names (list), (juce::StringArray { "", " b", "A" }));
+
+    // "zzz" for empty sorts before text greater than it.
+    list = { patch ("zzzz"), patch (""), patch ("m") };
+    zal::sortPatches (list, { "programName", true });
+    EXPECT_EQ (names (list), (juce::StringArray { "m", "", "zzzz" }));
+
+    list = { patch ("1", "carol"), patch ("2", "Bob"), patch ("3", "alice") };
+    zal::sortPatches (list, { "authorName", true });
+    EXPECT_EQ (names (list), (juce::StringArray { "3", "2", "1" }));
+
+    // An unknown column compares every pair equal.
+    EXPECT_EQ (zal::comparePatches ({ "uuid", true }, patch ("a", "", "", "1"), patch ("b", "", "", "2")), 0);
+}
+
+// Guards against a removal that misses duplicates of the uuid or removes others.
+TEST (PatchListRemove, EveryRecordWithTheUuid)
+{
+    juce::Array<CommunityPatch> list { patch ("1", "", "", "u"), patch ("2", "", "", "v"), patch ("3", "", "", "u") };
+    zal::removePatchesWithUuid (list, "u");
+    EXPECT_EQ (names (list), (juce::StringArray { "2" }));
+}
+
+class PatchListFetch : public CommunityTest
+{
+protected:
+    juce::int64 clockNow = 1'000'000'000;
+    void useTestClock() { client->setClock ([this] { return clockNow; }); }
+    int listRequests() { return service.log().size(); }
+};
+
+// Guards against fetching too often or too rarely around the 300000 ms boundary, or never after a clock step back.
+TEST_F (PatchListFetch, StalenessBoundary)
+{
+    useTestClock();
+    fetchList ({ patchRecord ("u1", "A") });
+    EXPECT_EQ (client->getLastPatchFetchTime(), clockNow);
+    ASSERT_TRUE (client->waitForFetchToEnd (5000));
+
+    const auto fetchedAt = clockNow;
+    const struct { juce::int64 offset; bool fetches; } cases[] = { { 299999, false }, { 300000, true }, { -1, true } };
+    for (auto& c : cases)
+    {
+        clockNow = fetchedAt + c.offset;
+        const auto before = listRequests();
+        client->refreshPatchListIfStale();
+        ASSERT_TRUE (client->waitForFetchToEnd (5000));
+        EXPECT_EQ (listRequests() - before, c.fetches ? 1 : 0) << c.offset;
+        pumpBriefly();
+        clockNow = fetchedAt;
+        client->parsePatchListJson (R"([{"programName": "A"}])"); // back to "fetched at fetchedAt"
+    }
+}
+
+// Guards against an empty list counting as a fetch, so the next list would not try again.
+TEST_F (PatchListFetch, EmptyArrayEmptiesListsButStaysStale)
+{
+    fetchList ({ patchRecord ("u1", "A") });
+    client->parsePatchListJson ("[]");
+    EXPECT_EQ (client->getNumDisplayedPatches(), 0);
+    EXPECT_TRUE (client->getPatches().isEmpty());
+
+    auto fresh = std::make_unique<zal::CommunityClient> (processor, addressesOf (service), testLimits());
+    service.seedPatches (juce::var (juce::Array<juce::var>()));
+    processor.events.clear();
+    fresh->refreshPatchListIfStale();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.events.contains ("patchListUpdated"); }));
+    EXPECT_EQ (fresh->getLastPatchFetchTime(), 0);
+}
+
+// Guards against a reply that is no array wiping the displayed list or being taken as records.
+TEST_F (PatchListFetch, NonArrayReplyEmptiesPatchesKeepsDisplayed)
+{
+    fetchList ({ patchRecord ("u1", "A"), patchRecord ("u2", "B") });
+    const auto fetchedAt = client->getLastPatchFetchTime();
+    for (auto* reply : { "{}", "not json" })
+    {
+        EXPECT_TRUE (client->parsePatchListJson (reply));
+        EXPECT_TRUE (client->getPatches().isEmpty());
+        EXPECT_EQ (client->getNumDisplayedPatches(), 2);
+        EXPECT_EQ (client->getLastPatchFetchTime(), fetchedAt);
+    }
+}
+
+// Guards against an error page with a list in it replacing the list, or a failed fetch counting as fresh.
+TEST_F (PatchListFetch, ErrorStatusIsNoList)
+{
+    fetchList ({ patchRecord ("u1", "A") });
+    client->setClock ([] { return juce::Time::currentTimeMillis() + 10 * 60 * 1000; });
+    const auto fetchedAt = client->getLastPatchFetchTime();
+    service.scriptJson (R"({"match": {"path": "/patches"}, "status": 500, "json": [{"programName": "Evil"}]})");
+    processor.events.clear();
+    client->refreshPatchListIfStale();
+    ASSERT_TRUE (client->waitForFetchToEnd (5000));
+    pumpBriefly();
+    EXPECT_TRUE (processor.events.isEmpty());
+    EXPECT_EQ (client->getDisplayedPatch (0).programName, "A");
+    EXPECT_EQ (client->getLastPatchFetchTime(), fetchedAt);
+}
+
+// Guards against a stale sort order surviving a new search, or a search that notifies.
+TEST_F (PatchListFetch, SearchRestoresServiceOrderAndSortNotifies)
+{
+    fetchList ({ patchRecord ("u1", "b"), patchRecord ("u2", "a"), patchRecord ("u3", "c") });
+    processor.events.clear();
+    client->sortPatchList ("programName", true);
+    EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "a", "b", "c" }));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.events.contains ("patchListUpdated"); }));
+
+    processor.events.clear();
+    client->setPatchSearchText ("c "); // matches every comment "c <name>"
+    EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "b", "a", "c" }));
+    client->setPatchSearchText ("c a");
+    EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "a" }));
+    pumpBriefly();
+    EXPECT_TRUE (processor.events.isEmpty());
+
+    // A new fetch keeps the search and the service's order.
+    client->setClock ([] { return juce::Time::currentTimeMillis() + 10 * 60 * 1000; });
+    fetchList ({ patchRecord ("u4", "b2"), patchRecord ("u2", "a") });
+    EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "a" }));
+    EXPECT_EQ (client->getPatches().size(), 2);
+}
