@@ -158,18 +158,24 @@ inline juce::var patchRecord (const juce::String& uuid, const juce::String& name
 class CommunityTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (service.isRunning()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.isRunning());
+        client->setClock ([this] { return clockNow.load(); });
+    }
 
-    // Seeds the service, fetches and waits until the list arrived.
+    // Seeds the service, makes the list stale, fetches and waits until the list arrived.
     void fetchList (const juce::Array<juce::var>& records)
     {
         service.seedPatches (juce::var (records));
+        clockNow += zal::CommunityClient::staleAfterMs;
         const auto before = processor.events.size();
         client->refreshPatchListIfStale();
         ASSERT_TRUE (pumpUntil ([&] { return processor.events.size() > before; }));
         ASSERT_EQ (processor.events[before], "patchListUpdated");
     }
 
+    std::atomic<juce::int64> clockNow { 1'000'000'000'000 }; // the client's clock
     FakeCommunityService service;
     FakeProcessor processor;
     std::unique_ptr<zal::CommunityClient> client = std::make_unique<zal::CommunityClient> (processor, addressesOf (service), testLimits());

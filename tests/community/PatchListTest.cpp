@@ -87,20 +87,17 @@ TEST (PatchListRemove, EveryRecordWithTheUuid)
 class PatchListFetch : public CommunityTest
 {
 protected:
-    juce::int64 clockNow = 1'000'000'000;
-    void useTestClock() { client->setClock ([this] { return clockNow; }); }
     int listRequests() { return service.log().size(); }
 };
 
 // Guards against fetching too often or too rarely around the 300000 ms boundary, or never after a clock step back.
 TEST_F (PatchListFetch, StalenessBoundary)
 {
-    useTestClock();
     fetchList ({ patchRecord ("u1", "A") });
     EXPECT_EQ (client->getLastPatchFetchTime(), clockNow);
     ASSERT_TRUE (client->waitForFetchToEnd (5000));
 
-    const auto fetchedAt = clockNow;
+    const juce::int64 fetchedAt = clockNow;
     const struct { juce::int64 offset; bool fetches; } cases[] = { { 299999, false }, { 300000, true }, { -1, true } };
     for (auto& c : cases)
     {
@@ -149,8 +146,8 @@ TEST_F (PatchListFetch, NonArrayReplyEmptiesPatchesKeepsDisplayed)
 TEST_F (PatchListFetch, ErrorStatusIsNoList)
 {
     fetchList ({ patchRecord ("u1", "A") });
-    client->setClock ([] { return juce::Time::currentTimeMillis() + 10 * 60 * 1000; });
     const auto fetchedAt = client->getLastPatchFetchTime();
+    clockNow += zal::CommunityClient::staleAfterMs;
     service.scriptJson (R"({"match": {"path": "/patches"}, "status": 500, "json": [{"programName": "Evil"}]})");
     processor.events.clear();
     client->refreshPatchListIfStale();
@@ -179,7 +176,6 @@ TEST_F (PatchListFetch, SearchRestoresServiceOrderAndSortNotifies)
     EXPECT_TRUE (processor.events.isEmpty());
 
     // A new fetch keeps the search and the service's order.
-    client->setClock ([] { return juce::Time::currentTimeMillis() + 10 * 60 * 1000; });
     fetchList ({ patchRecord ("u4", "b2"), patchRecord ("u2", "a") });
     EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "a" }));
     EXPECT_EQ (client->getPatches().size(), 2);
