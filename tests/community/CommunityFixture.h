@@ -76,6 +76,22 @@ public:
     void patchDeleted (const juce::String& uuid) override { noteThread(); events.add ("patchDeleted " + uuid); }
     void patchDeleteFailed (const juce::String& uuid, const juce::String& message) override { noteThread(); events.add ("patchDeleteFailed " + uuid + " " + message); }
 
+    // Back to the defaults above, with nothing recorded.
+    void reset()
+    {
+        userName = "Ann";
+        tripKey = "s3cret";
+        programName = "Warm Reed";
+        comment = "for breath";
+        hasState = true;
+        programAuthor = {};
+        events.clear();
+        applied.clear();
+        callsOffMessageThread = 0;
+        const std::lock_guard<std::mutex> lock (alertMutex);
+        alerts.clear();
+    }
+
     juce::StringArray getAlerts()
     {
         const std::lock_guard<std::mutex> lock (alertMutex);
