@@ -36,6 +36,16 @@ void CommunityClient::postToMessageThread (std::function<void (CommunityClient&)
                                      });
 }
 
+HttpRequest CommunityClient::makeRequest (const juce::String& address, int deadlineMs, size_t maxReplyBytes) const
+{
+    HttpRequest request;
+    request.address = address;
+    request.connectTimeoutMs = limits.connectTimeoutMs;
+    request.deadlineMs = deadlineMs;
+    request.maxReplyBytes = maxReplyBytes;
+    return request;
+}
+
 //==============================================================================
 void CommunityClient::refreshPatchListIfStale()
 {
@@ -62,12 +72,8 @@ void CommunityClient::sortPatchList (const juce::String& columnKey, bool forward
 
 juce::String CommunityClient::fetchPatchListJson (std::function<bool()> shouldAbort)
 {
-    HttpRequest request;
-    request.address = addresses.base + "/patches";
+    auto request = makeRequest (addresses.base + "/patches", limits.listDeadlineMs, limits.maxListBytes);
     request.headers = "Content-Type: application/json\r\nAuthorization: Bearer " + juce::String (bearerToken);
-    request.connectTimeoutMs = limits.connectTimeoutMs;
-    request.deadlineMs = limits.listDeadlineMs;
-    request.maxReplyBytes = limits.maxListBytes;
     request.shouldAbort = std::move (shouldAbort);
 
     const auto reply = exchangeHttp (request);
@@ -171,9 +177,9 @@ void CommunityClient::FetchPatchDataThread::run()
 //==============================================================================
 void CommunityClient::downloadPatch (int index)
 {
-    const auto patch = getDisplayedPatch (index);
     if (index < 0 || index >= getNumDisplayedPatches())
         return;
+    const auto patch = getDisplayedPatch (index);
 
     const auto postDownloaded = [this, index]
     { postToMessageThread ([index] (CommunityClient& c) { c.host.patchDownloaded (index); }); };
@@ -184,11 +190,7 @@ void CommunityClient::downloadPatch (int index)
         return;
     }
 
-    HttpRequest request;
-    request.address = addresses.downloadBase + percentEncodePath (patch.s3Path);
-    request.connectTimeoutMs = limits.connectTimeoutMs;
-    request.deadlineMs = limits.downloadDeadlineMs;
-    request.maxReplyBytes = limits.maxPatchBytes;
+    auto request = makeRequest (addresses.downloadBase + percentEncodePath (patch.s3Path), limits.downloadDeadlineMs, limits.maxPatchBytes);
     request.maxRedirects = 3; // storage may hand the file over elsewhere; nothing secret is sent
     const auto reply = exchangeHttp (request);
 
@@ -248,16 +250,12 @@ void CommunityClient::deletePatch (int index)
         return;
     const auto uuid = getDisplayedPatch (index).uuid;
 
-    HttpRequest request;
-    request.address = addresses.base + "/delete/" + percentEncodePathSegment (uuid);
+    auto request = makeRequest (addresses.base + "/delete/" + percentEncodePathSegment (uuid), limits.deleteDeadlineMs, limits.maxReplyBytes);
     request.method = "DELETE";
     request.headers = "Content-Type: application/json\r\n";
     const auto body = "{\"tripKey\": " + jsonQuoted (host.getTripKey()) + "}";
     request.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
     request.hasBody = true;
-    request.connectTimeoutMs = limits.connectTimeoutMs;
-    request.deadlineMs = limits.deleteDeadlineMs;
-    request.maxReplyBytes = limits.maxReplyBytes;
     const auto reply = exchangeHttp (request);
 
     switch (reply.outcome)

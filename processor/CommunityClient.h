@@ -96,6 +96,7 @@ private:
     bool waitForPreparation (const std::shared_ptr<PreparedUpload>& upload);
     bool interpretUploadReply (const HttpReply& reply);
 
+    HttpRequest makeRequest (const juce::String& address, int deadlineMs, size_t maxReplyBytes) const;
     void postToMessageThread (std::function<void (CommunityClient&)> call);
     void replacePatches (juce::Array<CommunityPatch> newPatches);
     juce::int64 now() const { return clock(); }

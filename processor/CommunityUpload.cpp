@@ -65,14 +65,11 @@ void CommunityClient::prepareUpload (PreparedUpload& upload)
     headers.add (headerLine ("patch-md5", digest));
 
     auto& request = upload.request;
-    request.address = addresses.base + "/upload";
+    request = makeRequest (addresses.base + "/upload", limits.uploadDeadlineMs, limits.maxReplyBytes);
     request.method = "POST";
     request.headers = headers.joinIntoString ("\r\n");
     request.body.append (bodyText.toRawUTF8(), bodyText.getNumBytesAsUTF8());
     request.hasBody = true;
-    request.connectTimeoutMs = limits.connectTimeoutMs;
-    request.deadlineMs = limits.uploadDeadlineMs;
-    request.maxReplyBytes = limits.maxReplyBytes;
     upload.ready = true;
 }
 

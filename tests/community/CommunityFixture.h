@@ -145,10 +145,10 @@ inline zal::CommunityAddresses addressesOf (const FakeCommunityService& service)
 inline zal::CommunityClient::Limits testLimits()
 {
     zal::CommunityClient::Limits limits;
-    limits.listDeadlineMs = 3000;
-    limits.downloadDeadlineMs = 3000;
-    limits.deleteDeadlineMs = 3000;
-    limits.uploadDeadlineMs = 3000;
+    limits.listDeadlineMs = 2000;
+    limits.downloadDeadlineMs = 2000;
+    limits.deleteDeadlineMs = 2000;
+    limits.uploadDeadlineMs = 2000;
     limits.maxListBytes = 256 * 1024;
     limits.maxPatchBytes = 64 * 1024;
     limits.maxReplyBytes = 8 * 1024;

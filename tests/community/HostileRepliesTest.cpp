@@ -1,0 +1,120 @@
+// Replies that try to hang, flood or crash the client: each ends in a failure
+// within the deadline, and a client destroyed mid-request returns at once.
+#include "CommunityFixture.h"
+
+using namespace communitytest;
+
+namespace
+{
+double secondsSince (juce::uint32 startMs)
+{
+    return (juce::Time::getMillisecondCounter() - startMs) / 1000.0;
+}
+
+constexpr double deadlineSeconds = 2.0; // testLimits()
+constexpr double slack = 1.5;
+} // namespace
+
+class HostileReplies : public CommunityTest
+{
+protected:
+    // Fetches against a scripted list reply; true when the list changed or a notification came.
+    bool fetchAgainst (const juce::String& script, double& seconds)
+    {
+        fetchList ({ patchRecord ("u1", "A") });
+        processor.events.clear();
+        service.scriptJson (script);
+        clockNow += zal::CommunityClient::staleAfterMs;
+        const auto start = juce::Time::getMillisecondCounter();
+        client->refreshPatchListIfStale();
+        EXPECT_TRUE (client->waitForFetchToEnd (20000));
+        seconds = secondsSince (start);
+        pumpBriefly();
+        return ! processor.events.isEmpty() || client->getPatches().size() != 1 || client->getDisplayedPatch (0).programName != "A";
+    }
+};
+
+// Guards against list replies that run on forever, flood memory or nest deep enough to crash the parser.
+TEST_F (HostileReplies, ListRepliesFailWithinTheDeadline)
+{
+    const char* scripts[] = {
+        R"({"match": {"path": "/patches"}, "oversized": 100000, "trickle": {"chunk": 400, "interval": 0.02}})",
+        R"({"match": {"path": "/patches"}, "delay": 30, "json": []})",
+        R"({"match": {"path": "/patches"}, "oversized": 50000000})",
+        R"({"match": {"path": "/patches"}, "oversized": 50000000, "omitContentLength": true})",
+        R"({"match": {"path": "/patches"}, "nested": 100000})",
+        R"({"match": {"path": "/patches"}, "nested": 200, "nestedKind": "object"})",
+    };
+    for (auto* script : scripts)
+    {
+        double seconds = 0;
+        EXPECT_FALSE (fetchAgainst (script, seconds)) << script;
+        EXPECT_LT (seconds, deadlineSeconds + slack) << script;
+    }
+}
+
+// Guards against a download or delete that holds the message thread beyond the deadline.
+TEST_F (HostileReplies, DownloadAndDeleteEndWithinTheDeadline)
+{
+    fetchList ({ patchRecord ("u1", "A", "Ann", "<ZALState/>") });
+    const struct { const char* script; bool download; } cases[] = {
+        { R"({"match": {"pathPrefix": "/files/"}, "oversized": 60000, "trickle": {"chunk": 200, "interval": 0.01}})", true },
+        { R"({"match": {"pathPrefix": "/files/"}, "delay": 30, "body": "<ZALState/>"})", true },
+        { R"({"match": {"method": "DELETE"}, "json": {"message": "deleted"}, "trickle": {"chunk": 1, "interval": 0.5}})", false },
+    };
+    for (auto& c : cases)
+    {
+        service.scriptJson (c.script);
+        processor.events.clear();
+        const auto start = juce::Time::getMillisecondCounter();
+        if (c.download)
+            client->downloadPatch (0);
+        else
+            client->deletePatch (0);
+        EXPECT_LT (secondsSince (start), deadlineSeconds + slack) << c.script;
+        ASSERT_EQ (processor.events.size(), 1) << c.script;
+        EXPECT_TRUE (processor.events[0].contains ("Failed")) << processor.events[0];
+        EXPECT_TRUE (client->getDisplayedPatch (0).programXml.isEmpty());
+    }
+    EXPECT_EQ (client->getNumDisplayedPatches(), 1);
+}
+
+// Guards against a destructor that waits out a stalled fetch, or a queued message reaching a destroyed client.
+TEST_F (HostileReplies, DestroyingDuringASlowFetchReturnsAtOnce)
+{
+    service.scriptJson (R"({"match": {"path": "/patches"}, "delay": 30, "json": [{"programName": "Late"}]})");
+    client->refreshPatchListIfStale();
+    ASSERT_EQ (service.log (1).size(), 1); // the request is with the service
+    ASSERT_TRUE (client->isFetching());
+
+    client->sortPatchList ("programName", true); // leaves a message queued
+    const auto start = juce::Time::getMillisecondCounter();
+    client.reset();
+    EXPECT_LT (secondsSince (start), 1.0);
+
+    pumpBriefly (100);
+    EXPECT_TRUE (processor.events.isEmpty());
+}
+
+// Guards against an upload worker that cannot be stopped while the service stalls.
+TEST_F (HostileReplies, StoppingTheUploadWorkerEndsTheExchange)
+{
+    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 30, "json": {}})");
+    std::atomic<int> result { -1 };
+    struct Worker : juce::Thread
+    {
+        Worker (zal::CommunityClient& c, std::atomic<int>& r) : juce::Thread ("upload"), client (c), result (r) {}
+        void run() override { client.uploadCurrentProgram ([this] (bool ok) { result = ok ? 1 : 0; }); }
+        zal::CommunityClient& client;
+        std::atomic<int>& result;
+    } worker (*client, result);
+
+    worker.startThread();
+    ASSERT_TRUE (pumpUntil ([&] { return service.log().size() == 1; }));
+    const auto start = juce::Time::getMillisecondCounter();
+    worker.signalThreadShouldExit();
+    EXPECT_TRUE (worker.waitForThreadToExit (2000));
+    EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_EQ (result.load(), 0);
+    EXPECT_TRUE (processor.getAlerts().isEmpty()); // a cancel is no failure to report
+}
