@@ -64,7 +64,7 @@ KdScreenKeyboard::KdScreenKeyboard()
         key->setWantsKeyboardFocus(false);
         key->setMouseClickGrabsKeyboardFocus(false);
         key->setTriggeredOnMouseDown(true);
-        key->setRepeatSpeed(500, 100, 0);
+        key->setRepeatSpeed(500, 100, -1); // steady 100 ms, no speeding up
         key->addListener(this);
         addAndMakeVisible(*key);
         keys[(size_t) i] = std::move(key);
