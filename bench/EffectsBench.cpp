@@ -1,11 +1,12 @@
 // CPU cost of the effects at 48 kHz in 512-sample blocks, with parameters
-// moving every block. cpu_s_per_audio_s is CPU seconds per second of audio;
+// moving every block, alone, as the five-effect chain and behind the engine. cpu_s_per_audio_s is CPU seconds per second of audio;
 // worst_block_us is the slowest single block and p99_block_us the 99th
 // percentile (a 512-sample block lasts 10667 us).
 #include "effects/ZalChorus.h"
 #include "effects/ZalDelay.h"
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
+#include "engine/ZalCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@ namespace
     {
         std::vector<std::unique_ptr<KdfxCore>> effects;
         std::vector<Moving> moving;
+        ZalCore* engine = nullptr; // renders the input when set, else noise
     };
 
     // A parameter sweeping slowly across its whole range, a new value every block.
@@ -71,10 +73,18 @@ namespace
         {
             for (int b = 0; b < blocksPerSecond; ++b, ++block)
             {
-                std::copy_n (noiseLeft.begin() + b * blockSize, blockSize, left.begin());
-                std::copy_n (noiseRight.begin() + b * blockSize, blockSize, right.begin());
+                if (chain.engine == nullptr)
+                {
+                    std::copy_n (noiseLeft.begin() + b * blockSize, blockSize, left.begin());
+                    std::copy_n (noiseRight.begin() + b * blockSize, blockSize, right.begin());
+                }
 
                 const auto start = std::chrono::steady_clock::now();
+                if (chain.engine != nullptr)
+                {
+                    chain.engine->beginAudioBlock();
+                    chain.engine->render (nullptr, channels, blockSize);
+                }
                 for (const auto& m : chain.moving)
                     m.effect->setParameter (m.index, sweep (*m.effect, m.index, block), 0);
                 for (auto& effect : chain.effects)
@@ -112,9 +122,8 @@ namespace
         runBlocks (state, chain);
     }
 
-    void fiveEffectChain (benchmark::State& state)
+    void buildFiveEffectChain (Chain& chain)
     {
-        Chain chain;
         chain.effects.push_back (std::make_unique<ZalPhaser>());
         chain.effects.push_back (std::make_unique<ZalChorus>());
         chain.effects.push_back (std::make_unique<ZalDelay>());
@@ -134,6 +143,36 @@ namespace
                          { fx[2].get(), 3 }, { fx[2].get(), 5 },
                          { fx[3].get(), 4 },
                          { fx[4].get(), 1 }, { fx[4].get(), 4 } };
+    }
+
+    void fiveEffectChain (benchmark::State& state)
+    {
+        Chain chain;
+        buildFiveEffectChain (chain);
+        runBlocks (state, chain);
+    }
+
+    // The instrument's whole audio path: the engine holding a breath-driven
+    // note (default program) in front of the chain.
+    void engineAndChain (benchmark::State& state)
+    {
+        ZalCore core;
+        core.initialise();
+        core.initWaveTables();
+        if (! ZalCore::wavesReady())
+        {
+            state.SkipWithError ("wave tables unavailable");
+            return;
+        }
+        core.prepare (rate);
+        core.resetVoice();
+        core.beginAudioBlock();
+        core.handleMidiMessage (0xB0, 2, 100, 0);
+        core.handleMidiMessage (0x90, 60, 100, 0);
+
+        Chain chain;
+        buildFiveEffectChain (chain);
+        chain.engine = &core;
         runBlocks (state, chain);
     }
 }
@@ -143,3 +182,4 @@ BENCHMARK (effectAlone<ZalChorus>)->Name ("Effects/Chorus")->Unit (benchmark::kM
 BENCHMARK (effectAlone<ZalDelay>)->Name ("Effects/Delay2s")->Unit (benchmark::kMillisecond);
 BENCHMARK (effectAlone<ZalReverb>)->Name ("Effects/Reverb")->Unit (benchmark::kMillisecond);
 BENCHMARK (fiveEffectChain)->Name ("Effects/FiveEffectChain")->Unit (benchmark::kMillisecond);
+BENCHMARK (engineAndChain)->Name ("Effects/EngineAndChain")->Unit (benchmark::kMillisecond);
