@@ -74,3 +74,45 @@ TEST(RenderOutput, MasterLevelIsSquareLaw)
     };
     EXPECT_NEAR(peak(5.0f) / peak(10.0f), 0.25, 1e-3);
 }
+
+// Guards against the exciter's delay: with mix 0 it is a pure delay of
+// 1 + 20 (1 - frequency) samples, so frequency 0 puts the impulse 20
+// samples later than frequency 10.
+TEST(RenderOutput, ExciterAtMixZeroIsAPureDelay)
+{
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
+    auto peakAt = [](float frequency) {
+        RenderFixture fx(48000.0);
+        fx.usePlainTone(1.0f);
+        fx.core().setParameter(123, frequency);
+        const auto out = impulseThroughVoice(fx, 9600, 12000);
+        return peakIndex(out.left, 9600);
+    };
+    EXPECT_EQ(peakAt(0.0f) - peakAt(10.0f), 20u);
+}
+
+// Guards against a DC offset reaching the output: a constant input settles
+// to zero through the DC blocker.
+TEST(RenderOutput, ConstantInputSettlesToZero)
+{
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
+    RenderFixture fx(48000.0);
+    fx.usePlainTone(1.0f);
+    ZalCore& core = fx.core();
+    core.beginAudioBlock();
+    core.handleMidiMessage(0xB0, 2, 127, 0);
+    core.handleMidiMessage(0x90, 60, 100, 0);
+    std::vector<float> input(512, 0.5f), l(512), r(512);
+    const float* inputs[2] = { input.data(), input.data() };
+    float* outputs[2] = { l.data(), r.data() };
+    float early = 0.0f;
+    for (int block = 0; block < 375; ++block) // 4 s
+    {
+        core.render(inputs, outputs, 512);
+        if (block == 10)
+            early = std::fabs(l[511]);
+    }
+    EXPECT_GT(early, 1e-3f);
+    EXPECT_LT(std::fabs(l[511]), 1e-5f);
+    EXPECT_LT(std::fabs(r[511]), 1e-5f);
+}
