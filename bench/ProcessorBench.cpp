@@ -1,0 +1,40 @@
+// The whole audio callback: MIDI, voice, five effects, clipping and the tap.
+// CPU seconds per second of audio for a held note with breath.
+#include "processor/ZalAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+void processorBlock (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const int numOutputs = (int) state.range (1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ZalAudioProcessor processor;
+    while (! processor.isLoadingFinished())
+        juce::Thread::sleep (5);
+    processor.setPlayConfigDetails (2, numOutputs, rate, block);
+    processor.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (
+        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (processorBlock)->Args ({ 256, 2 })->Args ({ 64, 2 })->Args ({ 4096, 1 })->Unit (benchmark::kMicrosecond);

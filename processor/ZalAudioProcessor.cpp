@@ -1,0 +1,229 @@
+#include "processor/ZalAudioProcessor.h"
+
+#include "effects/ZalChorus.h"
+#include "effects/ZalDelay.h"
+#include "effects/ZalPhaser.h"
+#include "effects/ZalReverb.h"
+#include "engine/ZalCore.h"
+#include "processor/DefaultFxPrograms.h"
+#include "processor/LoadingThread.h"
+
+namespace
+{
+// Off-message-thread changes reach the message thread within this period.
+constexpr int handoverIntervalMs = 10;
+} // namespace
+
+ZalAudioProcessor::ZalAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    engine = std::make_unique<ZalCore>();
+    engine->initialise();
+
+    loadingThread = std::make_unique<LoadingThread> (engine.get());
+    loadingThread->startThread();
+
+    monoScratch.allocate ((size_t) monoScratchSize, true);
+
+    effects.add (new ZalPhaser());
+    effects.add (new ZalChorus());
+    effects.add (new ZalDelay());
+    effects.getLast()->name += "1";
+    effects.add (new ZalDelay());
+    effects.getLast()->name += "2";
+    effects.add (new ZalReverb());
+    for (auto& flag : fxBypass)
+        flag.store (false);
+
+    initialiseParameters();
+
+    for (size_t i = 0; i < defaultFxPrograms.size(); ++i)
+        defaultFxPrograms[i] = juce::parseXML (juce::String (zal::defaultFxProgramTexts[i]));
+
+    loadProgramBank();
+    currentProgramIndex = 0;
+    setCurrentProgram (0);
+
+    midiProgramChangeFilter.store (wrapperType != wrapperType_Standalone);
+    programNameModified = parametersModified = programModified = false;
+
+    mobileEditor = false;
+    mobileEditorSize = 1;
+    desktopEditorSize = 5;
+    editorWidth = editorHeight = -1;
+    knobMode = 1;
+
+    startTimer (handoverIntervalMs);
+    constructionFinished = true;
+}
+
+ZalAudioProcessor::~ZalAudioProcessor()
+{
+    stopTimer();
+    // The loading thread cannot be interrupted: wait for its run to return
+    // before the engine (and perhaps the shared tables) go away.
+    loadingThread->waitForThreadToExit (-1);
+    loadingThread.reset();
+    effects.clear (true);
+    engine.reset();
+}
+
+const juce::String ZalAudioProcessor::getName() const { return "ZAL3"; }
+double ZalAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ZalAudioProcessor::acceptsMidi() const { return true; }
+bool ZalAudioProcessor::producesMidi() const { return false; }
+bool ZalAudioProcessor::isMidiEffect() const { return false; }
+bool ZalAudioProcessor::hasEditor() const { return true; }
+void ZalAudioProcessor::releaseResources() {}
+
+bool ZalAudioProcessor::isLoadingFinished() const
+{
+    return ! loadingThread->isThreadRunning();
+}
+
+void ZalAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine->prepare (sampleRate);
+    engine->resetVoice();
+    for (auto* effect : effects)
+    {
+        effect->prepare (sampleRate);
+        effect->reset();
+    }
+}
+
+void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    if (loadingThread->isThreadRunning())
+    {
+        // Silence, and the block's MIDI is dropped.
+        for (int c = 0; c < numOut; ++c)
+            buffer.clear (c, 0, n);
+        return;
+    }
+
+    for (int c = numIn; c < numOut; ++c)
+        buffer.clear (c, 0, n);
+    if (numOut == 0)
+        return;
+
+    engine->beginAudioBlock();
+
+    // One output channel: the right channel lives in the scratch block, so a
+    // long block is worked through in scratch-sized spans (MIDI kept in place).
+    const int span = numOut == 1 ? monoScratchSize : n;
+    int start = 0;
+    do
+    {
+        const int len = juce::jmin (span, n - start);
+        float* left = buffer.getWritePointer (0, start);
+        float* right = numOut >= 2 ? buffer.getWritePointer (1, start) : monoScratch.get();
+        if (numOut == 1)
+            juce::FloatVectorOperations::clear (right, len);
+
+        float* const outputs[2] { left, right };
+        const float* inputs[2] { left, right };
+        if (numIn == 1)
+            inputs[1] = inputs[0] = buffer.getReadPointer (0, start);
+        else if (numIn >= 2)
+        {
+            inputs[0] = buffer.getReadPointer (0, start);
+            inputs[1] = buffer.getReadPointer (1, start);
+        }
+        processSpan (inputs, outputs, len, start, start + len >= n, midi, numOut);
+        start += len;
+    } while (start < n);
+
+    if (editorWatcher.open.load())
+        listeners.callOnAudioThread ([&buffer] (Listener& l) { l.audioBlockProcessed (buffer); });
+}
+
+void ZalAudioProcessor::processSpan (const float* const* inputs, float* const* outputs, int numSamples,
+                                     int bufferOffset, bool lastSpan, const juce::MidiBuffer& midi,
+                                     int numChannelsOut) noexcept
+{
+    for (auto it = midi.findNextSamplePosition (bufferOffset); it != midi.cend(); ++it)
+    {
+        const auto event = *it;
+        if (! lastSpan && event.samplePosition >= bufferOffset + numSamples)
+            break;
+        const auto* bytes = event.data;
+        const int size = event.numBytes;
+        handleMidiMessage (size > 0 ? bytes[0] : 0, size > 1 ? bytes[1] : 0, size > 2 ? bytes[2] : 0,
+                      event.samplePosition - bufferOffset);
+    }
+
+    engine->render (inputs, outputs, numSamples);
+
+    // The effects work in place on the voice: with one output channel and a
+    // host input, the input pair would otherwise replace the voice's right side.
+    const float* const voice[2] { outputs[0], outputs[1] };
+    for (int i = 0; i < effects.size(); ++i)
+    {
+        effects.getUnchecked (i)->setBypassForced (i < numEffects && fxBypass[(size_t) i].load());
+        effects.getUnchecked (i)->process (voice, outputs, numSamples);
+    }
+
+    float* left = outputs[0];
+    float* right = outputs[1];
+    if (numChannelsOut == 1)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            left[k] = juce::jlimit (-1.0f, 1.0f, (left[k] + right[k]) * 0.5f);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clip (left, left, -1.0f, 1.0f, numSamples);
+        juce::FloatVectorOperations::clip (right, right, -1.0f, 1.0f, numSamples);
+    }
+}
+
+juce::AudioProcessorEditor* ZalAudioProcessor::createEditor()
+{
+    if (! constructionFinished)
+        return nullptr;
+
+    // The product editor comes with the user interface; until then the
+    // framework's generic editor lists the parameters.
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    if (wrapperType == wrapperType_Standalone && juce::TopLevelWindow::getNumTopLevelWindows() == 1)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (0))
+            if (auto* document = dynamic_cast<juce::DocumentWindow*> (window))
+                document->setUsingNativeTitleBar (true);
+
+    editor->addComponentListener (&editorWatcher);
+    editorWatcher.open.store (true);
+    return editor;
+}
+
+void ZalAudioProcessor::timerCallback()
+{
+    applyPendingChanges();
+}
+
+void ZalAudioProcessor::applyPendingChanges()
+{
+    for (size_t word = 0; word < pendingParameterBits.size(); ++word)
+    {
+        auto bits = pendingParameterBits[word].exchange (0);
+        while (bits != 0)
+        {
+            const int bit = juce::findHighestSetBit (bits);
+            bits &= ~(1u << bit);
+            const int index = (int) word * 32 + bit;
+            if (index < numHostParameters)
+                applyParameterChange (index, false);
+        }
+    }
+
+    const int program = pendingProgramChange.exchange (-1);
+    if (program >= 0)
+        setCurrentProgram (program);
+}

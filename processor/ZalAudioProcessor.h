@@ -1,0 +1,176 @@
+#pragma once
+
+#include "processor/AudioTapListenerList.h"
+#include "processor/SwitchEncListener.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ZalCore;
+class KdfxCore;
+class LoadingThread;
+
+// The instrument as the VST3 wrapper and the standalone holder see it: the
+// engine, the five effects, the 227 host parameters, the current program and
+// the listener list towards the editor.
+class ZalAudioProcessor : public juce::AudioProcessor,
+                          public juce::AudioProcessorParameter::Listener,
+                          public SwitchEncListener,
+                          private juce::Timer
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void audioBlockProcessed (const juce::AudioBuffer<float>&) {}
+        virtual void currentProgramChanged (int) {}
+        virtual void programListReordered() {}
+        virtual void programNameChanged (int) {}
+        virtual void programDataChanged() {}
+        virtual void knobModeChanged (int) {}
+        virtual void programModifiedStateChanged (bool) {}
+        virtual void functionSwitchPressed (int) {}
+        virtual void fxBypassChanged (int, bool) {}
+        virtual void patchListUpdated() {}
+        virtual void patchDownloaded (int) {}
+        virtual void patchDownloadFailed (int, juce::String) {}
+        virtual void patchDeleted (juce::String) {}
+        virtual void patchDeleteFailed (juce::String, juce::String) {}
+    };
+
+    static constexpr int numEffects = 5;
+    static constexpr int numSynthParameters = 200;
+    static constexpr int monoScratchSize = 2048;
+
+    ZalAudioProcessor();
+    ~ZalAudioProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isLoadingFinished() const;
+    int getDesktopEditorSize() const { return desktopEditorSize; }
+
+    // Host parameters.
+    void setParameterPlainValue (int index, float plainValue);
+    float getParameterPlainValue (int index) const;
+    int getFxParameterBaseIndex (juce::String effectName) const;
+    void bypassEffectByName (juce::String effectName);
+    int getNumHostParameters() const { return numHostParameters; }
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    // MIDI from the host (audio thread) or from an on-screen keyboard (message thread).
+    void handleMidiMessage (int status, int data1, int data2, int samplePosition);
+
+    // Applies host-parameter changes and a MIDI program change that arrived
+    // off the message thread. The processor's timer calls it; message thread.
+    void applyPendingChanges();
+
+    // Listeners.
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void switchEncMessageReceived (int, const char* message) override;
+
+    // Program state XML and digest.
+    std::unique_ptr<juce::XmlElement> createProgramStateXml();
+    void applyProgramStateXml (const juce::XmlElement& state, bool notify);
+    void applyFxProgramXml (const juce::XmlElement& fxElement);
+    void pushParametersToHost();
+    static juce::String computePatchMD5 (const juce::XmlElement& state);
+    static juce::String updatePatchMD5 (juce::XmlElement& state);
+    static juce::String readPatchMD5 (const juce::XmlElement& state);
+    static juce::String getProgramField (const juce::XmlElement& state, const juce::String& tag);
+
+    // Effect bypass switches; the audio thread forces each flagged effect's
+    // Bypass for the block without touching the user's stored value.
+    void setFxBypass (int effectIndex, bool bypassed);
+    bool getFxBypass (int effectIndex) const;
+
+    bool isProgramModified() const { return programModified; }
+    bool getMidiProgramChangeFilter() const { return midiProgramChangeFilter.load(); }
+    void setMidiProgramChangeFilter (bool filter) { midiProgramChangeFilter.store (filter); }
+
+    ZalCore& getEngine() { return *engine; }
+    KdfxCore& getEffect (int index) { return *effects[index]; }
+
+private:
+    void initialiseParameters();
+    void loadProgramBank();
+    void takeParameterSnapshot();
+    void updateModifiedState();
+    void applyParameterChange (int index, bool includingEngine);
+    void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
+                      bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
+    void timerCallback() override;
+
+    template <typename Fn>
+    void broadcast (Fn&& fn)
+    {
+        listeners.callOnMessageThread (std::forward<Fn> (fn));
+    }
+
+    bool constructionFinished = false;
+    std::unique_ptr<ZalCore> engine;
+    juce::OwnedArray<KdfxCore> effects;
+    std::array<std::atomic<bool>, numEffects> fxBypass {};
+    std::unique_ptr<LoadingThread> loadingThread;
+    std::unique_ptr<juce::XmlElement> programBank;
+    std::array<std::unique_ptr<juce::XmlElement>, numEffects> defaultFxPrograms;
+    int currentProgramIndex = 0;
+    bool programModified = false;
+    bool programNameModified = false;
+    bool parametersModified = false;
+    int numHostParameters = 227;
+    juce::Array<juce::RangedAudioParameter*> hostParameters;
+    juce::HeapBlock<float> parameterSnapshot;
+    juce::HeapBlock<juce::uint8> parameterModifiedFlags;
+    juce::String storedProgramName;
+    juce::HeapBlock<float> monoScratch;
+    std::atomic<bool> midiProgramChangeFilter { true };
+    bool mobileEditor = false;
+    int mobileEditorSize = 1;
+    int desktopEditorSize = 5;
+    int editorWidth = -1;
+    int editorHeight = -1;
+    int knobMode = 1;
+    bool backgroundAudio = false;
+    juce::CriticalSection listenerLock;
+    zal::AudioTapListenerList<Listener> listeners;
+
+    // Hand-over to the message thread: host-parameter indices changed on other
+    // threads (one bit each) and the program a MIDI program change asked for.
+    std::array<std::atomic<juce::uint32>, 8> pendingParameterBits {};
+    std::atomic<int> pendingProgramChange { -1 };
+
+    // The audio tap runs only while an editor exists; the flag follows the editor.
+    struct EditorWatcher : juce::ComponentListener
+    {
+        std::atomic<bool> open { false };
+        void componentBeingDeleted (juce::Component&) override { open.store (false); }
+    };
+    EditorWatcher editorWatcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZalAudioProcessor)
+};

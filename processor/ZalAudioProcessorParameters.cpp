@@ -1,0 +1,208 @@
+#include "processor/ZalAudioProcessor.h"
+
+#include "effects/KdfxCore.h"
+#include "engine/ZalCore.h"
+
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const juce::String& id, const ParameterInfo& row,
+                                                               const juce::StringArray& choices)
+{
+    const juce::ParameterID parameterId { id, 1 };
+    const juce::String name (row.displayName);
+    const juce::String unit (row.unit);
+
+    switch (row.type)
+    {
+        case 1:
+            return std::make_unique<juce::AudioParameterBool> (
+                parameterId, name, row.defaultValue >= 0.5f,
+                juce::AudioParameterBoolAttributes().withLabel (unit).withStringFromValueFunction (
+                    [] (bool v, int) { return juce::String (v ? "On" : "Off"); }));
+        case 2:
+            return std::make_unique<juce::AudioParameterChoice> (
+                parameterId, name, choices, (int) row.defaultValue,
+                juce::AudioParameterChoiceAttributes().withLabel (unit));
+        case 4:
+            return std::make_unique<juce::AudioParameterInt> (
+                parameterId, name, (int) row.minimum, (int) row.maximum, (int) row.defaultValue,
+                juce::AudioParameterIntAttributes().withLabel (unit).withStringFromValueFunction (
+                    [] (int v, int) { return juce::String (v); }));
+        default:
+            return std::make_unique<juce::AudioParameterFloat> (
+                parameterId, name, juce::NormalisableRange<float> (row.minimum, row.maximum, 0.0f, 1.0f),
+                row.defaultValue,
+                juce::AudioParameterFloatAttributes().withLabel (unit).withStringFromValueFunction (
+                    [] (float v, int) { return juce::String (v); }));
+    }
+}
+} // namespace
+
+void ZalAudioProcessor::initialiseParameters()
+{
+    auto add = [this] (std::unique_ptr<juce::RangedAudioParameter> parameter)
+    {
+        parameter->addListener (this);
+        hostParameters.add (parameter.get());
+        addParameter (parameter.release());
+    };
+
+    for (unsigned i = 0; i < (unsigned) numSynthParameters; ++i)
+    {
+        const auto* row = ZalCore::getParameterInfo (i);
+        juce::StringArray choices;
+        int count = 0;
+        if (const auto* texts = ZalCore::getParameterChoices (i, count))
+            for (int c = 0; c < count; ++c)
+                choices.add (juce::String (texts[c]));
+        add (makeHostParameter (juce::String (i), *row, choices));
+    }
+
+    int count = numSynthParameters;
+    for (int e = 0; e < effects.size(); ++e)
+    {
+        auto* effect = effects.getUnchecked (e);
+        for (int p = 0; p < effect->getNumParameters(); ++p)
+        {
+            juce::StringArray choices;
+            int numChoices = 0;
+            if (const auto* texts = effect->getParameterChoices (p, numChoices))
+                for (int c = 0; c < numChoices; ++c)
+                    choices.add (juce::String (texts[c]));
+            add (makeHostParameter ("Fx" + juce::String (e) + "," + juce::String (p), *effect->getParameterInfo (p),
+                                    choices));
+            ++count;
+        }
+    }
+
+    numHostParameters = count;
+    parameterSnapshot.allocate ((size_t) count, true);
+    parameterModifiedFlags.allocate ((size_t) count, true);
+}
+
+void ZalAudioProcessor::setParameterPlainValue (int index, float plainValue)
+{
+    auto* parameter = hostParameters[index];
+    if (parameter == nullptr)
+        return;
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+}
+
+float ZalAudioProcessor::getParameterPlainValue (int index) const
+{
+    auto* parameter = hostParameters[index];
+    if (parameter == nullptr)
+        return 0.0f;
+    const auto& range = parameter->getNormalisableRange();
+    auto v = parameter->getValue();
+    // A host may send anything; never let a non-finite value through.
+    if (! std::isfinite (v))
+        v = parameter->getDefaultValue();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
+}
+
+void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex < 0 || parameterIndex >= numHostParameters)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyParameterChange (parameterIndex, true);
+        return;
+    }
+
+    // Host automation from another thread (the audio thread in VST3). The
+    // engine takes values from any thread into rings of that thread's own;
+    // an effect's queue has the message thread as its only producer, and the
+    // modified flags and listeners belong to the message thread: those wait
+    // for the hand-over timer.
+    if (parameterIndex < numSynthParameters)
+        engine->setParameter ((unsigned) parameterIndex, getParameterPlainValue (parameterIndex), 0);
+    pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+}
+
+void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
+{
+    const float x = getParameterPlainValue (index);
+
+    if (index < numSynthParameters)
+    {
+        if (includingEngine)
+            engine->setParameter ((unsigned) index, x, 0);
+        parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
+    }
+    else
+    {
+        int base = numSynthParameters;
+        for (auto* effect : effects)
+        {
+            const int local = index - base;
+            if (local >= 0 && local < effect->getNumParameters())
+            {
+                effect->setParameter (local, x, 0);
+                parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
+                break;
+            }
+            base += effect->getNumParameters();
+        }
+    }
+
+    updateModifiedState();
+    broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });
+}
+
+void ZalAudioProcessor::updateModifiedState()
+{
+    int sum = 0;
+    for (int i = 0; i < numHostParameters; ++i)
+        sum += parameterModifiedFlags[i];
+    parametersModified = sum > 0;
+    programModified = parametersModified || programNameModified;
+}
+
+int ZalAudioProcessor::getFxParameterBaseIndex (juce::String effectName) const
+{
+    int base = numSynthParameters;
+    for (auto* effect : effects)
+    {
+        if (juce::String (effect->name) == effectName)
+            return base;
+        base += effect->getNumParameters();
+    }
+    return -1;
+}
+
+void ZalAudioProcessor::bypassEffectByName (juce::String effectName)
+{
+    const int base = getFxParameterBaseIndex (effectName);
+    if (base < 0)
+        return;
+    auto* parameter = hostParameters[base];
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (1.0f)));
+}
+
+void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int samplePosition)
+{
+    status &= 0xFF;
+    if ((status & 0xF0) == 0xC0)
+    {
+        if (midiProgramChangeFilter.load())
+            return;
+        // Program changes touch XML, strings and listeners: only the message
+        // thread applies them; from the audio thread the latest request waits
+        // for the hand-over timer.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            setCurrentProgram (data1 & 0xFF);
+        else
+            pendingProgramChange.store (data1 & 0xFF);
+        return;
+    }
+    // The engine gives the audio thread and every other thread rings of their own.
+    engine->handleMidiMessage ((unsigned) status, (unsigned) (data1 & 0xFF), (unsigned) (data2 & 0xFF),
+                               (unsigned) juce::jmax (0, samplePosition));
+}

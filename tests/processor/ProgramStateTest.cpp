@@ -1,0 +1,114 @@
+#include "ProcessorFixture.h"
+
+using namespace zaltest;
+
+namespace
+{
+struct DataProbe : ZalAudioProcessor::Listener
+{
+    int dataChanged = 0;
+    int modifiedCalls = 0;
+    void programDataChanged() override { ++dataChanged; }
+    void programModifiedStateChanged (bool) override { ++modifiedCalls; }
+};
+
+std::unique_ptr<juce::XmlElement> fxElement (const char* tag, const char* name, const char* parameter,
+                                             const char* value)
+{
+    auto fx = std::make_unique<juce::XmlElement> (tag);
+    fx->createNewChildElement ("FxName")->addTextElement (name);
+    fx->createNewChildElement ("Parameters")->createNewChildElement (parameter)->addTextElement (value);
+    return fx;
+}
+} // namespace
+
+// Guards against a saved sound coming back different: engine values and
+// every effect setting survive a build and apply into another processor.
+TEST (ProgramState, BuildAndApplyRoundTrip)
+{
+    auto source = makeProcessor();
+    source->setParameterPlainValue (parameterIndex ("Filter1Frequency"), 6.25f);
+    source->setParameterPlainValue (parameterIndex ("Osc2Semi"), 7.0f);
+    source->setParameterPlainValue (203, -4.5f);  // phaser Feedback
+    source->setParameterPlainValue (211, 0.5f);   // delay 1 Time
+    auto state = source->createProgramStateXml();
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->hasTagName ("ZALState"));
+    auto* fxProgram = state->getChildByName ("CurrentProgram")->getChildByName ("FXProgram");
+    ASSERT_NE (fxProgram, nullptr);
+    EXPECT_EQ (fxProgram->getNumChildElements(), 5);
+    EXPECT_EQ (fxProgram->getChildByName ("Fx2")->getChildByName ("FxName")->getAllSubText(), "ZAL Delay1");
+    EXPECT_EQ (fxProgram->getChildByName ("Fx0")->getChildByName ("Parameters")->getChildByName ("Stereo")
+                   ->getAllSubText(),
+               "2.50");
+
+    auto target = makeProcessor();
+    DataProbe probe;
+    target->addListener (&probe);
+    target->applyProgramStateXml (*state, true);
+    EXPECT_EQ (probe.dataChanged, 1);
+    for (int i = 0; i < 227; ++i)
+        EXPECT_NEAR (target->getParameterPlainValue (i), source->getParameterPlainValue (i), 0.006f) << i;
+    target->removeListener (&probe);
+}
+
+// Guards against effect settings being matched by position instead of by the
+// effect name they carry, and against preview mode notifying anybody.
+TEST (ProgramState, EffectsAreMatchedByNameAndPreviewIsSilent)
+{
+    auto processor = makeProcessor();
+    auto state = processor->createProgramStateXml();
+    auto* current = state->getChildByName ("CurrentProgram");
+    current->removeChildElement (current->getChildByName ("FXProgram"), true);
+    auto* fxProgram = current->createNewChildElement ("FXProgram");
+    fxProgram->addChildElement (fxElement ("Anything", "ZAL Reverb", "Size", "1.25").release());
+    fxProgram->addChildElement (fxElement ("Other", "ZAL Phaser", "Speed", "3.50").release());
+    fxProgram->addChildElement (fxElement ("Fx1", "No Such Effect", "Rate", "9.00").release());
+    fxProgram->addChildElement (fxElement ("Fx2", "ZAL Delay1", "NoSuchParameter", "1").release());
+
+    DataProbe probe;
+    processor->addListener (&probe);
+    const float hostReverbSize = processor->getParameterPlainValue (223);
+    const float chorusRate = processor->getEffect (1).getParameter (1);
+    processor->applyProgramStateXml (*state, false);
+    EXPECT_NEAR (processor->getEffect (4).getParameter (1), 1.25f, 1e-6f);
+    EXPECT_NEAR (processor->getEffect (0).getParameter (2), 3.5f, 1e-6f);
+    EXPECT_EQ (processor->getEffect (1).getParameter (1), chorusRate);
+    EXPECT_EQ (processor->getParameterPlainValue (223), hostReverbSize) << "preview reached the host";
+    EXPECT_EQ (probe.dataChanged, 0);
+    EXPECT_EQ (probe.modifiedCalls, 0);
+    processor->removeListener (&probe);
+}
+
+// Guards against a program without effect settings keeping the previous
+// program's effects: it gets the defaults with every effect bypassed, which
+// reaches the host even in preview.
+TEST (ProgramState, ProgramWithoutEffectsGetsDefaultsAllBypassed)
+{
+    auto processor = makeProcessor();
+    processor->setParameterPlainValue (223, 9.0f);
+    auto state = processor->createProgramStateXml();
+    auto* current = state->getChildByName ("CurrentProgram");
+    current->removeChildElement (current->getChildByName ("FXProgram"), true);
+
+    processor->applyProgramStateXml (*state, false);
+    for (int base : { 200, 206, 210, 216, 222 })
+        EXPECT_EQ (processor->getParameterPlainValue (base), 1.0f) << base;
+    EXPECT_NEAR (processor->getEffect (4).getParameter (1), 7.0f, 1e-6f);
+    EXPECT_NEAR (processor->getEffect (3).getParameter (1), 0.25f, 1e-6f);
+    EXPECT_NEAR (processor->getEffect (2).getParameter (3), 15000.0f, 1e-3f);
+}
+
+// Guards against program fields read from broken documents.
+TEST (ProgramState, ProgramFields)
+{
+    auto processor = makeProcessor();
+    auto state = processor->createProgramStateXml();
+    auto* name = state->getChildByName ("CurrentProgram")->getChildByName ("ZALProgram")->getChildByName ("Name");
+    name->deleteAllChildElements();
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (*state, "Name"), "");
+    name->addTextElement ("Brass");
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (*state, "Name"), "Brass");
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (*state, "Nothing"), "(Error: Invalid Data)");
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (juce::XmlElement ("ZALState"), "Name"), "(Error: Invalid Data)");
+}

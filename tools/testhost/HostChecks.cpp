@@ -1,0 +1,245 @@
+#include "tools/testhost/HostChecks.h"
+
+#include "effects/ZalChorus.h"
+#include "effects/ZalDelay.h"
+#include "effects/ZalPhaser.h"
+#include "effects/ZalReverb.h"
+#include "engine/ZalCore.h"
+#include "tools/testhost/PluginHost.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+struct Report
+{
+    int failures = 0;
+
+    void expect (bool ok, const juce::String& what)
+    {
+        if (! ok)
+        {
+            ++failures;
+            std::cout << "FAIL " << what << "\n";
+        }
+    }
+    void done (const char* check, int failuresBefore)
+    {
+        std::cout << (failures == failuresBefore ? "PASS " : "FAIL ") << check << "\n";
+    }
+};
+
+struct ExpectedParameter
+{
+    juce::String id;
+    const ParameterInfo* row;
+    juce::StringArray choices;
+};
+
+std::vector<ExpectedParameter> expectedParameters()
+{
+    std::vector<ExpectedParameter> all;
+    for (unsigned i = 0; i < 200; ++i)
+    {
+        ExpectedParameter e { juce::String (i), ZalCore::getParameterInfo (i), {} };
+        int count = 0;
+        if (const auto* texts = ZalCore::getParameterChoices (i, count))
+            for (int c = 0; c < count; ++c)
+                e.choices.add (texts[c]);
+        all.push_back (e);
+    }
+    static ZalPhaser phaser;
+    static ZalChorus chorus;
+    static ZalDelay delay;
+    static ZalReverb reverb;
+    const KdfxCore* chain[] { &phaser, &chorus, &delay, &delay, &reverb };
+    for (int e = 0; e < 5; ++e)
+        for (int p = 0; p < chain[e]->getNumParameters(); ++p)
+            all.push_back ({ "Fx" + juce::String (e) + "," + juce::String (p), chain[e]->getParameterInfo (p), {} });
+    return all;
+}
+
+// The text a host shows at the range's two ends.
+std::pair<juce::String, juce::String> endTexts (const ExpectedParameter& e)
+{
+    switch (e.row->type)
+    {
+        case 1: return { "Off", "On" };
+        case 2: return { e.choices[0], e.choices[e.choices.size() - 1] };
+        case 4: return { juce::String ((int) e.row->minimum), juce::String ((int) e.row->maximum) };
+        default: return { juce::String (e.row->minimum), juce::String (e.row->maximum) };
+    }
+}
+
+bool isSilent (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int k = 0; k < b.getNumSamples(); ++k)
+            if (b.getSample (c, k) != 0.0f)
+                return false;
+    return true;
+}
+
+double estimatePitch (const std::vector<float>& x, double rate)
+{
+    const int minLag = (int) (rate / 2000.0), maxLag = (int) (rate / 40.0);
+    const int n = (int) x.size() - maxLag - 2;
+    std::vector<double> r ((size_t) maxLag + 2, 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+        for (int i = 0; i < n; ++i)
+            r[(size_t) lag] += (double) x[(size_t) i] * x[(size_t) (i + lag)];
+    int best = minLag;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (r[(size_t) lag] > r[(size_t) best])
+            best = lag;
+    for (int lag = minLag; lag < best; ++lag)
+        if (r[(size_t) lag] > 0.9 * r[(size_t) best] && r[(size_t) lag] >= r[(size_t) lag - 1]
+            && r[(size_t) lag] >= r[(size_t) lag + 1])
+        {
+            best = lag;
+            break;
+        }
+    const double a = r[(size_t) best - 1], b = r[(size_t) best], c = r[(size_t) best + 1];
+    return rate / (best + 0.5 * (a - c) / (a - 2.0 * b + c));
+}
+
+juce::MidiBuffer noteWithBreath (int note)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    return midi;
+}
+
+void checkLoadingThenSound (PluginHost& host, Report& report)
+{
+    const int before = report.failures;
+    // The first blocks come right after loading: the wave tables are still
+    // on their way, and a held note with breath must stay silent.
+    auto& first = host.render (noteWithBreath (69));
+    report.expect (isSilent (first), "the first block after loading is not silent");
+
+    // Keep playing the note until the tables are ready and it sounds.
+    int blocks = 0;
+    bool heard = false;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! heard && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
+    {
+        heard = ! isSilent (host.render (++blocks % 20 == 0 ? noteWithBreath (69) : juce::MidiBuffer()));
+        juce::Thread::sleep (1); // a DAW's pace; lets the loading thread get on
+    }
+    report.expect (heard, "no sound two minutes after loading");
+
+    // Effects off through the host, so the pitch is the voice's own.
+    for (auto id : { "Fx0,0", "Fx1,0", "Fx2,0", "Fx3,0", "Fx4,0" })
+        if (auto* p = host.findParameter (id))
+            p->setValueNotifyingHost (1.0f);
+
+    std::vector<float> mono;
+    float peak = 0.0f;
+    bool inRange = true;
+    host.render (noteWithBreath (69));
+    for (int b = 0; b < 200; ++b)
+    {
+        auto& block = host.render();
+        for (int k = 0; k < block.getNumSamples(); ++k)
+        {
+            const float l = block.getSample (0, k), r = block.getSample (1, k);
+            inRange = inRange && std::abs (l) <= 1.0f && std::abs (r) <= 1.0f;
+            peak = juce::jmax (peak, std::abs (l), std::abs (r));
+            if (b >= 100)
+                mono.push_back (l + r);
+        }
+    }
+    report.expect (peak > 0.05f, "a note with breath is too quiet: peak " + juce::String (peak));
+    report.expect (inRange, "samples outside [-1, 1]");
+    const double f = estimatePitch (mono, PluginHost::sampleRate);
+    const double cents = 1200.0 * std::log2 (f / 440.0);
+    report.expect (std::abs (cents) < 5.0, "A4 measured at " + juce::String (f, 2) + " Hz");
+    std::cout << "     A4 at " << juce::String (f, 3) << " Hz, peak " << peak << "\n";
+    report.done ("silence while loading, then a note with breath in tune within [-1, 1]", before);
+}
+
+void checkParameters (PluginHost& host, Report& report)
+{
+    const int before = report.failures;
+    report.expect (host.plugin().getName() == "ZAL3", "name is " + host.plugin().getName());
+    int found = 0;
+    for (const auto& e : expectedParameters())
+    {
+        auto* p = host.findParameter (e.id);
+        if (p == nullptr)
+        {
+            report.expect (false, "parameter " + e.id + " not found");
+            continue;
+        }
+        ++found;
+        report.expect (p->getName (100) == e.row->displayName, e.id + " is named " + p->getName (100));
+        report.expect (p->getLabel() == e.row->unit, e.id + " has the label " + p->getLabel());
+        const auto [low, high] = endTexts (e);
+        report.expect (p->getText (0.0f, 100) == low, e.id + " shows " + p->getText (0.0f, 100) + " at 0");
+        report.expect (p->getText (1.0f, 100) == high, e.id + " shows " + p->getText (1.0f, 100) + " at 1");
+    }
+    report.expect (found == 227, juce::String (found) + " of 227 parameters found");
+    report.done ("name and the 227 parameters by identifier, with names, ranges and value texts", before);
+}
+
+void checkProgramChangeFiltered (PluginHost& host, Report& report)
+{
+    const int before = report.failures;
+    const int program = host.plugin().getCurrentProgram();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 0);
+    host.render (midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    report.expect (host.plugin().getCurrentProgram() == program, "a MIDI program change was obeyed in the plug-in");
+    report.done ("MIDI program change filtered in the plug-in", before);
+}
+
+void checkStateRoundTrip (PluginHost& first, const juce::File& bundle, Report& report)
+{
+    const int before = report.failures;
+    const char* ids[] { "37", "38", "Fx2,1", "Fx4,4" };
+    const float values[] { 0.3f, 0.7f, 0.25f, 0.6f };
+    for (int i = 0; i < 4; ++i)
+        if (auto* p = first.findParameter (ids[i]))
+            p->setValueNotifyingHost (values[i]);
+    first.render(); // the host delivers parameter changes with the next block
+    const auto state = first.saveState();
+    report.expect (state.getSize() > 8, "empty state");
+
+    PluginHost second;
+    juce::String error;
+    report.expect (second.load (bundle, error), "second instance: " + error);
+    second.restoreState (state);
+    for (const auto& e : expectedParameters())
+    {
+        auto* a = first.findParameter (e.id);
+        auto* b = second.findParameter (e.id);
+        if (a != nullptr && b != nullptr)
+            report.expect (std::abs (a->getValue() - b->getValue()) < 1e-3f,
+                           e.id + " restored as " + juce::String (b->getValue()) + ", saved "
+                               + juce::String (a->getValue()));
+    }
+    report.done ("state saved from one instance restores in another", before);
+}
+} // namespace
+
+bool runHostChecks (const juce::File& bundle)
+{
+    Report report;
+    PluginHost host;
+    juce::String error;
+    if (! host.load (bundle, error))
+    {
+        std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
+        return false;
+    }
+    checkLoadingThenSound (host, report);
+    checkParameters (host, report);
+    checkProgramChangeFiltered (host, report);
+    checkStateRoundTrip (host, bundle, report);
+    std::cout << (report.failures == 0 ? "all host checks passed\n" : "host checks failed\n");
+    return report.failures == 0;
+}

@@ -1,0 +1,45 @@
+#include "tools/testhost/HostChecks.h"
+#include "tools/testhost/PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: zal_testhost --check <ZAL3.vst3>   run the scripted checks\n"
+                 "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n";
+    return 2;
+}
+
+int listParameters (const juce::File& bundle)
+{
+    PluginHost host;
+    juce::String error;
+    if (! host.load (bundle, error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::cout << host.plugin().getName() << "\n";
+    for (auto* p : host.plugin().getParameters())
+        std::cout << p->getParameterIndex() << "\t" << p->getName (64) << "\t" << p->getLabel() << "\t"
+                  << p->getCurrentValueAsText() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (argc != 3)
+        return usage();
+
+    const auto bundle = PluginHost::findBundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    const juce::String command (argv[1]);
+    if (command == "--check")
+        return runHostChecks (bundle) ? 0 : 1;
+    if (command == "--list")
+        return listParameters (bundle);
+    return usage();
+}

@@ -1,0 +1,70 @@
+#include "tools/testhost/PluginHost.h"
+
+juce::File PluginHost::findBundle (const juce::File& path)
+{
+    for (auto f = path; f != f.getParentDirectory(); f = f.getParentDirectory())
+        if (f.getFileName().endsWithIgnoreCase (".vst3") && f.isDirectory())
+            return f;
+    return path;
+}
+
+bool PluginHost::load (const juce::File& bundle, juce::String& error)
+{
+    if (formats.getNumFormats() == 0)
+        formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no plug-in found in " + bundle.getFullPathName();
+        return false;
+    }
+
+    instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return false;
+
+    instance->enableAllBuses();
+    instance->setPlayConfigDetails (instance->getTotalNumInputChannels(), 2, sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    buffer.setSize (juce::jmax (2, instance->getTotalNumInputChannels()), blockSize);
+    return true;
+}
+
+const juce::AudioBuffer<float>& PluginHost::render (const juce::MidiBuffer& midi)
+{
+    juce::MidiBuffer events (midi);
+    buffer.clear();
+    instance->processBlock (buffer, events);
+    return buffer;
+}
+
+juce::String PluginHost::vst3IdFor (const juce::String& parameterId)
+{
+    auto hash = (juce::uint32) parameterId.hashCode();
+    hash &= 0x7fffffffu; // JUCE's wrapper keeps the IDs positive
+    return juce::String (hash);
+}
+
+juce::AudioProcessorParameter* PluginHost::findParameter (const juce::String& parameterId)
+{
+    const auto wanted = vst3IdFor (parameterId);
+    for (auto* p : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            if (hosted->getParameterID() == wanted)
+                return p;
+    return nullptr;
+}
+
+juce::MemoryBlock PluginHost::saveState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void PluginHost::restoreState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads a VST3 bundle from its path the way a DAW does and drives it block
+// by block: MIDI in, audio out, parameters by identifier, state chunks.
+class PluginHost
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    // Accepts the bundle folder or any path inside it.
+    static juce::File findBundle (const juce::File& path);
+
+    bool load (const juce::File& bundle, juce::String& error);
+    juce::AudioPluginInstance& plugin() { return *instance; }
+
+    // One block; the MIDI events are placed at the given sample offsets.
+    const juce::AudioBuffer<float>& render (const juce::MidiBuffer& midi = {});
+
+    // The VST3 parameter ID that JUCE's wrapper derives from a parameter ID text.
+    static juce::String vst3IdFor (const juce::String& parameterId);
+    juce::AudioProcessorParameter* findParameter (const juce::String& parameterId);
+
+    juce::MemoryBlock saveState();
+    void restoreState (const juce::MemoryBlock& state);
+
+private:
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioBuffer<float> buffer;
+};
