@@ -6,8 +6,8 @@
 
 using namespace zaltest;
 
-// Guards against the audio callback allocating (MIDI handling, the tap,
-// the single-channel spans, bypass forcing).
+// Guards against the audio callback allocating (MIDI handling, host
+// automation, the tap, the single-channel spans, bypass forcing).
 TEST (Allocation, ProcessBlockAllocatesNothing)
 {
     if (! AllocationCounter::isCounting())
@@ -44,10 +44,14 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
     {
         fill();
         processor->processBlock (stereo, midi); // the first block may settle lazily built state
+        auto& params = processor->getParameters();
         for (int i = 0; i < 20; ++i)
         {
             fill();
             AllocationCounter::Scope scope;
+            // Host automation arrives on the audio thread right before the block (VST3).
+            params[37]->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+            params[226]->setValueNotifyingHost ((float) (i % 7) / 7.0f);
             processor->processBlock (stereo, midi);
             stereoCounts.push_back (scope.allocations());
         }
