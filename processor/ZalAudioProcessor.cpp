@@ -5,8 +5,10 @@
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
 #include "engine/ZalCore.h"
+#include "processor/CommunityClient.h"
 #include "processor/DefaultFxPrograms.h"
 #include "processor/LoadingThread.h"
+#include "processor/ZalAudioProcessorCommunityBridge.h"
 
 namespace
 {
@@ -55,12 +57,16 @@ ZalAudioProcessor::ZalAudioProcessor()
     editorWidth = editorHeight = -1;
     knobMode = 1;
 
+    createCommunityClient();
+
     startTimer (handoverIntervalMs);
     constructionFinished = true;
 }
 
 ZalAudioProcessor::~ZalAudioProcessor()
 {
+    // First: its fetch thread and queued results refer to this processor.
+    community.reset();
     stopTimer();
     // The loading thread cannot be interrupted: wait for its run to return
     // before the engine (and perhaps the shared tables) go away.

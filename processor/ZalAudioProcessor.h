@@ -1,17 +1,20 @@
 #pragma once
 
 #include "processor/AudioTapListenerList.h"
+#include "processor/CommunityPatch.h"
 #include "processor/SwitchEncListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ZalCore;
 class KdfxCore;
 class LoadingThread;
+namespace zal { class CommunityClient; }
 
 // The instrument as the VST3 wrapper and the standalone holder see it: the
 // engine, the five effects, the 227 host parameters, the current program and
@@ -112,6 +115,21 @@ public:
     bool getMidiProgramChangeFilter() const { return midiProgramChangeFilter.load(); }
     void setMidiProgramChangeFilter (bool filter) { midiProgramChangeFilter.store (filter); }
 
+    // Community patch service (message thread, except where noted).
+    void refreshPatchListIfStale();
+    void setPatchSearchText (const juce::String& text);
+    void sortPatchList (const juce::String& columnKey, bool forwards);
+    juce::Array<zal::CommunityPatch> getDisplayedPatches() const;
+    int getNumDisplayedPatches() const;
+    zal::CommunityPatch getDisplayedPatch (int index) const;
+    void downloadPatch (int index);
+    bool loadDownloadedPatch (int index);
+    void deletePatch (int index);
+    // Blocking; for a worker thread. The completion runs once on that thread.
+    void uploadCurrentProgram (std::function<void (bool)> completion);
+    // Any thread: an alert over the editor's main view, or the log without one.
+    void showAlertOnMessageThread (const juce::String& title, const juce::String& message);
+
     ZalCore& getEngine() { return *engine; }
     KdfxCore& getEffect (int index) { return *effects[index]; }
 
@@ -171,6 +189,15 @@ private:
         void componentBeingDeleted (juce::Component&) override { open.store (false); }
     };
     EditorWatcher editorWatcher;
+
+    class CommunityBridge;
+    void createCommunityClient();
+    juce::String getCommunityUserName() const;
+    juce::String getCommunityTripKey() const;
+    std::unique_ptr<CommunityBridge> communityBridge;
+    std::unique_ptr<zal::CommunityClient> community;
+    juce::WeakReference<ZalAudioProcessor> selfReference;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZalAudioProcessor)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZalAudioProcessor)
 };
