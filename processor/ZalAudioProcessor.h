@@ -106,6 +106,12 @@ public:
     static juce::String readPatchMD5 (const juce::XmlElement& state);
     static juce::String getProgramField (const juce::XmlElement& state, const juce::String& tag);
 
+    // Program files: one program state document each. Loading applies the
+    // sound only; the bank and the current program index stay. whyNot, when
+    // given, receives the reason a file was not loaded.
+    void browseForProgramFile();
+    bool loadProgramFile (const juce::File& file, juce::String* whyNot = nullptr);
+
     // Effect bypass switches; the audio thread forces each flagged effect's
     // Bypass for the block without touching the user's stored value.
     void setFxBypass (int effectIndex, bool bypassed);
@@ -165,6 +171,7 @@ private:
     juce::HeapBlock<float> parameterSnapshot;
     juce::HeapBlock<juce::uint8> parameterModifiedFlags;
     juce::String storedProgramName;
+    std::unique_ptr<juce::FileChooser> programFileChooser;
     juce::HeapBlock<float> monoScratch;
     std::atomic<bool> midiProgramChangeFilter { true };
     bool mobileEditor = false;

@@ -1,0 +1,38 @@
+#include "processor/GuardedXml.h"
+#include "processor/ZalAudioProcessor.h"
+
+#include <iostream>
+
+void ZalAudioProcessor::browseForProgramFile()
+{
+    // Every file is offered: any XML document is applied.
+    programFileChooser = std::make_unique<juce::FileChooser> ("Select the program file to load...", juce::File(),
+                                                              juce::String());
+    programFileChooser->launchAsync (juce::FileBrowserComponent::openMode
+                                         | juce::FileBrowserComponent::canSelectFiles,
+                                     [this] (const juce::FileChooser& chooser)
+                                     {
+                                         const auto results = chooser.getResults();
+                                         if (! results.isEmpty())
+                                             loadProgramFile (results.getReference (0));
+                                     });
+}
+
+bool ZalAudioProcessor::loadProgramFile (const juce::File& file, juce::String* whyNot)
+{
+    // A program file comes from anywhere: it goes through the guarded parser.
+    auto parsed = zal::parseOutsideXml (file);
+    if (parsed.element == nullptr)
+    {
+        const auto reason = parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document");
+        std::cerr << "ZAL3: program file not loaded: " << file.getFullPathName() << ": " << reason << std::endl;
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        return false;
+    }
+
+    // The bank, the program index and the compare snapshot stay as they are:
+    // the loaded sound is a modified version of the current bank entry.
+    applyProgramStateXml (*parsed.element, true);
+    return true;
+}
