@@ -1,0 +1,171 @@
+#include "standalone/ZalStandAloneApp.h"
+
+#include "processor/ZalAudioProcessor.h"
+
+#include <iostream>
+
+ZalStandAloneApp::ZalStandAloneApp()
+{
+    // The processor reads the wrapper type while it is constructed.
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    appProperties.setStorageParameters (propertiesOptions());
+}
+
+ZalStandAloneApp::~ZalStandAloneApp()
+{
+    instanceChannel.reset();
+    mainWindow.reset();
+}
+
+juce::PropertiesFile::Options ZalStandAloneApp::propertiesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "ZAL3";
+    options.filenameSuffix = ".settings";
+    options.folderName = "";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File ZalStandAloneApp::instanceSocketFile()
+{
+    return propertiesOptions().getDefaultFile().getSiblingFile ("ZAL3.socket");
+}
+
+void ZalStandAloneApp::initialise (const juce::String&)
+{
+    initialised = true;
+    mainWindow.reset (createWindow());
+    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+    mainWindow->setVisible (true);
+
+    // Only the instance that holds JUCE's instance lock gets here.
+    instanceChannel = std::make_unique<InstanceChannel> (instanceSocketFile());
+    juce::String whyNot;
+    if (! instanceChannel->listen ([this] (const juce::String& commandLine) { return loadFromCommandLine (commandLine); },
+                                   whyNot))
+    {
+        std::cerr << "ZAL3: later launches cannot hand over program files: " << whyNot << std::endl;
+        instanceChannel.reset();
+    }
+}
+
+juce::StandaloneFilterWindow* ZalStandAloneApp::createWindow()
+{
+    auto* settings = appProperties.getUserSettings();
+    const juce::StandalonePluginHolder::PluginInOuts channels[] = { { 2, 2 } };
+    return new juce::StandaloneFilterWindow (
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        settings, false, {}, nullptr,
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
+        true);
+}
+
+juce::StandalonePluginHolder* ZalStandAloneApp::holder() const
+{
+    return mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+}
+
+void ZalStandAloneApp::shutdown()
+{
+    if (! initialised)
+    {
+        // JUCE ends a later launch before initialise, when another instance
+        // holds its lock, and comes straight here.
+        handOverToRunningInstance();
+        return;
+    }
+
+    instanceChannel.reset();
+    if (auto* h = holder())
+        h->savePluginState();
+    mainWindow.reset();
+
+    if (auto* user = appProperties.getUserSettings(); user == nullptr || user->saveIfNeeded())
+        if (auto* common = appProperties.getCommonSettings (true))
+            common->saveIfNeeded();
+}
+
+void ZalStandAloneApp::handOverToRunningInstance()
+{
+    const auto commandLine = getCommandLineParameters();
+    if (commandLine.trim().isEmpty())
+        return;
+
+    // The running instance may still be starting: give it a few seconds.
+    const auto outcome = InstanceChannel::send (instanceSocketFile(), commandLine, 5000);
+    if (! outcome.delivered)
+    {
+        std::cerr << "ZAL3 is already running but did not answer; nothing was loaded." << std::endl;
+        setApplicationReturnValue (1);
+    }
+    else if (outcome.answer.isNotEmpty())
+    {
+        std::cerr << "ZAL3: " << outcome.answer << std::endl;
+        setApplicationReturnValue (1);
+    }
+}
+
+void ZalStandAloneApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    loadFromCommandLine (commandLine);
+}
+
+juce::String ZalStandAloneApp::loadFromCommandLine (const juce::String& commandLine)
+{
+    const auto path = commandLine.replaceCharacter ('"', ' ').trim();
+    if (path.isEmpty())
+        return {};
+
+    auto* h = holder();
+    auto* processor = h != nullptr ? dynamic_cast<ZalAudioProcessor*> (h->processor.get()) : nullptr;
+    if (processor == nullptr)
+        return "the program is not ready";
+
+    // A relative path means nothing to the running instance, whose folder may differ.
+    if (! juce::File::isAbsolutePath (path))
+        return "not loaded: give the full path of the program file: " + path;
+
+    juce::String whyNot;
+    if (! processor->loadProgramFile (juce::File (path), &whyNot))
+        return "program file not loaded: " + path + ": " + whyNot;
+    return {};
+}
+
+void ZalStandAloneApp::systemRequestedQuit()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+    const int numModal = modal->getNumModalComponents();
+    for (int i = numModal; --i >= 0;)
+        if (auto* c = modal->getModalComponent (i))
+            c->exitModalState (0);
+
+    if (numModal == 0)
+    {
+        quit();
+        return;
+    }
+
+    juce::Timer::callAfterDelay (100, []
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+}
+
+void ZalStandAloneApp::suspended()
+{
+    if (auto* h = holder())
+        h->savePluginState();
+}
+
+void ZalStandAloneApp::resumed() {}
+
+START_JUCE_APPLICATION (ZalStandAloneApp)

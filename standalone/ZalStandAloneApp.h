@@ -1,0 +1,49 @@
+#pragma once
+
+#include "standalone/InstanceChannel.h"
+
+// The window header expects what JUCE's own standalone application includes.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+// The standalone program: the processor in JUCE's standalone holder and
+// window, its device settings and plug-in state in the application
+// properties file, one running instance per user.
+class ZalStandAloneApp : public juce::JUCEApplication
+{
+public:
+    ZalStandAloneApp();
+    ~ZalStandAloneApp() override;
+
+    const juce::String getApplicationName() override { return "ZAL3"; }
+    const juce::String getApplicationVersion() override { return "1.50.77"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+
+    virtual juce::StandaloneFilterWindow* createWindow();
+
+    // The storage options of the properties file; the instance socket sits next to it.
+    static juce::PropertiesFile::Options propertiesOptions();
+    static juce::File instanceSocketFile();
+
+private:
+    // Loads the program file a later launch named; empty when loaded, else why not.
+    juce::String loadFromCommandLine (const juce::String& commandLine);
+    void handOverToRunningInstance();
+    juce::StandalonePluginHolder* holder() const;
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<InstanceChannel> instanceChannel;
+    bool initialised = false;
+};
