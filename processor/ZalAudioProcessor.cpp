@@ -21,6 +21,8 @@ ZalAudioProcessor::ZalAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    loadSettings();
+
     engine = std::make_unique<ZalCore>();
     engine->initialise();
 
@@ -68,6 +70,8 @@ ZalAudioProcessor::~ZalAudioProcessor()
     // First: its fetch thread and queued results refer to this processor.
     community.reset();
     stopTimer();
+    saveSettings();
+    settingsFile.reset();
     // The loading thread cannot be interrupted: wait for its run to return
     // before the engine (and perhaps the shared tables) go away.
     loadingThread->waitForThreadToExit (-1);

@@ -73,7 +73,38 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isLoadingFinished() const;
+
+    // Per-instance options, kept in the host's state chunk; message thread.
+    void setKnobMode (int mode);
+    int getKnobMode() const { return knobMode; }
+    void setMobileEditor (bool mobile);
+    bool getMobileEditor() const { return mobileEditor; }
+    void setMobileEditorSize (int size);
+    int getMobileEditorSize() const { return mobileEditorSize; }
+    void setDesktopEditorSize (int size);
     int getDesktopEditorSize() const { return desktopEditorSize; }
+    void setEditorSize (int width, int height);
+    int getEditorWidth() const { return editorWidth; }
+    int getEditorHeight() const { return editorHeight; }
+    void setBackgroundAudio (bool enabled);
+    bool getBackgroundAudio() const { return backgroundAudio; }
+    // The settings pages' name for a controller number (96 = channel
+    // pressure); "" for numbers outside the table.
+    static const char* getMidiControllerName (int number);
+
+    // Per-user settings shared by every instance through one file; message thread.
+    void loadSettings();
+    void saveSettings();
+    void setUserName (const juce::String& name);
+    void setTripKey (const juce::String& key);
+    void setLanguage (const juce::String& code, bool save);
+    void setSaveStatusOnIcloud (bool save);
+    bool getSaveStatusOnIcloud() const;
+    static juce::File getSettingsFileLocation();
+    juce::String userName;
+    juce::String tripKey;
+    juce::String tripKeyMD5;
+    juce::String language;
 
     // Host parameters.
     void setParameterPlainValue (int index, float plainValue);
@@ -148,6 +179,10 @@ private:
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
     void timerCallback() override;
+    std::unique_ptr<juce::XmlElement> createStateChunkXml();
+    void applyStateChunkOptions (const juce::XmlElement& root);
+    void storeSetting (const juce::String& key, const juce::String& value, bool writeNow);
+    void writeChangedSettings();
 
     template <typename Fn>
     void broadcast (Fn&& fn)
@@ -181,6 +216,14 @@ private:
     int editorHeight = -1;
     int knobMode = 1;
     bool backgroundAudio = false;
+    // The sound before a program list started browsing; saved instead of the preview.
+    std::unique_ptr<juce::XmlElement> compareSnapshot;
+    bool compareSnapshotValid = false;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    // Settings keys this instance changed since it last wrote the file, with
+    // their values: only these are written, over a fresh read of the file, so
+    // one instance never undoes another's change.
+    juce::StringPairArray changedSettings;
     juce::CriticalSection listenerLock;
     zal::AudioTapListenerList<Listener> listeners;
 

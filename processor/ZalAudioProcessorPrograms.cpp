@@ -1,7 +1,6 @@
 #include "processor/ZalAudioProcessor.h"
 
 #include "engine/ZalCore.h"
-#include "processor/GuardedXml.h"
 
 namespace
 {
@@ -79,35 +78,4 @@ void ZalAudioProcessor::takeParameterSnapshot()
     }
     programNameModified = false;
     updateModifiedState();
-}
-
-void ZalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    // Host automation that is still waiting for the hand-over belongs in the state.
-    applyPendingChanges();
-    if (auto state = createProgramStateXml())
-        copyXmlToBinary (*state, destData);
-}
-
-void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    // A host chunk is outside data: parsed through the guard, and ignored
-    // unless it is a program state.
-    auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes));
-    if (parsed.element == nullptr || ! parsed.element->hasTagName ("ZALState"))
-        return;
-    applyProgramStateXml (*parsed.element, true);
-}
-
-void ZalAudioProcessor::setFxBypass (int effectIndex, bool bypassed)
-{
-    if (effectIndex < 0 || effectIndex >= numEffects)
-        return;
-    fxBypass[(size_t) effectIndex].store (bypassed);
-    broadcast ([effectIndex, bypassed] (Listener& l) { l.fxBypassChanged (effectIndex, bypassed); });
-}
-
-bool ZalAudioProcessor::getFxBypass (int effectIndex) const
-{
-    return effectIndex >= 0 && effectIndex < numEffects && fxBypass[(size_t) effectIndex].load();
 }

@@ -5,6 +5,7 @@
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
 #include "engine/ZalCore.h"
+#include "tools/testhost/HostedStateChunk.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <cmath>
@@ -227,6 +228,60 @@ void checkStateRoundTrip (PluginHost& first, const juce::File& bundle, Report& r
     }
     report.done ("state saved from one instance restores in another", before);
 }
+juce::String optionText (const juce::XmlElement& chunk, const char* tag)
+{
+    auto* e = chunk.getChildByName (tag);
+    return e != nullptr ? e->getAllSubText() : "<absent>";
+}
+
+void checkStateOptions (PluginHost& first, const juce::File& bundle, Report& report)
+{
+    const int before = report.failures;
+    const auto state = first.saveState();
+    auto chunk = readPluginChunkXml (state);
+    report.expect (chunk != nullptr && chunk->hasTagName ("ZALState"), "no ZALState chunk in the host state");
+    if (chunk == nullptr)
+        return report.done ("option edge cases restore in another instance", before);
+
+    juce::String error;
+    // Options, including the edge cases, as the second instance saves them again.
+    struct Case
+    {
+        const char* tag;
+        const char* stored;
+        const char* expected;
+    };
+    const Case cases[] { { "ProgramIndex", "5", "5" },      { "Tuning", "450", "445" },
+                         { "KnobMode", "7", "0" },          { "BreathCC", "200", "2" },
+                         { "VibratoCC", "11", "11" },       { "GlideCC", "96", "96" },
+                         { "EditorWidth", "99999999", "-1" }, { "EditorHeight", "600", "600" },
+                         { "MobileEditor", "1", "1" },      { "DesktopEditorSize", "3", "3" },
+                         { "MidiProgramChangeFilter", "0", "0" }, { "FxBypassChorus", "1", "1" },
+                         { "FxBypassReverb", "0", "0" } };
+    for (const auto& c : cases)
+        if (auto* e = chunk->getChildByName (c.tag))
+        {
+            e->deleteAllChildElements();
+            e->addTextElement (c.stored);
+        }
+    PluginHost third;
+    report.expect (third.load (bundle, error), "third instance: " + error);
+    third.restoreState (withPluginChunkXml (state, *chunk));
+    auto saved = readPluginChunkXml (third.saveState());
+    report.expect (saved != nullptr, "the restored instance saves no chunk");
+    if (saved != nullptr)
+    {
+        for (const auto& c : cases)
+            report.expect (optionText (*saved, c.tag) == c.expected,
+                           juce::String (c.tag) + " " + c.stored + " saved back as " + optionText (*saved, c.tag));
+        // The edited sound survives the program selection that comes with the options.
+        auto* program = saved->getChildByName ("CurrentProgram");
+        auto* original = chunk->getChildByName ("CurrentProgram");
+        report.expect (program != nullptr && original != nullptr && program->isEquivalentTo (original, false),
+                       "the edited sound did not survive restoring program 5");
+    }
+    report.done ("option edge cases restore in another instance", before);
+}
 } // namespace
 
 bool runHostChecks (const juce::File& bundle)
@@ -243,6 +298,7 @@ bool runHostChecks (const juce::File& bundle)
     checkParameters (host, report);
     checkProgramChangeFiltered (host, report);
     checkStateRoundTrip (host, bundle, report);
+    checkStateOptions (host, bundle, report);
     std::cout << (report.failures == 0 ? "all host checks passed\n" : "host checks failed\n");
     return report.failures == 0;
 }

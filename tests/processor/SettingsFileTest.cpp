@@ -1,0 +1,106 @@
+#include "ProcessorFixture.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+using namespace zaltest;
+
+namespace
+{
+// The settings file as another program would read it.
+juce::StringPairArray storedSettings()
+{
+    juce::StringPairArray values;
+    if (auto xml = juce::parseXML (ZalAudioProcessor::getSettingsFileLocation()))
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+            values.set (e->getStringAttribute ("name"), e->getStringAttribute ("val"));
+    return values;
+}
+
+struct SettingsFile : ::testing::Test
+{
+    void SetUp() override { ZalAudioProcessor::getSettingsFileLocation().deleteFile(); }
+};
+} // namespace
+
+// Guards against the file landing somewhere other than the user's roaming
+// data folder, or the first start not creating it.
+TEST_F (SettingsFile, FirstStartCreatesTheFileInTheMakersFolder)
+{
+    auto processor = makeProcessor();
+    const auto file = ZalAudioProcessor::getSettingsFileLocation();
+    EXPECT_EQ (file, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                         .getChildFile ("TORVELD/ZAL_Settings.xml"));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (storedSettings().containsKey ("TripKey"));
+}
+
+// Guards against an untrimmed key, a digest of the wrong bytes or case, and a
+// digest left over from an emptied key.
+TEST_F (SettingsFile, TripKeyIsTrimmedStoredAndDigested)
+{
+    auto processor = makeProcessor();
+    processor->setTripKey ("  abc \t");
+    EXPECT_EQ (processor->tripKey, "abc");
+    EXPECT_EQ (processor->tripKeyMD5, "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ (storedSettings()["TripKey"], "abc");
+
+    processor->setTripKey (juce::String::fromUTF8 ("\xe9\x8d\xb5"));
+    EXPECT_EQ (processor->tripKeyMD5, juce::MD5 (juce::MemoryBlock ("\xe9\x8d\xb5", 3)).toHexString());
+
+    processor->setTripKey ("    ");
+    EXPECT_EQ (processor->tripKey, "");
+    EXPECT_EQ (processor->tripKeyMD5, "");
+    EXPECT_EQ (storedSettings()["TripKey"], "");
+    EXPECT_TRUE (storedSettings().containsKey ("TripKey"));
+
+    processor->setTripKey ("abc");
+    auto next = makeProcessor();
+    EXPECT_EQ (next->tripKeyMD5, "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// Guards against the user's name being altered, and the iCloud answer not
+// defaulting to yes or not reaching the file.
+TEST_F (SettingsFile, UserNameKeptAsTypedAndIcloudDefaultsToTrue)
+{
+    {
+        auto processor = makeProcessor();
+        processor->setUserName ("  Mika ");
+        EXPECT_EQ (storedSettings()["UserName"], "  Mika ");
+        EXPECT_TRUE (processor->getSaveStatusOnIcloud());
+    }
+    EXPECT_EQ (storedSettings()["SaveStatusOnIcloud"], "true");
+
+    auto processor = makeProcessor();
+    EXPECT_EQ (processor->userName, "  Mika ");
+    processor->setSaveStatusOnIcloud (false);
+    EXPECT_EQ (storedSettings()["SaveStatusOnIcloud"], "false");
+    EXPECT_FALSE (makeProcessor()->getSaveStatusOnIcloud());
+}
+
+// Guards against an instance closing last writing its stale copy of every
+// key over what another instance changed in the meantime.
+TEST_F (SettingsFile, ClosingInstanceKeepsAnotherInstancesChanges)
+{
+    auto a = makeProcessor();
+    auto b = makeProcessor();
+    a->setUserName ("Alice");
+    a->setTripKey ("alice-key");
+    b->setSaveStatusOnIcloud (false);
+    b.reset();
+    a.reset();
+    auto stored = storedSettings();
+    EXPECT_EQ (stored["UserName"], "Alice");
+    EXPECT_EQ (stored["TripKey"], "alice-key");
+    EXPECT_EQ (stored["SaveStatusOnIcloud"], "false");
+
+    // And the other way round: the one changing later wins its own key only.
+    auto c = makeProcessor();
+    auto d = makeProcessor();
+    d->setUserName ("Dora");
+    c->setTripKey ("carl-key");
+    d.reset();
+    c.reset();
+    stored = storedSettings();
+    EXPECT_EQ (stored["UserName"], "Dora");
+    EXPECT_EQ (stored["TripKey"], "carl-key");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The plug-in's own state chunk inside the state a JUCE VST3 host saves
+// (the component's stream, base64 in the host's XML): read it out, or put an
+// edited one back in its place.
+std::unique_ptr<juce::XmlElement> readPluginChunkXml (const juce::MemoryBlock& hostState);
+juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const juce::XmlElement& chunkXml);
