@@ -12,10 +12,9 @@ void ZalAudioProcessor::createCommunityClient()
     community = std::make_unique<zal::CommunityClient> (*communityBridge);
 }
 
-// The user's name and trip key live in the per-user settings, which this
-// processor does not keep yet: without them an upload asks for both.
-juce::String ZalAudioProcessor::getCommunityUserName() const { return {}; }
-juce::String ZalAudioProcessor::getCommunityTripKey() const { return {}; }
+// The user's name and trip key from the per-user settings.
+juce::String ZalAudioProcessor::getCommunityUserName() const { return userName; }
+juce::String ZalAudioProcessor::getCommunityTripKey() const { return tripKey; }
 
 void ZalAudioProcessor::showAlertOnMessageThread (const juce::String& title, const juce::String& message)
 {

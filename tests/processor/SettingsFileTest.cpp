@@ -18,7 +18,9 @@ juce::StringPairArray storedSettings()
 
 struct SettingsFile : ::testing::Test
 {
+    // Other tests expect no stored name or key.
     void SetUp() override { ZalAudioProcessor::getSettingsFileLocation().deleteFile(); }
+    void TearDown() override { ZalAudioProcessor::getSettingsFileLocation().deleteFile(); }
 };
 } // namespace
 
