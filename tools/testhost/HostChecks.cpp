@@ -228,22 +228,90 @@ void checkStateRoundTrip (PluginHost& first, const juce::File& bundle, Report& r
     }
     report.done ("state saved from one instance restores in another", before);
 }
+
+// Renders the same phrase from a freshly reset start; returns the blocks.
+std::vector<float> phrase (PluginHost& host)
+{
+    host.plugin().releaseResources();
+    host.plugin().prepareToPlay (PluginHost::sampleRate, PluginHost::blockSize);
+    std::vector<float> out;
+    // The host turns breath into a parameter that only sends changes: drop it
+    // first, so both instances see the same breath rise.
+    juce::MidiBuffer noBreath;
+    noBreath.addEvent (juce::MidiMessage::controllerEvent (1, 2, 0), 0);
+    host.render (noBreath);
+    // Keys an earlier check left down change how the next note starts: let
+    // them all go (each repeated press counts).
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::MidiBuffer release;
+        for (int k = 0; k < 50; ++k)
+            for (int note : { 62, 69 })
+                release.addEvent (juce::MidiMessage::noteOff (1, note), k);
+        host.render (release);
+    }
+    for (int b = 0; b < 120; ++b)
+    {
+        auto& block = host.render (b == 0 ? noteWithBreath (62) : juce::MidiBuffer());
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < block.getNumSamples(); ++k)
+                out.push_back (block.getSample (c, k));
+    }
+    return out;
+}
+
 juce::String optionText (const juce::XmlElement& chunk, const char* tag)
 {
     auto* e = chunk.getChildByName (tag);
     return e != nullptr ? e->getAllSubText() : "<absent>";
 }
 
-void checkStateOptions (PluginHost& first, const juce::File& bundle, Report& report)
+void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Report& report)
 {
     const int before = report.failures;
     const auto state = first.saveState();
     auto chunk = readPluginChunkXml (state);
     report.expect (chunk != nullptr && chunk->hasTagName ("ZALState"), "no ZALState chunk in the host state");
     if (chunk == nullptr)
-        return report.done ("option edge cases restore in another instance", before);
+        return report.done ("state restores the same sound and options in another instance; option edge cases", before);
 
+    // The same sound: both instances play one phrase from a reset start.
+    PluginHost second;
     juce::String error;
+    report.expect (second.load (bundle, error), "second instance: " + error);
+    second.restoreState (state);
+    // A new instance plays silence until its wave tables are in.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto pressAndRelease = noteWithBreath (62);
+    pressAndRelease.addEvent (juce::MidiMessage::noteOff (1, 62), PluginHost::blockSize - 1);
+    while (isSilent (second.render (pressAndRelease)) && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
+        juce::Thread::sleep (1);
+    // Free-running modulation keeps its phase across a reset, so the samples
+    // may differ: the level and the pitch must not.
+    const auto a = phrase (first), b = phrase (second);
+    const auto rms = [] (const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (auto v : x)
+            sum += (double) v * v;
+        return std::sqrt (sum / (double) juce::jmax<size_t> (1, x.size()));
+    };
+    const auto leftHalf = [] (const std::vector<float>& x)
+    {
+        std::vector<float> left;
+        for (size_t i = x.size() / 2; i < x.size(); i += 2)
+            left.push_back (x[i]);
+        return left;
+    };
+    const double levelA = rms (a), levelB = rms (b);
+    const double pitchA = estimatePitch (leftHalf (a), PluginHost::sampleRate);
+    const double pitchB = estimatePitch (leftHalf (b), PluginHost::sampleRate);
+    std::cout << "     restored phrase: level " << levelA << " / " << levelB << ", pitch " << pitchA << " / " << pitchB
+              << " Hz\n";
+    report.expect (levelA > 0.01, "the phrase is silent");
+    report.expect (std::abs (levelA - levelB) < 0.02 * levelA, "restored level differs");
+    report.expect (std::abs (1200.0 * std::log2 (pitchB / pitchA)) < 1.0, "restored pitch differs");
+
     // Options, including the edge cases, as the second instance saves them again.
     struct Case
     {
@@ -280,7 +348,7 @@ void checkStateOptions (PluginHost& first, const juce::File& bundle, Report& rep
         report.expect (program != nullptr && original != nullptr && program->isEquivalentTo (original, false),
                        "the edited sound did not survive restoring program 5");
     }
-    report.done ("option edge cases restore in another instance", before);
+    report.done ("state restores the same sound and options in another instance; option edge cases", before);
 }
 } // namespace
 
@@ -298,7 +366,7 @@ bool runHostChecks (const juce::File& bundle)
     checkParameters (host, report);
     checkProgramChangeFiltered (host, report);
     checkStateRoundTrip (host, bundle, report);
-    checkStateOptions (host, bundle, report);
+    checkStateSoundAndOptions (host, bundle, report);
     std::cout << (report.failures == 0 ? "all host checks passed\n" : "host checks failed\n");
     return report.failures == 0;
 }
