@@ -50,4 +50,8 @@ target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
 if(NOT ZAL_ENGINE_ONLY)
     # Debian's JUCE decodes PNG and JPEG with the system libraries.
     target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    # VST3 hosting is compiled in once here for the test host, instead of a
+    # third copy of JUCE just for it.
+    target_compile_definitions(zal_juce PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
 endif()

@@ -7,7 +7,7 @@ root=$(pwd)
 scripts/setup.sh
 
 build=${ZAL_BUILD_DIR:-$root/build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 if ! cmake --build "$build" --target help | grep -q '^ZAL3_Standalone'; then
     echo "run: the standalone program is not part of this build yet" >&2

@@ -11,7 +11,7 @@ scripts/setup.sh
 jobs=$(nproc)
 build=${ZAL_BUILD_DIR:-$root/build}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200)
 
