@@ -1,6 +1,6 @@
 // The real processor's community members against the fake service: the list
 // reaches its listeners, a download becomes the current sound without touching
-// the bank, a delete is sent and reported.
+// the bank, an upload carries the current program, a delete is sent and reported.
 #include "CommunityFixture.h"
 
 #include "engine/ZalCore.h"
@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (service.isRunning());
+        // No stored name or trip key unless a test sets them.
+        ZalAudioProcessor::getSettingsFileLocation().deleteFile();
         processor = processorFor (service);
         processor->addListener (&listener);
     }
@@ -63,6 +65,8 @@ protected:
     {
         if (processor != nullptr)
             processor->removeListener (&listener);
+        processor.reset();
+        ZalAudioProcessor::getSettingsFileLocation().deleteFile();
     }
 
     FakeCommunityService service;
@@ -118,6 +122,38 @@ TEST_F (ProcessorCommunityTest, UploadWithoutNameIsRefusedBeforeSending)
     EXPECT_FALSE (uploaded);
     pumpBriefly();
     EXPECT_EQ (service.log().size(), 0);
+}
+
+// Guards against an upload that does not carry the current program's digest and the user's settings, or that cannot be found and deleted again.
+TEST_F (ProcessorCommunityTest, UploadCarriesTheCurrentProgramsDigest)
+{
+    service.setStateful (true);
+    processor->setUserName ("Ann");
+    processor->setTripKey ("  s3cret ");
+    auto expected = processor->createProgramStateXml();
+    const auto digest = ZalAudioProcessor::computePatchMD5 (*expected);
+
+    bool uploaded = false;
+    processor->uploadCurrentProgram ([&] (bool ok) { uploaded = ok; });
+    ASSERT_TRUE (uploaded);
+    const auto log = service.log (1);
+    ASSERT_EQ (log.size(), 1);
+    const auto headers = log[0]["headerBlock"].toString();
+    EXPECT_TRUE (headers.contains ("\r\npatch-md5: " + digest + "\r\n")) << headers;
+    EXPECT_TRUE (headers.contains ("\r\ntrip-key: s3cret\r\n")) << headers;
+    EXPECT_TRUE (headers.contains ("\r\nauthor-name: Ann\r\n")) << headers;
+    EXPECT_TRUE (log[0]["body"].toString().contains ("<PatchMD5>" + digest + "</PatchMD5>"));
+
+    processor->refreshPatchListIfStale();
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchListUpdated"); }));
+    ASSERT_EQ (processor->getNumDisplayedPatches(), 1);
+    EXPECT_EQ (processor->getDisplayedPatch (0).patchMD5, digest);
+
+    const auto uuid = processor->getDisplayedPatch (0).uuid;
+    processor->deletePatch (0);
+    EXPECT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchDeleted " + uuid); }))
+        << listener.events.joinIntoString ("\n");
+    EXPECT_EQ (service.storedPatches().size(), 0);
 }
 
 // Guards against a slow fetch outliving the processor: its result must not reach a destroyed processor.
