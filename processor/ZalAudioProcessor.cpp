@@ -46,7 +46,10 @@ ZalAudioProcessor::ZalAudioProcessor()
     for (size_t i = 0; i < defaultFxPrograms.size(); ++i)
         defaultFxPrograms[i] = juce::parseXML (juce::String (zal::defaultFxProgramTexts[i]));
 
-    loadProgramBank();
+    parseFactoryPrograms();
+    userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");
+    scanUserProgramFiles();
+    loadProgramBank (false);
     currentProgramIndex = 0;
     setCurrentProgram (0);
 

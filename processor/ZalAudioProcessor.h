@@ -148,6 +148,36 @@ public:
     void setFxBypass (int effectIndex, bool bypassed);
     bool getFxBypass (int effectIndex) const;
 
+    // Current program, compare snapshot and modified state.
+    void storeCompareSnapshot();
+    void restoreCompareSnapshot (bool apply);
+    bool isCompareSnapshotHeld() const { return compareSnapshotValid; }
+    void previewProgram (int index, bool fromUserPrograms);
+    bool updateModifiedState();
+    void takeParameterSnapshot();
+    juce::String getCurrentProgramName();
+    void setCurrentProgramName (const juce::String& name);
+    bool isCurrentProgramStored();
+    juce::String getProgramComment() const;
+    void setProgramComment (const juce::String& comment);
+    void setProgramAuthor (const juce::String& author);
+
+    // Program bank and user programs. saveProgramBank and the operations that
+    // write the bank answer whether the file was written.
+    void loadProgramBank (bool force);
+    bool saveProgramBank();
+    bool restoreFactoryPrograms();
+    bool writeProgramToBank (int index);
+    juce::SparseSet<int> movePrograms (const juce::SparseSet<int>& rows, int insertIndex);
+    juce::URL getProgramBankFile() const;
+    juce::XmlElement* getProgramBank() { return programBank.get(); }
+    const juce::XmlElement* getFactoryPrograms() const { return factoryPrograms.get(); }
+    void scanUserProgramFiles();
+    bool addUserProgramFile (const juce::File& file, juce::XmlElement& list);
+    int getNumUserPrograms() const;
+    juce::String getUserProgramName (int index) const;
+    void applyUserProgram (int index);
+
     bool isProgramModified() const { return programModified; }
     bool getMidiProgramChangeFilter() const { return midiProgramChangeFilter.load(); }
     void setMidiProgramChangeFilter (bool filter) { midiProgramChangeFilter.store (filter); }
@@ -172,9 +202,8 @@ public:
 
 private:
     void initialiseParameters();
-    void loadProgramBank();
-    void takeParameterSnapshot();
-    void updateModifiedState();
+    void buildInitialBank();
+    void parseFactoryPrograms();
     void applyParameterChange (int index, bool includingEngine);
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
@@ -196,6 +225,9 @@ private:
     std::array<std::atomic<bool>, numEffects> fxBypass {};
     std::unique_ptr<LoadingThread> loadingThread;
     std::unique_ptr<juce::XmlElement> programBank;
+    std::unique_ptr<juce::XmlElement> factoryPrograms;
+    std::unique_ptr<juce::XmlElement> userPrograms;
+    juce::int64 programBankFileTime = 0;
     std::array<std::unique_ptr<juce::XmlElement>, numEffects> defaultFxPrograms;
     int currentProgramIndex = 0;
     bool programModified = false;

@@ -155,15 +155,6 @@ void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
     broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });
 }
 
-void ZalAudioProcessor::updateModifiedState()
-{
-    int sum = 0;
-    for (int i = 0; i < numHostParameters; ++i)
-        sum += parameterModifiedFlags[i];
-    parametersModified = sum > 0;
-    programModified = parametersModified || programNameModified;
-}
-
 int ZalAudioProcessor::getFxParameterBaseIndex (juce::String effectName) const
 {
     int base = numSynthParameters;

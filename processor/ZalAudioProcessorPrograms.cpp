@@ -1,40 +1,22 @@
 #include "processor/ZalAudioProcessor.h"
 
+#include "effects/KdfxCore.h"
 #include "engine/ZalCore.h"
 
 namespace
 {
-constexpr int bankSize = 128;
-}
-
-// Until the stored program bank exists, every slot holds the initial sound:
-// the engine's defaults with the default effect settings.
-void ZalAudioProcessor::loadProgramBank()
+juce::XmlElement* programElement (juce::XmlElement& state)
 {
-    for (auto& fx : defaultFxPrograms)
-        if (fx != nullptr)
-            applyFxProgramXml (*fx);
-
-    auto initial = createProgramStateXml();
-    if (initial != nullptr)
-    {
-        if (auto* program = initial->getChildByName ("CurrentProgram"))
-            if (auto* zalProgram = program->getChildByName ("ZALProgram"))
-                if (auto* name = zalProgram->getChildByName ("Name"))
-                {
-                    name->deleteAllChildElements();
-                    name->addTextElement ("Init");
-                }
-        updatePatchMD5 (*initial);
-    }
-
-    programBank = std::make_unique<juce::XmlElement> ("Programs");
-    for (int i = 0; i < bankSize && initial != nullptr; ++i)
-        programBank->addChildElement (new juce::XmlElement (*initial));
+    if (auto* current = state.getChildByName ("CurrentProgram"))
+        return current->getChildByName ("ZALProgram");
+    return nullptr;
 }
+} // namespace
 
 int ZalAudioProcessor::getNumPrograms()
 {
+    // Hosts expect at least one program; an empty bank still shows one slot,
+    // which setCurrentProgram then refuses.
     return juce::jmax (1, programBank != nullptr ? programBank->getNumChildElements() : 0);
 }
 
@@ -45,13 +27,19 @@ int ZalAudioProcessor::getCurrentProgram()
 
 void ZalAudioProcessor::setCurrentProgram (int index)
 {
-    if (programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
+    if (compareSnapshotValid || programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
         return;
 
     currentProgramIndex = index;
-    applyProgramStateXml (*programBank->getChildElement (index), true);
-    storedProgramName = juce::String::fromUTF8 (engine->program.name.c_str());
+    auto* entry = programBank->getChildElement (index);
+    if (readPatchMD5 (*entry).isEmpty())
+        updatePatchMD5 (*entry);
+
+    applyProgramStateXml (*entry, true);
     takeParameterSnapshot();
+    storedProgramName = getCurrentProgramName();
+    programNameModified = false;
+    programModified = parametersModified;
 
     broadcast ([index] (Listener& l) { l.currentProgramChanged (index); });
     broadcast ([] (Listener& l) { l.programDataChanged(); });
@@ -63,11 +51,33 @@ const juce::String ZalAudioProcessor::getProgramName (int index)
     if (programBank == nullptr)
         return {};
     if (auto* entry = programBank->getChildElement (index))
-        return getProgramField (*entry, "Name");
+        if (auto* program = programElement (*entry))
+            if (auto* name = program->getChildByName ("Name"))
+                return name->getAllSubText();
     return {};
 }
 
-void ZalAudioProcessor::changeProgramName (int, const juce::String&) {}
+void ZalAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if (programBank != nullptr)
+        if (auto* entry = programBank->getChildElement (index))
+            if (auto* program = programElement (*entry))
+                if (auto* name = program->getChildByName ("Name"))
+                {
+                    name->deleteAllChildElements();
+                    name->addTextElement (newName);
+                }
+
+    if (! compareSnapshotValid && index == getCurrentProgram())
+    {
+        engine->setProgramName (newName.toStdString());
+        programNameModified = newName != storedProgramName;
+        programModified = programNameModified || parametersModified;
+        broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });
+    }
+
+    broadcast ([index] (Listener& l) { l.programNameChanged (index); });
+}
 
 void ZalAudioProcessor::takeParameterSnapshot()
 {
@@ -76,6 +86,91 @@ void ZalAudioProcessor::takeParameterSnapshot()
         parameterSnapshot[i] = getParameterPlainValue (i);
         parameterModifiedFlags[i] = 0;
     }
-    programNameModified = false;
+    parametersModified = false;
+}
+
+bool ZalAudioProcessor::updateModifiedState()
+{
+    bool any = false;
+    for (int i = 0; i < numHostParameters; ++i)
+    {
+        parameterModifiedFlags[i] = getParameterPlainValue (i) != parameterSnapshot[i] ? 1 : 0;
+        any = any || parameterModifiedFlags[i] != 0;
+    }
+    parametersModified = any;
+    programNameModified = getCurrentProgramName() != storedProgramName;
+    programModified = programNameModified || parametersModified;
+    return programModified;
+}
+
+juce::String ZalAudioProcessor::getCurrentProgramName()
+{
+    if (compareSnapshotValid && compareSnapshot != nullptr)
+        return getProgramField (*compareSnapshot, "Name");
+    return juce::String::fromUTF8 (engine->program.name.c_str());
+}
+
+void ZalAudioProcessor::setCurrentProgramName (const juce::String& name)
+{
+    if (compareSnapshotValid)
+        return;
+    engine->setProgramName (name.toStdString());
+    programNameModified = name != storedProgramName;
+    programModified = programNameModified || parametersModified;
+    broadcast ([] (Listener& l) { l.programDataChanged(); });
+    broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });
+}
+
+void ZalAudioProcessor::storeCompareSnapshot()
+{
+    // Automation still waiting for the hand-over is part of the sound before browsing.
+    applyPendingChanges();
+    compareSnapshot = createProgramStateXml();
+    compareSnapshotValid = compareSnapshot != nullptr;
+}
+
+void ZalAudioProcessor::restoreCompareSnapshot (bool apply)
+{
+    if (! compareSnapshotValid)
+        return;
+    if (apply && compareSnapshot != nullptr)
+        applyProgramStateXml (*compareSnapshot, true);
+    compareSnapshot.reset();
+    compareSnapshotValid = false;
     updateModifiedState();
+}
+
+void ZalAudioProcessor::previewProgram (int index, bool fromUserPrograms)
+{
+    auto* list = fromUserPrograms ? userPrograms.get() : programBank.get();
+    if (list == nullptr)
+        return;
+    if (auto* entry = list->getChildElement (index))
+        applyProgramStateXml (*entry, false);
+}
+
+bool ZalAudioProcessor::isCurrentProgramStored()
+{
+    if (programBank == nullptr)
+        return false;
+    auto* entry = programBank->getChildElement (getCurrentProgram());
+    if (entry == nullptr)
+        return false;
+    auto current = createProgramStateXml();
+    return current != nullptr && computePatchMD5 (*current) == computePatchMD5 (*entry);
+}
+
+juce::String ZalAudioProcessor::getProgramComment() const
+{
+    return juce::String::fromUTF8 (engine->getProgramComment().c_str());
+}
+
+void ZalAudioProcessor::setProgramComment (const juce::String& comment)
+{
+    engine->setProgramComment (comment.toStdString());
+}
+
+void ZalAudioProcessor::setProgramAuthor (const juce::String& author)
+{
+    engine->setProgramAuthor (author.toStdString());
 }

@@ -1,0 +1,258 @@
+#include "processor/ZalAudioProcessor.h"
+
+#include "engine/ZalCore.h"
+#include "platform/AtomicFileReplace.h"
+#include "platform/FileTimes.h"
+#include "platform/WholeFileRead.h"
+#include "processor/GuardedXml.h"
+#include "processor/ProgramFolders.h"
+
+#include <ZalFactoryPrograms.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr int bankSize = 128;
+// A full bank is about 1.3 MB; anything far beyond is not a bank.
+constexpr size_t maxBankFileBytes = 64 * 1024 * 1024;
+// One program state is a few kilobytes.
+constexpr size_t maxUserProgramBytes = 1024 * 1024;
+
+juce::File bankFile (const juce::URL& url)
+{
+    return url.getLocalFile();
+}
+
+juce::String bankFileText (const juce::XmlElement& bank)
+{
+    // JUCE's default text format: declaration, two CR LF, two-space indent, wrap 60.
+    return bank.toString();
+}
+
+// Keeps an unreadable bank beside the new one instead of overwriting it: the
+// user's 128 programs may still be recoverable from it.
+void moveAside (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return;
+    auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)")
+                     .withFileExtension (file.getFileExtension());
+    aside = aside.getNonexistentSibling (false);
+    file.moveFileTo (aside);
+}
+} // namespace
+
+void ZalAudioProcessor::parseFactoryPrograms()
+{
+    juce::String text (juce::CharPointer_UTF8 (ZalFactoryPrograms::Factory_zalpresets),
+                       (size_t) ZalFactoryPrograms::Factory_zalpresetsSize);
+    factoryPrograms = juce::parseXML (text);
+}
+
+// The initial sound in every slot: only when the embedded factory bank is
+// missing (as while the factory bank tool builds it).
+void ZalAudioProcessor::buildInitialBank()
+{
+    for (auto& fx : defaultFxPrograms)
+        if (fx != nullptr)
+            applyFxProgramXml (*fx);
+
+    auto initial = createProgramStateXml();
+    programBank = std::make_unique<juce::XmlElement> ("Programs");
+    if (initial == nullptr)
+        return;
+    if (auto* current = initial->getChildByName ("CurrentProgram"))
+        if (auto* program = current->getChildByName ("ZALProgram"))
+            if (auto* name = program->getChildByName ("Name"))
+            {
+                name->deleteAllChildElements();
+                name->addTextElement ("Init");
+            }
+    updatePatchMD5 (*initial);
+    for (int i = 0; i < bankSize; ++i)
+        programBank->addChildElement (new juce::XmlElement (*initial));
+}
+
+juce::URL ZalAudioProcessor::getProgramBankFile() const
+{
+    return getAppDataFolder().getChildURL ("Default.zalpresets");
+}
+
+void ZalAudioProcessor::loadProgramBank (bool force)
+{
+    const auto file = bankFile (getProgramBankFile());
+    const auto fileTime = zal::platform::lastWriteTimeMillis (file);
+
+    if (programBank != nullptr && ! force && programBankFileTime >= fileTime)
+        return;
+
+    programBankFileTime = fileTime;
+
+    bool unreadable = false;
+    programBank.reset();
+    if (file.existsAsFile())
+    {
+        juce::MemoryBlock bytes;
+        if (zal::platform::readWholeFile (file, bytes, maxBankFileBytes).wasOk())
+        {
+            // Readers take the text up to the first zero byte.
+            const auto* start = static_cast<const char*> (bytes.getData());
+            const auto length = strnlen (start != nullptr ? start : "", bytes.getSize());
+            auto parsed = zal::parseOutsideXml (juce::String::fromUTF8 (start, (int) length),
+                                                zal::XmlGuardLimits { maxBankFileBytes, 32 });
+            programBank = std::move (parsed.element);
+        }
+        unreadable = programBank == nullptr;
+    }
+
+    if (programBank == nullptr)
+    {
+        if (unreadable)
+            moveAside (file);
+        restoreFactoryPrograms();
+    }
+}
+
+bool ZalAudioProcessor::saveProgramBank()
+{
+    if (programBank == nullptr)
+        return false;
+
+    const auto file = bankFile (getProgramBankFile());
+    juce::MemoryOutputStream text;
+    text << bankFileText (*programBank);
+    text.writeByte (0);
+
+    const auto result = zal::platform::replaceFileAtomically (file, text.getData(), text.getDataSize());
+    programBankFileTime = zal::platform::lastWriteTimeMillis (file);
+    return result.wasOk();
+}
+
+bool ZalAudioProcessor::restoreFactoryPrograms()
+{
+    programBank = std::make_unique<juce::XmlElement> ("Programs");
+    if (factoryPrograms == nullptr || factoryPrograms->getFirstChildElement() == nullptr)
+    {
+        buildInitialBank();
+    }
+    else
+    {
+        auto* first = factoryPrograms->getFirstChildElement();
+        for (int i = 0; i < bankSize; ++i)
+        {
+            auto* entry = factoryPrograms->getChildElement (i);
+            programBank->addChildElement (new juce::XmlElement (entry != nullptr ? *entry : *first));
+        }
+    }
+    return saveProgramBank();
+}
+
+bool ZalAudioProcessor::writeProgramToBank (int index)
+{
+    if (programBank == nullptr || programBank->getChildElement (index) == nullptr)
+        return false;
+
+    auto state = createProgramStateXml();
+    if (state == nullptr)
+        return false;
+    const auto stored = readPatchMD5 (*state);
+    const auto computed = updatePatchMD5 (*state);
+    if (computed != stored)
+    {
+        engine->setProgramAuthor (userName.toStdString());
+        state = createProgramStateXml();
+        if (state == nullptr)
+            return false;
+    }
+
+    auto* entry = programBank->getChildElement (index);
+    *entry = *state;
+    return saveProgramBank();
+}
+
+juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>& rows, int insertIndex)
+{
+    int target = juce::jmax (0, insertIndex);
+    juce::Array<juce::XmlElement*> moved;
+
+    if (programBank != nullptr)
+    {
+        for (int i = rows.size(); --i >= 0;)
+        {
+            const int row = rows[i];
+            auto* entry = programBank->getChildElement (row);
+            if (entry == nullptr)
+                continue;
+            programBank->removeChildElement (entry, false);
+            moved.insert (0, entry);
+            if (row < target)
+                --target;
+        }
+        target = juce::jmin (target, programBank->getNumChildElements());
+        for (int i = 0; i < moved.size(); ++i)
+            programBank->insertChildElement (moved[i], target + i);
+    }
+
+    broadcast ([] (Listener& l) { l.programListReordered(); });
+    saveProgramBank();
+
+    juce::SparseSet<int> result;
+    result.addRange ({ target, target + moved.size() });
+    return result;
+}
+
+void ZalAudioProcessor::scanUserProgramFiles()
+{
+    if (userPrograms == nullptr)
+        userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");
+    userPrograms->deleteAllChildElements();
+
+    // Links may point back up the tree; a cycle would never end the search.
+    // The extension is matched without regard to case, as users of other
+    // systems name their files ("Lead.XML").
+    for (const auto& entry : juce::RangedDirectoryIterator (getUserSoundsFolder(), true, "*",
+                                                            juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+        if (entry.getFile().getFileExtension().equalsIgnoreCase (".xml"))
+            addUserProgramFile (entry.getFile(), *userPrograms);
+}
+
+bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlElement& list)
+{
+    if (file.getSize() > (juce::int64) maxUserProgramBytes)
+        return false;
+    auto parsed = zal::parseOutsideXml (file, zal::XmlGuardLimits { maxUserProgramBytes, 32 });
+    auto& root = parsed.element;
+    if (root == nullptr || root->getTagName() != "ZALState")
+        return false;
+    auto* current = root->getChildByName ("CurrentProgram");
+    if (current == nullptr || current->getChildByName ("ZALProgram") == nullptr)
+        return false;
+    list.addChildElement (root.release());
+    return true;
+}
+
+int ZalAudioProcessor::getNumUserPrograms() const
+{
+    return userPrograms != nullptr ? userPrograms->getNumChildElements() : 0;
+}
+
+juce::String ZalAudioProcessor::getUserProgramName (int index) const
+{
+    if (userPrograms == nullptr)
+        return {};
+    if (auto* entry = userPrograms->getChildElement (index))
+        if (auto* current = entry->getChildByName ("CurrentProgram"))
+            if (auto* program = current->getChildByName ("ZALProgram"))
+                if (auto* name = program->getChildByName ("Name"))
+                    return name->getAllSubText();
+    return {};
+}
+
+void ZalAudioProcessor::applyUserProgram (int index)
+{
+    if (userPrograms == nullptr)
+        return;
+    if (auto* entry = userPrograms->getChildElement (index))
+        applyProgramStateXml (*entry, true);
+}

@@ -1,0 +1,79 @@
+#include "ProcessorFixture.h"
+#include "ProgramTestHome.h"
+
+#include <unistd.h>
+
+using namespace zaltest;
+
+namespace
+{
+juce::String programFile (const char* rootTag, const char* name)
+{
+    return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + rootTag + "><CurrentProgram><ZALProgram><Name>"
+           + name + "</Name></ZALProgram></CurrentProgram></" + rootTag + ">";
+}
+} // namespace
+
+// Guards against files missed for the case of their extension or the depth
+// of their folder, files of another kind listed as programs, and oversized
+// or hostile files read at all.
+TEST (UserPrograms, ScanListsOnlyProgramStates)
+{
+    ProgramTestHome home ("scan");
+    auto sounds = home.soundsFolder();
+    ASSERT_TRUE (sounds.getChildFile ("Leads/Deep").createDirectory().wasOk());
+    sounds.getChildFile ("Leads/Deep/Capital.XML").replaceWithText (programFile ("ZALState", "Capital"));
+    sounds.getChildFile ("Plain.xml").replaceWithText (programFile ("ZALState", "Plain"));
+    sounds.getChildFile ("lower.xml").replaceWithText (programFile ("zalstate", "Lower"));
+    sounds.getChildFile ("notes.txt").replaceWithText (programFile ("ZALState", "Text"));
+    sounds.getChildFile ("broken.xml").replaceWithText ("<ZALState><CurrentProgram>");
+    sounds.getChildFile ("entities.xml")
+        .replaceWithText ("<!DOCTYPE x [<!ENTITY a \"aaaa\">]>" + programFile ("ZALState", "Entities").fromFirstOccurrenceOf ("?>", false, false));
+    juce::String huge = programFile ("ZALState", "Huge");
+    huge = huge.replace ("</Name>", "</Name><Comment>" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "</Comment>");
+    sounds.getChildFile ("huge.xml").replaceWithText (huge);
+
+    auto processor = makeProcessor();
+    juce::StringArray names;
+    for (int i = 0; i < processor->getNumUserPrograms(); ++i)
+        names.add (processor->getUserProgramName (i));
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (","), "Capital,Plain");
+    EXPECT_EQ (processor->getUserProgramName (99), "");
+}
+
+// Guards against a symbolic link back up the folder tree making the scan
+// run forever (or until memory runs out).
+TEST (UserPrograms, SymlinkCycleEndsScan)
+{
+    ProgramTestHome home ("cycle");
+    auto sounds = home.soundsFolder();
+    ASSERT_TRUE (sounds.getChildFile ("a").createDirectory().wasOk());
+    sounds.getChildFile ("a/One.xml").replaceWithText (programFile ("ZALState", "One"));
+    ASSERT_EQ (symlink (sounds.getFullPathName().toRawUTF8(), sounds.getChildFile ("a/loop").getFullPathName().toRawUTF8()), 0);
+
+    auto processor = makeProcessor();
+    processor->scanUserProgramFiles();
+    EXPECT_GE (processor->getNumUserPrograms(), 1);
+    EXPECT_LE (processor->getNumUserPrograms(), 2);
+}
+
+// Guards against a user program applied without telling the views, or an
+// index past the end doing anything.
+TEST (UserPrograms, ApplyUserProgram)
+{
+    ProgramTestHome home ("apply");
+    {
+        auto source = makeProcessor();
+        source->setParameterPlainValue (parameterIndex ("Filter1Resonance"), 7.5f);
+        source->getEngine().setProgramName ("Mine");
+        source->createProgramStateXml()->writeTo (home.soundsFolder().getChildFile ("Mine.xml"));
+    }
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->getNumUserPrograms(), 1);
+    processor->applyUserProgram (5);
+    EXPECT_NE (processor->getCurrentProgramName(), "Mine");
+    processor->applyUserProgram (0);
+    EXPECT_EQ (processor->getCurrentProgramName(), "Mine");
+    EXPECT_EQ (processor->getParameterPlainValue (parameterIndex ("Filter1Resonance")), 7.5f);
+}
