@@ -59,7 +59,7 @@ const std::vector<FactorySound>& factorySounds()
 {
     static const std::vector<FactorySound> sounds {
         { "ZAL Power Saw", "Factory Preset", 60,
-          vibrato (0.8f) + Values { { "Osc2Tune", 7.0f }, { "Osc3SawLevel", 6.0f }, { "Osc3Semi", -12.0f },
+          vibrato (0.8f) + Values { { "Osc2Tune", 7.0f }, { "Osc3SawLevel", 8.0f }, { "Osc3Tune", -7.0f },
                                     { "Osc3Output1", 1.0f }, { "Filter1Type", 0.0f }, { "Filter1Frequency", 2.5f },
                                     { "Filter1Resonance", 2.5f }, { "Filter1KeyTrack", 3.0f },
                                     { "Filter1Breath", 7.0f } },
