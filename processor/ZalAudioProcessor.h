@@ -101,6 +101,15 @@ public:
     void setSaveStatusOnIcloud (bool save);
     bool getSaveStatusOnIcloud() const;
     static juce::File getSettingsFileLocation();
+
+    // The standalone program's own properties file, reached through the
+    // application that hosts the processor; absent in the plug-in.
+    static void setStandaloneAppProperties (juce::ApplicationProperties* properties);
+    juce::PropertiesFile* getAppUserSettings() const;
+    bool getAppSettingBool (const juce::String& key) const;
+    bool setAppSetting (const juce::String& key, const juce::var& value);
+    bool isStandaloneHolderPresent() const;
+
     juce::String userName;
     juce::String tripKey;
     juce::String tripKeyMD5;

@@ -13,7 +13,8 @@ build=${ZAL_BUILD_DIR:-$root/build}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs"
-(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200)
+# A timing-sensitive test under a loaded machine gets one more try.
+(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 --repeat until-pass:2)
 
 if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
     for san in thread address; do

@@ -15,6 +15,7 @@ ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
     mainWindow.reset();
+    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }
 
 juce::PropertiesFile::Options ZalStandAloneApp::propertiesOptions()
@@ -41,6 +42,8 @@ juce::File ZalStandAloneApp::instanceSocketFile()
 void ZalStandAloneApp::initialise (const juce::String&)
 {
     initialised = true;
+    // The processor is built inside the holder and may ask for these at once.
+    ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
     mainWindow.reset (createWindow());
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
@@ -87,6 +90,7 @@ void ZalStandAloneApp::shutdown()
     if (auto* h = holder())
         h->savePluginState();
     mainWindow.reset();
+    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 
     if (auto* user = appProperties.getUserSettings(); user == nullptr || user->saveIfNeeded())
         if (auto* common = appProperties.getCommonSettings (true))
