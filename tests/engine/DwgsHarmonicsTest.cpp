@@ -2,7 +2,7 @@
 #include "engine/WaveTableData.h"
 #include "support/Sanitizers.h"
 #include "support/SharedWaveTables.h"
-#include "support/Spectrum.h"
+#include "support/HarmonicAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/WaveTableGenerator.h"
 #include "support/Sanitizers.h"
 #include "support/SharedWaveTables.h"
-#include "support/Spectrum.h"
+#include "support/HarmonicAnalysis.h"
 
 #include <gtest/gtest.h>
 
