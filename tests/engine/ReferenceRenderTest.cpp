@@ -1,0 +1,65 @@
+#include "RenderFixture.h"
+#include "engine/ReferenceRenderFile.h"
+
+#include <cstdlib>
+
+namespace
+{
+juce::File referenceFile()
+{
+    const char* source = std::getenv("ZAL_SOURCE_DIR");
+    return juce::File(source != nullptr ? source : ".").getChildFile("tests/engine/data/ReferenceRenders.bin.gz");
+}
+}
+
+// Guards the sound itself: any change to an oscillator, filter, envelope,
+// modulation or output formula (or to the order of their arithmetic beyond
+// rounding) moves some sample of the factory sounds or of the random
+// programs by more than -80 dB of that render's peak. The reference comes
+// from tools/reference_renders; regenerate it only for a wanted change of sound.
+TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
+{
+    std::vector<ReferenceRenders::Case> cases;
+    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
+    ASSERT_GE(cases.size(), 40u);
+
+    RenderFixture fx(44100.0);
+    ASSERT_TRUE(ZalCore::wavesReady());
+    ASSERT_EQ(WaveTableSet::readyTables()->buildRate(), 44100.0); // the tables the reference was made with
+
+    // ThreadSanitizer runs this ~100 times slower: a spread of the cases there.
+    const size_t step = threadSanitizerBuild ? 8 : 1;
+    int failures = 0;
+    for (size_t i = 0; i < cases.size(); i += step)
+    {
+        const ReferenceRenders::Case& c = cases[i];
+        const OfflineRender::Result r = ReferenceRenders::renderCase(c);
+        ASSERT_EQ(r.left.size(), static_cast<size_t>(std::llround(c.seconds * c.rate))) << c.name;
+        const float allowed = c.peak * 1.0e-4f; // -80 dB of the peak
+        double worst = 0.0;
+        size_t worstFrame = 0;
+        for (size_t k = 0; 2 * k + 1 < c.frames.size(); ++k)
+        {
+            const size_t n = k * static_cast<size_t>(c.stride);
+            ASSERT_LT(n, r.left.size()) << c.name;
+            for (int side = 0; side < 2; ++side)
+            {
+                const float actual = side == 0 ? r.left[n] : r.right[n];
+                const double error = std::fabs(static_cast<double>(actual)
+                                               - ReferenceRenders::restore(c.frames[2 * k + static_cast<size_t>(side)], c.peak));
+                if (!(error <= worst) || !std::isfinite(actual))
+                {
+                    worst = std::isfinite(error) ? error : 1.0e30;
+                    worstFrame = n;
+                }
+            }
+        }
+        if (!(worst <= allowed))
+        {
+            ++failures;
+            ADD_FAILURE() << c.name << " (" << c.rate << " Hz, blocks of " << c.blockSize << "): frame " << worstFrame
+                          << " off by " << 20.0 * std::log10(worst / c.peak) << " dB of the peak";
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}

@@ -1,0 +1,184 @@
+// zal_reference_renders: renders the factory sounds and a fixed set of random
+// programs, each with a short breath-and-notes performance, and writes them as
+// the engine's reference renders.
+//   zal_reference_renders [--out FILE]   (default tests/engine/data/ReferenceRenders.bin.gz)
+// Run it only when the sound is meant to change; the engine tests compare
+// every later render with this file.
+#include "FactorySounds.h"
+#include "engine/ParameterTable.h"
+#include "engine/ReferenceRenderFile.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace
+{
+constexpr double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
+constexpr int blockSizes[] = { 512, 64, 100, 1024, 37 };
+constexpr double seconds = 0.4;
+constexpr int framesKept = 700; // per case, spread evenly over the render
+constexpr int randomPrograms = 32;
+
+std::string performance(int note)
+{
+    const std::string a = std::to_string(note), b = std::to_string(note + 7);
+    return "breath 0 0.06 0 100\n"
+           "on 0.01 " + a + " 100\n"
+           "cc 0.1 1 80\n"
+           "breath 0.12 0.2 100 60\n"
+           "on 0.15 " + b + " 90\n"
+           "off 0.16 " + a + "\n"
+           "bend 0.2 1500\n"
+           "cc 0.22 1 40\n"
+           "breath 0.25 0.3 60 120\n"
+           "off 0.33 " + b + "\n"
+           "breath 0.34 0.38 120 0\n";
+}
+
+// Random notes, breath moves, vibrato and bends; notes overlap (legato)
+// or leave gaps (retrigger).
+std::string randomPerformance(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string text;
+    double t = 0.0;
+    int breath = 0;
+    int previous = -1;
+    while (t < seconds - 0.05)
+    {
+        const int note = 30 + static_cast<int>(random() % 70);
+        const int target = static_cast<int>(random() % 128);
+        const double length = 0.02 + 0.08 * unit(random);
+        text += "breath " + std::to_string(t) + " " + std::to_string(t + length) + " " + std::to_string(breath) + " "
+                + std::to_string(target) + "\n";
+        breath = target;
+        text += "on " + std::to_string(t + 0.005) + " " + std::to_string(note) + " "
+                + std::to_string(1 + random() % 127) + "\n";
+        if (previous >= 0)
+            text += "off " + std::to_string(t + (random() % 2 == 0 ? 0.0 : 0.01)) + " " + std::to_string(previous) + "\n";
+        if (random() % 2 == 0)
+            text += "cc " + std::to_string(t + 0.01) + " 1 " + std::to_string(random() % 128) + "\n";
+        if (random() % 3 == 0)
+            text += "bend " + std::to_string(t + 0.02) + " " + std::to_string(static_cast<int>(random() % 16384) - 8192)
+                    + "\n";
+        previous = note;
+        t += length + 0.02 + 0.06 * unit(random);
+    }
+    if (previous >= 0)
+        text += "off " + std::to_string(seconds - 0.04) + " " + std::to_string(previous) + "\n";
+    return text;
+}
+
+// Half the values drawn anywhere in their range, the rest at the defaults.
+void randomValues(std::mt19937& random, float* values)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (unsigned i = 0; i < ZalParameters::count; ++i)
+    {
+        const ParameterInfo* row = ZalParameters::info(i);
+        float v = row->defaultValue;
+        if (random() % 2 == 0)
+        {
+            v = row->minimum + (row->maximum - row->minimum) * unit(random);
+            if (row->type != ZalParameters::typeContinuous && row->type != ZalParameters::typeCents)
+                v = std::round(v);
+        }
+        values[i] = ZalParameters::clamp(i, v);
+    }
+}
+
+bool fill(ReferenceRenders::Case& c)
+{
+    const OfflineRender::Result r = ReferenceRenders::renderCase(c);
+    c.peak = ReferenceRenders::peakOf(r);
+    if (r.left.empty() || !std::isfinite(c.peak) || c.peak < 1.0e-3f)
+        return false;
+    c.stride = std::max<int>(1, static_cast<int>(r.left.size()) / framesKept);
+    c.frames.clear();
+    for (size_t n = 0; n < r.left.size(); n += static_cast<size_t>(c.stride))
+    {
+        c.frames.push_back(ReferenceRenders::quantise(r.left[n], c.peak));
+        c.frames.push_back(ReferenceRenders::quantise(r.right[n], c.peak));
+    }
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("tests/engine/data/ReferenceRenders.bin.gz");
+    if (argc == 3 && std::string(argv[1]) == "--out")
+        out = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
+    else if (argc != 1)
+    {
+        std::fprintf(stderr, "usage: zal_reference_renders [--out FILE]\n");
+        return 2;
+    }
+
+    ZalCore engine;
+    engine.initialise();
+    engine.initWaveTables(); // at 44.1 kHz, as the engine tests share them
+    if (!ZalCore::wavesReady())
+    {
+        std::fprintf(stderr, "the wave tables could not be built\n");
+        return 1;
+    }
+
+    std::vector<ReferenceRenders::Case> cases;
+    int k = 0;
+    for (const FactorySound& sound : factorySounds())
+    {
+        ReferenceRenders::Case c;
+        c.name = sound.name;
+        c.rate = rates[k % 4];
+        c.blockSize = blockSizes[k % 5];
+        c.seconds = seconds;
+        for (unsigned i = 0; i < ZalParameters::count; ++i)
+            c.values[i] = ZalParameters::info(i)->defaultValue;
+        for (const auto& [identifier, value] : sound.values)
+        {
+            const int index = ZalParameters::findIndex(identifier);
+            if (index < 0)
+            {
+                std::fprintf(stderr, "%s: no parameter %s\n", sound.name, identifier);
+                return 1;
+            }
+            c.values[index] = ZalParameters::clamp(static_cast<unsigned>(index), value);
+        }
+        c.events = performance(sound.note);
+        if (!fill(c))
+        {
+            std::fprintf(stderr, "%s: silent or not finite\n", sound.name);
+            return 1;
+        }
+        cases.push_back(std::move(c));
+        ++k;
+    }
+
+    std::mt19937 random(2026);
+    for (int made = 0, tries = 0; made < randomPrograms && tries < 20 * randomPrograms; ++tries)
+    {
+        ReferenceRenders::Case c;
+        c.name = "random " + std::to_string(made + 1);
+        c.rate = rates[k % 4];
+        c.blockSize = blockSizes[k % 5];
+        c.seconds = seconds;
+        randomValues(random, c.values);
+        c.events = randomPerformance(random);
+        if (!fill(c))
+            continue; // silent draws test nothing
+        cases.push_back(std::move(c));
+        ++made;
+        ++k;
+    }
+
+    if (!ReferenceRenders::write(out, cases))
+    {
+        std::fprintf(stderr, "cannot write %s\n", out.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    std::printf("wrote %zu cases to %s (%lld bytes)\n", cases.size(), out.getFullPathName().toRawUTF8(),
+                static_cast<long long>(out.getSize()));
+    return 0;
+}
