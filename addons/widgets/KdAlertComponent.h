@@ -44,6 +44,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress& key) override;
+    // Swallowed like clicks: JUCE hands them on to the covered parent otherwise.
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void mouseMagnify(const juce::MouseEvent&, float) override {}
     void buttonClicked(juce::Button* button) override;
 
     static const juce::Colour dimColour, panelColour, highlightedButtonColour, buttonColour;

@@ -33,6 +33,9 @@ class View : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::white); }
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheelTurns; }
+    void mouseMagnify(const juce::MouseEvent&, float) override { ++wheelTurns; }
+    int wheelTurns = 0;
 };
 
 struct AlertFixture : ::testing::Test
@@ -175,6 +178,24 @@ TEST_F(AlertFixture, ClicksOutsideThePanelDoNothing)
     auto* a = open(Kind::yesNo);
     window.click(*a, { 10, 10 });
     widgettest::pumpPending();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(alert(), a);
+    window.press(escapeKey);
+}
+
+TEST_F(AlertFixture, WheelTurnsNeverReachTheCoveredView)
+{
+    // Fault: the covered view scrolling (a list, a slider) under an open alert.
+    window.wheel(*view, { 10, 10 }, 0.5f);
+    ASSERT_EQ(view->wheelTurns, 1) << "the view must take wheel turns while no alert covers it";
+
+    auto* a = open(Kind::yesNo);
+    // On the darkened area, on the panel and on a button alike.
+    window.wheel(*a, { 10, 10 }, 0.5f);
+    window.wheel(*a, a->getLocalBounds().getCentre(), -0.5f);
+    window.wheel(a->getButton(1), a->getButton(1).getLocalBounds().getCentre(), 0.5f);
+    widgettest::pumpPending();
+    EXPECT_EQ(view->wheelTurns, 1);
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(alert(), a);
     window.press(escapeKey);

@@ -102,6 +102,19 @@ public:
     }
     void click(juce::Component& c) { click(c, c.getLocalBounds().getCentre()); }
 
+    // A mouse-wheel turn at a point of `c`, routed through the window like real input.
+    void wheel(juce::Component& c, juce::Point<int> p, float deltaY)
+    {
+        eventTime += 50;
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, toWindow(c, p), eventTime, details);
+    }
+
     // Moves the clock on so the next click is never taken as a double click.
     void waitOutDoubleClick() { eventTime += 2000; }
 
