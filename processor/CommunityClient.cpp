@@ -89,27 +89,38 @@ juce::String CommunityClient::fetchPatchListJson (std::function<bool()> shouldAb
 
 bool CommunityClient::parsePatchListJson (const juce::String& text)
 {
+    auto parsed = checkAndParsePatchList (text);
+    if (! parsed.has_value())
+        return false;
+    adoptPatchList (std::move (*parsed));
+    return true;
+}
+
+std::optional<ParsedPatchList> CommunityClient::checkAndParsePatchList (const juce::String& text) const
+{
     if (! jsonNestingWithin (text, limits.maxJsonDepth))
     {
         juce::Logger::writeToLog ("Patch list ignored: it nests too deeply.");
-        return false;
+        return std::nullopt;
     }
+    return parsePatchListText (text);
+}
 
-    auto parsed = parsePatchListText (text);
+void CommunityClient::adoptPatchList (ParsedPatchList parsed)
+{
     if (! parsed.isArray)
     {
         juce::Logger::writeToLog ("JSON data is not an array.");
         const juce::ScopedLock lock (listLock);
         patches.clearQuick();
         patches.minimiseStorageOverheads();
-        return true;
+        return;
     }
 
     const bool gotRecords = ! parsed.patches.isEmpty();
     replacePatches (std::move (parsed.patches));
     if (gotRecords)
         lastPatchFetchTime = now();
-    return true;
 }
 
 void CommunityClient::replacePatches (juce::Array<CommunityPatch> newPatches)
@@ -170,8 +181,20 @@ void CommunityClient::FetchPatchDataThread::run()
     const auto text = client.fetchPatchListJson ([this] { return threadShouldExit(); });
     if (text.isEmpty() || threadShouldExit())
         return;
-    if (client.parsePatchListJson (text) && ! threadShouldExit())
-        client.postToMessageThread ([] (CommunityClient& c) { c.host.patchListUpdated(); });
+    auto parsed = client.checkAndParsePatchList (text);
+    if (! parsed.has_value() || threadShouldExit())
+        return;
+    // Parsed here, swapped in on the message thread: a list that is being
+    // painted or handled in a callback never changes under it, and its
+    // records change together with the notification that says so. The time
+    // is taken now so a refresh in between does not fetch twice.
+    if (parsed->isArray && ! parsed->patches.isEmpty())
+        client.lastPatchFetchTime = client.now();
+    client.postToMessageThread ([list = std::move (*parsed)] (CommunityClient& c)
+                                {
+                                    c.adoptPatchList (list);
+                                    c.host.patchListUpdated();
+                                });
 }
 
 //==============================================================================

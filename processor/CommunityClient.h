@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 #include <functional>
 
 namespace zal
@@ -61,6 +62,9 @@ public:
     juce::String fetchPatchListJson (std::function<bool()> shouldAbort = {});
     // False when the reply was refused before parsing (nothing changed).
     bool parsePatchListJson (const juce::String& text);
+    // The two halves of the above: the parse (any thread) and the swap.
+    std::optional<ParsedPatchList> checkAndParsePatchList (const juce::String& text) const;
+    void adoptPatchList (ParsedPatchList parsed);
 
     juce::Array<CommunityPatch> getDisplayedPatches() const;
     int getNumDisplayedPatches() const;

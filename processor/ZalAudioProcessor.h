@@ -177,7 +177,9 @@ public:
     bool saveProgramBank();
     bool restoreFactoryPrograms();
     bool writeProgramToBank (int index);
-    juce::SparseSet<int> movePrograms (const juce::SparseSet<int>& rows, int insertIndex);
+    // The current program index follows its entry; bankSaved, when given,
+    // receives whether the bank file was written.
+    juce::SparseSet<int> movePrograms (const juce::SparseSet<int>& rows, int insertIndex, bool* bankSaved = nullptr);
     juce::URL getProgramBankFile() const;
     juce::XmlElement* getProgramBank() { return programBank.get(); }
     const juce::XmlElement* getFactoryPrograms() const { return factoryPrograms.get(); }

@@ -150,7 +150,8 @@ bool ZalAudioProcessor::restoreFactoryPrograms()
 
 bool ZalAudioProcessor::writeProgramToBank (int index)
 {
-    if (programBank == nullptr || programBank->getChildElement (index) == nullptr)
+    // getChildElement takes -1 as the first entry: never write there by accident.
+    if (programBank == nullptr || index < 0 || programBank->getChildElement (index) == nullptr)
         return false;
 
     auto state = createProgramStateXml();
@@ -171,17 +172,22 @@ bool ZalAudioProcessor::writeProgramToBank (int index)
     return saveProgramBank();
 }
 
-juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>& rows, int insertIndex)
+juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>& rows, int insertIndex, bool* bankSaved)
 {
     int target = juce::jmax (0, insertIndex);
     juce::Array<juce::XmlElement*> moved;
+    const int currentBefore = currentProgramIndex;
+    int currentAfter = currentBefore;
 
     if (programBank != nullptr)
     {
+        // The current program follows its entry, so the index keeps naming the sound that plays.
+        auto* currentEntry = currentBefore >= 0 ? programBank->getChildElement (currentBefore) : nullptr;
+
         for (int i = rows.size(); --i >= 0;)
         {
             const int row = rows[i];
-            auto* entry = programBank->getChildElement (row);
+            auto* entry = row >= 0 ? programBank->getChildElement (row) : nullptr;
             if (entry == nullptr)
                 continue;
             programBank->removeChildElement (entry, false);
@@ -192,10 +198,22 @@ juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>
         target = juce::jmin (target, programBank->getNumChildElements());
         for (int i = 0; i < moved.size(); ++i)
             programBank->insertChildElement (moved[i], target + i);
+
+        if (currentEntry != nullptr)
+            for (int i = 0; i < programBank->getNumChildElements(); ++i)
+                if (programBank->getChildElement (i) == currentEntry)
+                    currentAfter = i;
     }
 
+    if (currentAfter >= 0 && currentAfter != currentBefore)
+        currentProgramIndex = currentAfter;
+
     broadcast ([] (Listener& l) { l.programListReordered(); });
-    saveProgramBank();
+    if (currentProgramIndex != currentBefore)
+        broadcast ([index = currentProgramIndex] (Listener& l) { l.currentProgramChanged (index); });
+    const bool saved = saveProgramBank();
+    if (bankSaved != nullptr)
+        *bankSaved = saved;
 
     juce::SparseSet<int> result;
     result.addRange ({ target, target + moved.size() });
@@ -239,7 +257,7 @@ int ZalAudioProcessor::getNumUserPrograms() const
 
 juce::String ZalAudioProcessor::getUserProgramName (int index) const
 {
-    if (userPrograms == nullptr)
+    if (userPrograms == nullptr || index < 0)
         return {};
     if (auto* entry = userPrograms->getChildElement (index))
         if (auto* current = entry->getChildByName ("CurrentProgram"))
@@ -251,7 +269,7 @@ juce::String ZalAudioProcessor::getUserProgramName (int index) const
 
 void ZalAudioProcessor::applyUserProgram (int index)
 {
-    if (userPrograms == nullptr)
+    if (userPrograms == nullptr || index < 0)
         return;
     if (auto* entry = userPrograms->getChildElement (index))
         applyProgramStateXml (*entry, true);

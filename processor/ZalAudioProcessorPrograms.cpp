@@ -48,7 +48,7 @@ void ZalAudioProcessor::setCurrentProgram (int index)
 
 const juce::String ZalAudioProcessor::getProgramName (int index)
 {
-    if (programBank == nullptr)
+    if (programBank == nullptr || index < 0)
         return {};
     if (auto* entry = programBank->getChildElement (index))
         if (auto* program = programElement (*entry))
@@ -59,6 +59,8 @@ const juce::String ZalAudioProcessor::getProgramName (int index)
 
 void ZalAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
+    if (index < 0)
+        return;
     if (programBank != nullptr)
         if (auto* entry = programBank->getChildElement (index))
             if (auto* program = programElement (*entry))
@@ -143,7 +145,8 @@ void ZalAudioProcessor::restoreCompareSnapshot (bool apply)
 void ZalAudioProcessor::previewProgram (int index, bool fromUserPrograms)
 {
     auto* list = fromUserPrograms ? userPrograms.get() : programBank.get();
-    if (list == nullptr)
+    // getChildElement takes -1 as the first entry; an empty selection previews nothing.
+    if (list == nullptr || index < 0)
         return;
     if (auto* entry = list->getChildElement (index))
         applyProgramStateXml (*entry, false);

@@ -180,3 +180,21 @@ TEST_F (PatchListFetch, SearchRestoresServiceOrderAndSortNotifies)
     EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "a" }));
     EXPECT_EQ (client->getPatches().size(), 2);
 }
+
+// Guards against the fetch thread replacing the records while the message
+// thread paints them: the new list arrives only with its notification.
+TEST_F (PatchListFetch, NewListIsSwappedInOnTheMessageThread)
+{
+    fetchList ({ patchRecord ("u1", "A") });
+    service.seedPatches (juce::var (juce::Array<juce::var> { patchRecord ("u2", "B"), patchRecord ("u3", "C") }));
+    clockNow += zal::CommunityClient::staleAfterMs;
+    processor.events.clear();
+    client->refreshPatchListIfStale();
+    ASSERT_TRUE (client->waitForFetchToEnd (5000));
+
+    EXPECT_EQ (client->getNumDisplayedPatches(), 1);
+    EXPECT_EQ (client->getDisplayedPatch (0).programName, "A");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.events.contains ("patchListUpdated"); }));
+    EXPECT_EQ (client->getNumDisplayedPatches(), 2);
+    EXPECT_EQ (client->getDisplayedPatch (0).programName, "B");
+}

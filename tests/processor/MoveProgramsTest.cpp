@@ -52,3 +52,63 @@ TEST (MovePrograms, TableOfMoves)
     auto second = makeProcessor();
     EXPECT_EQ (second->getProgramName (126), processor->getProgramName (126));
 }
+
+// Guards against the current program index staying on whatever entry now sits
+// at the old position: it must follow the entry that plays, whether that entry
+// moved itself or others moved past it.
+TEST (MovePrograms, CurrentProgramFollowsItsEntry)
+{
+    ProgramTestHome home ("move-current");
+    auto processor = makeProcessor();
+    struct Case
+    {
+        int current;
+        std::vector<int> rows;
+        int insertIndex;
+        int currentAfter;
+    };
+    const std::vector<Case> cases {
+        { 10, { 10 }, 3, 3 },     // the current entry itself moves up
+        { 3, { 3 }, 11, 10 },     // ... and down
+        { 5, { 2, 8 }, 0, 6 },    // one entry from above leaves, one from below arrives in front
+        { 5, { 7 }, 0, 6 },       // an entry from below lands in front of it
+        { 5, { 1 }, 20, 4 },      // an entry from above goes past it
+        { 5, { 9 }, 12, 5 },      // moves elsewhere leave it alone
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->setCurrentProgram (c.current);
+        ASSERT_EQ (processor->getCurrentProgram(), c.current);
+        const auto name = processor->getProgramName (c.current);
+        processor->changeProgramName (c.current, "Playing");
+
+        juce::SparseSet<int> rows;
+        for (int r : c.rows)
+            rows.addRange ({ r, r + 1 });
+        bool saved = false;
+        processor->movePrograms (rows, c.insertIndex, &saved);
+
+        SCOPED_TRACE ("current " + std::to_string (c.current) + " insert " + std::to_string (c.insertIndex));
+        EXPECT_TRUE (saved);
+        EXPECT_EQ (processor->getCurrentProgram(), c.currentAfter);
+        EXPECT_EQ (processor->getProgramName (processor->getCurrentProgram()), "Playing");
+        processor->changeProgramName (processor->getCurrentProgram(), name);
+    }
+}
+
+// Guards against a move whose bank file could not be written being reported as saved.
+TEST (MovePrograms, ReportsAFailedSave)
+{
+    ProgramTestHome home ("move-save-failure");
+    auto processor = makeProcessor();
+    const auto file = home.bankFile();
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.getChildFile ("blocker").create().wasOk());
+
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 4, 5 });
+    bool saved = true;
+    processor->movePrograms (rows, 0, &saved);
+    EXPECT_FALSE (saved);
+}
