@@ -8,7 +8,9 @@ namespace kdjuce
 {
 
 // Lets one thread stop the commands and pauses of a job running on another
-// thread: stop() kills the command that is running and wakes a pause at once.
+// thread: stop() asks the running command to end (SIGTERM to its process
+// group; the job kills the group if it does not end within the grace period)
+// and wakes a pause at once.
 class KdCommandStopper
 {
 public:
@@ -22,7 +24,7 @@ private:
     friend class KdChildCommand;
 
     mutable std::mutex lock;
-    juce::ChildProcess* running = nullptr;
+    int runningGroup = 0;   // process group of the running command; its leader is not reaped yet
     bool stopped = false;
     juce::WaitableEvent wake { true };
 };
@@ -31,8 +33,8 @@ private:
 struct KdCommandResult
 {
     bool started = false;   // the program was found and launched
-    bool timedOut = false;  // killed at its time-out
-    bool stopped = false;   // killed or never started through a KdCommandStopper
+    bool timedOut = false;  // ended at its time-out
+    bool stopped = false;   // ended or never started through a KdCommandStopper
     int exitCode = -1;
     juce::String output;    // the captured stream(s), whole, trimmed
 
@@ -40,9 +42,14 @@ struct KdCommandResult
 };
 
 // Runs one program as a child process with every argument passed on its own
-// (never through a shell or a split command line) and a hard time-out: a
-// command still running at its time-out is killed and reaped, so a hanging
-// tool never holds the caller for longer than its time-out.
+// (never through a shell or a split command line) and a hard time-out.
+//
+// The child leads a process group of its own, so ending it reaches what it
+// started too (sudo stays the parent of the tool it runs): at the time-out or
+// a stop the group gets SIGTERM, which sudo also relays to its command, and
+// SIGKILL when it has not ended after the grace period. The child is always
+// reaped, so a hanging tool never holds the caller for much longer than its
+// time-out.
 class KdChildCommand
 {
 public:
@@ -53,14 +60,17 @@ public:
         bothStreams         // standard output and standard error together
     };
 
+    // `input` is written to the child's standard input, which is then closed
+    // (empty: standard input reads nothing).
     static KdCommandResult run (const juce::StringArray& arguments, int timeoutMs, Capture capture,
-                                KdCommandStopper* stopper = nullptr);
+                                KdCommandStopper* stopper = nullptr, const juce::String& input = {});
 
     // Full path of an executable program found through PATH (or the name
     // itself when it holds a slash and is executable); empty when none.
     static juce::String findExecutable (const juce::String& name);
 
     static constexpr int pollIntervalMs = 2;
+    static constexpr int terminateGraceMs = 1000;
     static constexpr int reapLimitMs = 500;
 };
 

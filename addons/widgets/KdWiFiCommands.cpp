@@ -5,32 +5,37 @@ namespace kdjuce
 
 juce::StringArray KdWiFiCommands::rescan()
 {
-    return { "sudo", "nmcli", "device", "wifi", "rescan" };
+    return { "sudo", "-n", "nmcli", "device", "wifi", "rescan" };
 }
 
 juce::StringArray KdWiFiCommands::list()
 {
-    return { "sudo", "nmcli", "-t", "-f", "SSID,SIGNAL,SECURITY,ACTIVE", "device", "wifi", "list" };
+    return { "sudo", "-n", "nmcli", "-t", "-f", "SSID,SIGNAL,SECURITY,ACTIVE", "device", "wifi", "list" };
 }
 
 juce::StringArray KdWiFiCommands::releasePreconfigured()
 {
-    return { "sudo", "nmcli", "connection", "down", "preconfigured" };
+    return { "sudo", "-n", "nmcli", "connection", "down", "preconfigured" };
 }
 
-juce::StringArray KdWiFiCommands::connect (const juce::String& ssid, const juce::String& password)
+juce::StringArray KdWiFiCommands::connect()
 {
-    juce::StringArray args { "sudo", "nmcli", "device", "wifi", "connect", ssid };
+    return { "sudo", "-n", "nmcli", "--ask", "device", "wifi", "connect" };
+}
 
-    if (password.isNotEmpty())
-        args.addArray (juce::StringArray { "password", password });
+juce::String KdWiFiCommands::connectAnswers (const juce::String& ssid, const juce::String& password)
+{
+    return ssid + "\n" + (password.isNotEmpty() ? password + "\n" : juce::String());
+}
 
-    return args;
+bool KdWiFiCommands::isSendable (const juce::String& answer)
+{
+    return ! answer.containsAnyOf ("\r\n") && ! answer.containsChar (0);
 }
 
 juce::StringArray KdWiFiCommands::checkActive()
 {
-    return { "sudo", "nmcli", "connection", "show", "--active" };
+    return { "sudo", "-n", "nmcli", "connection", "show", "--active" };
 }
 
 juce::String KdWiFiCommands::describe (Outcome outcome, const juce::String& ssid, const juce::String& output)

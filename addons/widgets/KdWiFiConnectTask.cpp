@@ -35,6 +35,14 @@ void KdWiFiSelector::ConnectTask::run()
     using Capture = KdChildCommand::Capture;
     using Outcome = KdWiFiCommands::Outcome;
 
+    // Nothing is touched for an attempt whose answers cannot be sent.
+    if (! KdWiFiCommands::isSendable (ssid) || ! KdWiFiCommands::isSendable (password))
+    {
+        post (false, "Connection failed: a line break in the network name or password");
+        --running;
+        return;
+    }
+
     // Every step below first checks for a cancel (the stopper refuses to
     // start a command once cancelled), so nothing runs after the user said no.
     KdChildCommand::run (KdWiFiCommands::releasePreconfigured(), timings.releaseTimeoutMs, Capture::nothing, &stopper);
@@ -42,8 +50,9 @@ void KdWiFiSelector::ConnectTask::run()
     if (stopper.pause (timings.afterReleaseMs))
     {
         // Errors of nmcli come on standard error: read both for the outcome text.
-        const auto connect = KdChildCommand::run (KdWiFiCommands::connect (ssid, password),
-                                                  timings.connectTimeoutMs, Capture::bothStreams, &stopper);
+        const auto connect = KdChildCommand::run (KdWiFiCommands::connect(), timings.connectTimeoutMs,
+                                                  Capture::bothStreams, &stopper,
+                                                  KdWiFiCommands::connectAnswers (ssid, password));
         if (connect.succeeded())
         {
             if (stopper.pause (timings.afterConnectMs))

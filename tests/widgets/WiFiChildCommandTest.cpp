@@ -19,32 +19,24 @@ namespace
 double elapsedMs(double since) { return juce::Time::getMillisecondCounterHiRes() - since; }
 } // namespace
 
-TEST(WiFiChildCommand, NameAndPasswordArriveAsSingleArguments)
+TEST(WiFiChildCommand, ArgumentsStayWholeAndInputArrivesUnchanged)
 {
-    // Fault: Values split at spaces, or read as nmcli or sudo options.
+    // Fault: Arguments split at spaces, or the answers on standard input lost or cut.
     wifitest::FakeNetworkManager nm;
     nm.script("connect", "ok");
 
-    // Guards splitting at spaces and option injection: every value stays one argument.
-    const juce::String hostile[][2] = { { "My Home Net", "correct horse battery" },
-                                        { "x password evil --ask", "  lead and trail  " },
-                                        { "--help", "-p" } };
-    for (const auto& [name, password] : hostile)
-    {
-        const auto result = KdChildCommand::run(KdWiFiCommands::connect(name, password), 5000, Capture::standardOutput);
-        EXPECT_TRUE(result.succeeded());
-    }
+    const auto other = KdChildCommand::run({ "sudo", "-n", "nmcli", "x y", "--help" }, 5000, Capture::nothing);
+    EXPECT_TRUE(other.succeeded());
+    const auto connect = KdChildCommand::run(KdWiFiCommands::connect(), 5000, Capture::standardOutput, nullptr,
+                                             KdWiFiCommands::connectAnswers("My Home Net", "  lead and trail  "));
+    EXPECT_TRUE(connect.succeeded());
+    EXPECT_EQ(connect.output, "ok");
 
-    const auto calls = nm.callsOf({ "device", "wifi", "connect" });
-    ASSERT_EQ(calls.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        juce::StringArray expected { "sudo nmcli", "device", "wifi", "connect" };
-        expected.add(hostile[i][0]);
-        expected.add("password");
-        expected.add(hostile[i][1]);
-        EXPECT_EQ(calls[i], expected);
-    }
+    const auto calls = nm.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], juce::StringArray({ "sudo -n nmcli", "x y", "--help" }));
+    EXPECT_EQ(calls[1], juce::StringArray({ "sudo -n nmcli", "--ask", "device", "wifi", "connect", "> My Home Net",
+                                            ">   lead and trail  " }));
 }
 
 TEST(WiFiChildCommand, CommandLinesAreExact)
@@ -52,16 +44,16 @@ TEST(WiFiChildCommand, CommandLinesAreExact)
     // Guards a changed command line: the network manager is driven by exactly these.
     wifitest::FakeNetworkManager nm;
     for (const auto& args : { KdWiFiCommands::rescan(), KdWiFiCommands::list(), KdWiFiCommands::releasePreconfigured(),
-                              KdWiFiCommands::connect("Open", {}), KdWiFiCommands::checkActive() })
+                              KdWiFiCommands::connect(), KdWiFiCommands::checkActive() })
         KdChildCommand::run(args, 5000, Capture::nothing);
 
     const auto calls = nm.calls();
     ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].joinIntoString(" "), "sudo nmcli device wifi rescan");
-    EXPECT_EQ(calls[1].joinIntoString(" "), "sudo nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list");
-    EXPECT_EQ(calls[2].joinIntoString(" "), "sudo nmcli connection down preconfigured");
-    EXPECT_EQ(calls[3].joinIntoString(" "), "sudo nmcli device wifi connect Open");
-    EXPECT_EQ(calls[4].joinIntoString(" "), "sudo nmcli connection show --active");
+    EXPECT_EQ(calls[0].joinIntoString(" "), "sudo -n nmcli device wifi rescan");
+    EXPECT_EQ(calls[1].joinIntoString(" "), "sudo -n nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list");
+    EXPECT_EQ(calls[2].joinIntoString(" "), "sudo -n nmcli connection down preconfigured");
+    EXPECT_EQ(calls[3].joinIntoString(" "), "sudo -n nmcli --ask device wifi connect");
+    EXPECT_EQ(calls[4].joinIntoString(" "), "sudo -n nmcli connection show --active");
 }
 
 TEST(WiFiChildCommand, CapturesOnlyTheAskedStreamsAndTheExitCode)
@@ -107,36 +99,56 @@ TEST(WiFiChildCommand, HangingCommandIsKilledAtItsTimeOut)
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.succeeded());
     EXPECT_LT(elapsedMs(start), 2000.0);
+    EXPECT_FALSE(nm.isRunning("list"));
 }
 
-TEST(WiFiChildCommand, StopperKillsTheRunningCommandAndRefusesNewOnes)
+TEST(WiFiChildCommand, StopperEndsTheRunningCommandAndRefusesNewOnes)
 {
-    // Fault: A cancel that neither stops the running command nor the next one.
-    wifitest::FakeNetworkManager nm;
-    nm.hang("connect");
-    KdCommandStopper stopper;
+    // Fault: A cancel that stops only sudo (the command it runs goes on) or not the next command.
+    struct Case
+    {
+        const char* what;
+        bool ignoresTerm;
+        double atMostMs;
+    };
+    // Guards SIGTERM that never reaches sudo's command, and no SIGKILL for one that ignores it.
+    const Case cases[] = { { "ends on SIGTERM", false, 900.0 },
+                           { "ignores SIGTERM", true, KdChildCommand::terminateGraceMs + 3000.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        wifitest::FakeNetworkManager nm;
+        nm.hang("connect");
+        if (c.ignoresTerm)
+            nm.ignoreTerm("connect");
+        KdCommandStopper stopper;
 
-    // Guards a cancel that leaves the command running until its time-out.
-    std::thread canceller([&stopper] {
-        juce::Thread::sleep(200);
-        stopper.stop();
-    });
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = KdChildCommand::run(KdWiFiCommands::connect("Net", "pw"), 30000, Capture::bothStreams, &stopper);
-    canceller.join();
-    EXPECT_TRUE(result.stopped);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_LT(elapsedMs(start), 5000.0);
+        std::thread canceller([&stopper, &nm] {
+            for (int i = 0; i < 2500 && ! nm.isRunning("connect"); ++i)
+                juce::Thread::sleep(2);
+            juce::Thread::sleep(100);
+            stopper.stop();
+        });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto result = KdChildCommand::run(KdWiFiCommands::connect(), 30000, Capture::bothStreams, &stopper,
+                                                KdWiFiCommands::connectAnswers("Net", "pw"));
+        canceller.join();
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_LT(elapsedMs(start), 100.0 + c.atMostMs + 2000.0);
+        EXPECT_FALSE(nm.isRunning("connect"));
 
-    // Guards a command started after the stop: it must not run at all.
-    nm.script("show", "");
-    const auto later = KdChildCommand::run(KdWiFiCommands::checkActive(), 5000, Capture::nothing, &stopper);
-    EXPECT_TRUE(later.stopped);
-    EXPECT_FALSE(later.started);
-    EXPECT_EQ(nm.count("connection show"), 0u);
+        // Guards a command started after the stop: it must not run at all.
+        nm.script("show", "");
+        const auto later = KdChildCommand::run(KdWiFiCommands::checkActive(), 5000, Capture::nothing, &stopper);
+        EXPECT_TRUE(later.stopped);
+        EXPECT_FALSE(later.started);
+        EXPECT_EQ(nm.count("connection show"), 0u);
 
-    // Guards a pause that sleeps through a stop.
-    const auto pauseStart = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE(stopper.pause(30000));
-    EXPECT_LT(elapsedMs(pauseStart), 1000.0);
+        // Guards a pause that sleeps through a stop.
+        const auto pauseStart = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE(stopper.pause(30000));
+        EXPECT_LT(elapsedMs(pauseStart), 1000.0);
+    }
 }

@@ -31,9 +31,9 @@ TEST(WiFiConnectOutcome, TextForEachOutcome)
         EXPECT_EQ(KdWiFiCommands::describe(c.outcome, "My Net", c.output), c.text) << c.output;
 }
 
-TEST(WiFiConnectOutcome, PasswordPartOnlyWithAPassword)
+TEST(WiFiConnectOutcome, PasswordAnswerOnlyWithAPassword)
 {
-    // Guards an empty password sent as an argument (JUCE would drop it and shift the rest).
-    EXPECT_EQ(KdWiFiCommands::connect("Open", {}).joinIntoString("|"), "sudo|nmcli|device|wifi|connect|Open");
-    EXPECT_EQ(KdWiFiCommands::connect("Sec", "pw").joinIntoString("|"), "sudo|nmcli|device|wifi|connect|Sec|password|pw");
+    // Guards an empty password sent as an empty answer (nmcli would take it for the password).
+    EXPECT_EQ(KdWiFiCommands::connectAnswers("Open", {}), "Open\n");
+    EXPECT_EQ(KdWiFiCommands::connectAnswers("Sec", "pw"), "Sec\npw\n");
 }

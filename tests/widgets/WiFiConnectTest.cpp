@@ -112,12 +112,12 @@ TEST_F(WiFiConnect, OpenNetworkConnectsAtOnceAndComesFirstAfterwards)
     for (const auto& call : nm.calls())
         steps.add(call.joinIntoString(" "));
     steps.removeRange(0, 2);   // the first scan
-    EXPECT_EQ(steps, juce::StringArray({ "sudo nmcli connection down preconfigured",
-                                         "sudo nmcli device wifi connect Open Cafe",
-                                         "sudo nmcli connection show --active",
-                                         "sudo nmcli device wifi rescan",
-                                         "sudo nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list" }));
-    EXPECT_EQ(nm.callsOf({ "device", "wifi", "connect" })[0].size(), 5);
+    EXPECT_EQ(steps, juce::StringArray({ "sudo -n nmcli connection down preconfigured",
+                                         "sudo -n nmcli --ask device wifi connect > Open Cafe",
+                                         "sudo -n nmcli connection show --active",
+                                         "sudo -n nmcli device wifi rescan",
+                                         "sudo -n nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list" }));
+    EXPECT_EQ(nm.connects()[0].size(), 6);
 }
 
 TEST_F(WiFiConnect, ReturnInThePasswordFieldConnectsWithTheTypedPassword)
@@ -133,7 +133,7 @@ TEST_F(WiFiConnect, ReturnInThePasswordFieldConnectsWithTheTypedPassword)
     EXPECT_EQ(selector->getConnectingOverlay(), nullptr);
     EXPECT_EQ(overlay->getNameLine(), "SSID: My Home");
     EXPECT_EQ(overlay->getBounds(), selector->getLocalBounds());
-    EXPECT_FALSE(called("device wifi connect"));
+    EXPECT_FALSE(called("--ask device wifi connect"));
     ASSERT_TRUE(widgettest::pumpUntil([&] { return overlay->getPasswordEditor().hasKeyboardFocus(false); }));
 
     // Guards Return being swallowed by the field, and a password with spaces split up.
@@ -142,15 +142,15 @@ TEST_F(WiFiConnect, ReturnInThePasswordFieldConnectsWithTheTypedPassword)
     EXPECT_EQ(selector->getPasswordOverlay(), nullptr);
     ASSERT_TRUE(resultArrived());
 
-    const auto connects = nm.callsOf({ "device", "wifi", "connect" });
+    const auto connects = nm.connects();
     ASSERT_EQ(connects.size(), 1u);
-    EXPECT_EQ(connects[0], juce::StringArray({ "sudo nmcli", "device", "wifi", "connect", "My Home", "password",
-                                               "pass word 1" }));
+    EXPECT_EQ(connects[0], juce::StringArray({ "sudo -n nmcli", "--ask", "device", "wifi", "connect", "> My Home",
+                                               "> pass word 1" }));
 }
 
 TEST_F(WiFiConnect, EmptyPasswordConnectsWithoutThePasswordPart)
 {
-    // Fault: An empty password sent as an (empty) argument.
+    // Fault: An empty password sent as an (empty) answer.
     Shown shown(open());
     auto& window = shown.window;
     connectTo("My Home");
@@ -158,12 +158,12 @@ TEST_F(WiFiConnect, EmptyPasswordConnectsWithoutThePasswordPart)
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(widgettest::pumpUntil([&] { return overlay->getPasswordEditor().hasKeyboardFocus(false); }));
 
-    // Guards an empty "password" argument (or a refused connect) on Return in an empty field.
+    // Guards an empty password answer (or a refused connect) on Return in an empty field.
     window.press(juce::KeyPress(juce::KeyPress::returnKey));
     ASSERT_TRUE(resultArrived());
-    const auto connects = nm.callsOf({ "device", "wifi", "connect" });
+    const auto connects = nm.connects();
     ASSERT_EQ(connects.size(), 1u);
-    EXPECT_EQ(connects[0].joinIntoString("|"), "sudo nmcli|device|wifi|connect|My Home");
+    EXPECT_EQ(connects[0].joinIntoString("|"), "sudo -n nmcli|--ask|device|wifi|connect|> My Home");
 }
 
 TEST_F(WiFiConnect, PasswordOverlayCancelAndLostNetwork)
@@ -192,7 +192,7 @@ TEST_F(WiFiConnect, PasswordOverlayCancelAndLostNetwork)
     overlay->buttonClicked(&overlay->getConnectButton());
     EXPECT_EQ(selector->getPasswordOverlay(), overlay);
     EXPECT_FALSE(selector->isConnectionRunning());
-    EXPECT_FALSE(called("device wifi connect"));
+    EXPECT_FALSE(called("--ask device wifi connect"));
 }
 
 TEST_F(WiFiConnect, FailuresShowConnectionFailedAndOkClosesIt)
@@ -265,13 +265,13 @@ TEST_F(WiFiConnect, CancelAtEachStepStopsTheAttempt)
     };
     const Case cases[] = {
         // Guards an attempt that goes on to connect after a cancel while the preconfigured connection is released.
-        { "release", [&] { nm.hang("down"); }, "connection down", "device wifi connect" },
+        { "release", [&] { nm.hang("down"); }, "connection down", "--ask device wifi connect" },
         // ... during the pause after the release.
-        { "pause", [&] { timings.afterReleaseMs = 60000; }, "connection down", "device wifi connect" },
+        { "pause", [&] { timings.afterReleaseMs = 60000; }, "connection down", "--ask device wifi connect" },
         // ... while the connect command runs: it is killed, not left to finish.
-        { "connect", [&] { nm.hang("connect"); }, "device wifi connect", "connection show" },
+        { "connect", [&] { nm.hang("connect"); }, "--ask device wifi connect", "connection show" },
         // ... in the pause after a successful connect.
-        { "after connect", [&] { timings.afterConnectMs = 60000; }, "device wifi connect", "connection show" },
+        { "after connect", [&] { timings.afterConnectMs = 60000; }, "--ask device wifi connect", "connection show" },
     };
 
     for (const auto& c : cases)
@@ -313,7 +313,7 @@ TEST_F(WiFiConnect, NoRescansOrChoicesWhileConnecting)
     nm.hang("connect");
     open();
     connectTo("Open Cafe");
-    ASSERT_TRUE(waitForCall("device wifi connect"));
+    ASSERT_TRUE(waitForCall("--ask device wifi connect"));
 
     // Guards rescans that block the message thread during an attempt, and rows or Connect acting meanwhile.
     const auto lists = nm.count("-t -f");
@@ -323,7 +323,7 @@ TEST_F(WiFiConnect, NoRescansOrChoicesWhileConnecting)
     EXPECT_EQ(selector->getSelectedRow(), 1);
     selector->buttonClicked(&selector->getConnectButton());
     EXPECT_EQ(selector->getPasswordOverlay(), nullptr);
-    EXPECT_EQ(nm.count("device wifi connect"), 1u);
+    EXPECT_EQ(nm.count("--ask device wifi connect"), 1u);
 
     // The spinner replaces the name line after its first tick.
     EXPECT_TRUE(widgettest::pumpUntil(
@@ -340,7 +340,7 @@ TEST_F(WiFiConnect, SelectorDeletedMidAttemptIsNeverCalledBack)
     nm.hang("connect");
     open();
     connectTo("Open Cafe");
-    ASSERT_TRUE(waitForCall("device wifi connect"));
+    ASSERT_TRUE(waitForCall("--ask device wifi connect"));
 
     // Guards a worker that outlives its selector or keeps its command running.
     selector.reset();
@@ -355,4 +355,114 @@ TEST_F(WiFiConnect, SelectorDeletedMidAttemptIsNeverCalledBack)
         juce::Thread::sleep(2);
     selector.reset();
     widgettest::pumpPending();
+}
+
+TEST_F(WiFiConnect, NoNmcliOutlivesAnEndedAttempt)
+{
+    // Fault: Only sudo killed: the nmcli it runs keeps going, may connect later and runs beside the next attempt.
+    struct Case
+    {
+        const char* what;
+        bool ignoresTerm;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        { "cancel", false, [&] { clickOverlayButton(); } },
+        // Guards a cancel that never goes beyond SIGTERM.
+        { "cancel, SIGTERM ignored", true, [&] { clickOverlayButton(); } },
+        { "time-out", false, [&] { ASSERT_TRUE(resultArrived()); } },
+        { "time-out, SIGTERM ignored", true, [&] { ASSERT_TRUE(resultArrived()); } },
+        { "selector deleted", false, [&] { selector.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeNetworkManager fresh;
+        fresh.list(twoNetworks);
+        std::swap(nm.folder, fresh.folder);
+        setenv("FAKE_NM_DIR", nm.folder.getFullPathName().toRawUTF8(), 1);
+        nm.hang("connect");
+        if (c.ignoresTerm)
+            nm.ignoreTerm("connect");
+        timings = wifitest::fastTimings();
+        timings.connectTimeoutMs = juce::String(c.what).startsWith("time-out") ? 400 : 60000;
+        open();
+        connectTo("Open Cafe");
+        ASSERT_TRUE(widgettest::pumpUntil([&] { return nm.isRunning("connect"); }, 5000));
+
+        c.end();
+        EXPECT_TRUE(attemptsEnded(kdjuce::KdChildCommand::terminateGraceMs + 4000));
+        EXPECT_FALSE(nm.isRunning("connect"));
+        selector.reset();
+    }
+}
+
+TEST_F(WiFiConnect, SudoThatWantsAPasswordFailsAtOnce)
+{
+    // Fault: sudo asking for a password on a terminal, blocking the message thread until each time-out.
+    open();
+    nm.sudoWantsPassword();
+    timings.rescanTimeoutMs = timings.listTimeoutMs = timings.connectTimeoutMs = 60000;
+    selector->setTimings(timings);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    selector->scanNetworks();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 3000.0);
+    EXPECT_EQ(selector->getStatusText(), "Failed to list WiFi networks");
+    EXPECT_EQ(names(*selector), juce::StringArray({ "My Home", "Open Cafe" }));
+
+    connectTo("Open Cafe");
+    ASSERT_TRUE(widgettest::pumpUntil([&] { return ! selector->isConnectionRunning(); }, 3000));
+    ASSERT_NE(selector->getConnectingOverlay(), nullptr);
+    EXPECT_EQ(selector->getConnectingOverlay()->getLine(), "Connection Failed");
+    EXPECT_FALSE(nm.folder.getChildFile("sudo-prompt.pid").exists());
+}
+
+TEST_F(WiFiConnect, NamesAndPasswordsAreNeverReadAsOptions)
+{
+    // Fault: A network name or password taken by nmcli or sudo for an option (or shown to every local user in
+    // the process list) because it stands on the command line.
+    const juce::String values[][2] = {
+        { "-s", "--ask" },       { "--ask", "-s" },         { "-", "--" },
+        { "--", "-a" },          { "-a", "--show-secrets" }, { "password", "password" },
+        { "x password -s", "  lead and trail  " },          { "--help", "-p x" },
+    };
+
+    juce::String listed;
+    for (const auto& v : values)
+        listed << v[0] << ":70:WPA2:no\n";
+    nm.list(listed);
+    nm.script("connect", "Device 'wlan0' successfully activated.");
+    open();
+
+    for (const auto& [name, password] : values)
+    {
+        SCOPED_TRACE(name + " / " + password);
+        connectTo(name);
+        auto* overlay = selector->getPasswordOverlay();
+        ASSERT_NE(overlay, nullptr);
+        overlay->getPasswordEditor().setText(password);
+        overlay->buttonClicked(&overlay->getConnectButton());
+        ASSERT_TRUE(resultArrived());
+        EXPECT_EQ(selector->getLastOutcome(), "Successfully connected to: " + name);
+
+        const auto connects = nm.connects();
+        ASSERT_FALSE(connects.empty());
+        juce::StringArray expected { "sudo -n nmcli", "--ask", "device", "wifi", "connect" };
+        expected.add("> " + name);
+        expected.add("> " + password);
+        EXPECT_EQ(connects.back(), expected);
+    }
+
+    // Guards a line break making the rest of a password the next answer: such an attempt never runs.
+    const auto before = nm.connects().size();
+    connectTo("-s");
+    ASSERT_NE(selector->getPasswordOverlay(), nullptr);
+    selector->connectWithPassword("first\nsecond");
+    ASSERT_TRUE(resultArrived());
+    EXPECT_EQ(nm.connects().size(), before);
+    EXPECT_EQ(nm.count("connection down"), std::size(values));
+    ASSERT_NE(selector->getConnectingOverlay(), nullptr);
+    EXPECT_EQ(selector->getConnectingOverlay()->getLine(), "Connection Failed");
 }

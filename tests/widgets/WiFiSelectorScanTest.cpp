@@ -36,8 +36,8 @@ TEST_F(WiFiSelectorScan, ConstructionScansOnceThroughSudo)
     // Guards a scan that skips the rescan, runs without sudo or lists twice.
     const auto calls = nm.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].joinIntoString(" "), "sudo nmcli device wifi rescan");
-    EXPECT_EQ(calls[1].joinIntoString(" "), "sudo nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list");
+    EXPECT_EQ(calls[0].joinIntoString(" "), "sudo -n nmcli device wifi rescan");
+    EXPECT_EQ(calls[1].joinIntoString(" "), "sudo -n nmcli -t -f SSID,SIGNAL,SECURITY,ACTIVE device wifi list");
 
     EXPECT_EQ(names(*s), juce::StringArray({ "Home", "Cafe" }));
     EXPECT_EQ(s->getStatusText(), "2 networks found");

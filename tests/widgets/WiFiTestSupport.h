@@ -64,10 +64,28 @@ public:
         folder.getChildFile(step + ".delay").replaceWithText(juce::String(seconds, 3));
     }
 
+    // The step's process ignores SIGTERM while it hangs.
+    void ignoreTerm(const juce::String& step) { folder.getChildFile(step + ".ignore-term").create(); }
+
+    // sudo wants a password: without -n it waits for one for good.
+    void sudoWantsPassword() { folder.getChildFile("sudo.password").create(); }
+
+    // Whether the process of the step's last call still runs (a zombie does not count).
+    bool isRunning(const juce::String& step) const
+    {
+        const auto pid = folder.getChildFile(step + ".pid").loadFileAsString().trim();
+        if (pid.isEmpty())
+            return false;
+        const auto stat = juce::File("/proc/" + pid + "/stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf(")", false, false).trim();
+        return state.isNotEmpty() && ! state.startsWith("Z");
+    }
+
     // Hides sudo: PATH holds nothing that could start it.
     void removeSudo() { setenv("PATH", "/nonexistent", 1); }
 
-    // Every call so far: "sudo nmcli" (or "nmcli"), then one argument an entry.
+    // Every call so far: "sudo -n nmcli" (or "sudo nmcli", "nmcli"), then one
+    // argument an entry, then each line read on standard input as "> " + line.
     std::vector<juce::StringArray> calls() const
     {
         std::vector<juce::StringArray> result;
@@ -84,7 +102,7 @@ public:
         return result;
     }
 
-    // The calls whose arguments (after "sudo nmcli") start with these words.
+    // The calls whose arguments (after "sudo -n nmcli") start with these words.
     std::vector<juce::StringArray> callsOf(const juce::StringArray& prefix) const
     {
         std::vector<juce::StringArray> result;
@@ -98,6 +116,9 @@ public:
         }
         return result;
     }
+
+    // The connect commands: nmcli asking for the name and password on standard input.
+    std::vector<juce::StringArray> connects() const { return callsOf({ "--ask", "device", "wifi", "connect" }); }
 
     size_t count(const juce::String& words) const
     {
