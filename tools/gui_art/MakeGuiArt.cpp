@@ -190,7 +190,7 @@ void uploadGlyph(juce::Graphics& g, juce::Colour glyph, juce::Colour tile)
 void keyboardGlyph(juce::Graphics& g, juce::Colour glyph, juce::Colour tile)
 {
     constexpr int whiteKeys = 5;
-    const float left = 22.0f, top = 28.0f, width = 84.0f, height = 72.0f, gap = 4.0f;
+    const float left = 20.0f, top = 28.0f, width = 88.0f, height = 72.0f, gap = 3.0f;
     const float keyWidth = (width - gap * (whiteKeys - 1)) / whiteKeys;
     g.setColour(glyph);
     for (int k = 0; k < whiteKeys; ++k)
@@ -199,9 +199,9 @@ void keyboardGlyph(juce::Graphics& g, juce::Colour glyph, juce::Colour tile)
     for (int k : { 1, 2, 4 })
     {
         const float x = left + (float) k * (keyWidth + gap) - gap / 2.0f;
-        const juce::Rectangle<float> key(x - 6.5f, top - 1.0f, 13.0f, height * 0.58f);
+        const juce::Rectangle<float> key(x - 5.0f, top, 10.0f, height * 0.58f);
         g.setColour(tile);
-        g.fillRect(key.expanded(2.0f, 0.0f));
+        g.fillRoundedRectangle(key.expanded(2.0f, 0.0f).withTrimmedTop(-1.0f).withTrimmedBottom(-2.0f), 3.0f);
         g.setColour(juce::Colour(0xff141414));
         g.fillRoundedRectangle(key.withTrimmedTop(1.0f), 2.0f);
     }
@@ -259,12 +259,12 @@ struct Box
 
 constexpr float topY = 58.0f, bottomY = 166.0f, boxH = 60.0f, boxW = 92.0f;
 const Box oscBox { { 6.0f, topY - boxH / 2, 92.0f, bottomY - topY + boxH }, "OSC" };
-const Box f1Box { { 134.0f, topY - boxH / 2, boxW, boxH }, "FLT 1" };
+const Box f1Box { { 126.0f, topY - boxH / 2, boxW, boxH }, "FLT 1" };
 const Box f2Box { { 254.0f, bottomY - boxH / 2, boxW, boxH }, "FLT 2" };
-const Box f3Box { { 384.0f, topY - boxH / 2, boxW, boxH }, "FLT 3" };
-const Box amp1Box { { 512.0f, topY - boxH / 2, boxW, boxH }, "AMP 1" };
-const Box amp2Box { { 512.0f, bottomY - boxH / 2, boxW, boxH }, "AMP 2" };
-const juce::Point<float> sumNode(648.0f, (topY + bottomY) / 2);
+const Box f3Box { { 392.0f, topY - boxH / 2, boxW, boxH }, "FLT 3" };
+const Box amp1Box { { 516.0f, topY - boxH / 2, boxW, boxH }, "AMP 1" };
+const Box amp2Box { { 516.0f, bottomY - boxH / 2, boxW, boxH }, "AMP 2" };
+const juce::Point<float> sumNode(652.0f, (topY + bottomY) / 2);
 constexpr float sumRadius = 15.0f;
 
 void drawBox(juce::Graphics& g, const Box& box, bool live)
@@ -296,11 +296,11 @@ void drawWire(juce::Graphics& g, std::initializer_list<juce::Point<float>> point
         shortened.startNewSubPath(p.front());
         for (size_t i = 1; i + 1 < p.size(); ++i)
             shortened.lineTo(p[i]);
-        shortened.lineTo(end - dir * 10.0f);
+        shortened.lineTo(end - dir * 8.0f);
         g.strokePath(shortened, juce::PathStrokeType(6.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         const juce::Point<float> normal(-dir.y, dir.x);
         juce::Path tip;
-        tip.addTriangle(end, end - dir * 16.0f + normal * 9.0f, end - dir * 16.0f - normal * 9.0f);
+        tip.addTriangle(end, end - dir * 13.0f + normal * 8.0f, end - dir * 13.0f - normal * 8.0f);
         g.fillPath(tip);
     }
     else
@@ -327,12 +327,12 @@ void drawOscillators(juce::Graphics& g, bool mix2Live)
 {
     drawBox(g, oscBox, true);
     // The two output mixes leave the oscillator block as ports "1" and "2".
-    g.setFont(labelFont(24.0f));
+    g.setFont(labelFont(28.0f));
     g.setColour(liveColour);
-    g.drawText("1", juce::Rectangle<float>(oscBox.r.getRight() - 28.0f, topY - 14.0f, 20.0f, 28.0f),
+    g.drawText("1", juce::Rectangle<float>(oscBox.r.getRight() - 34.0f, topY - 16.0f, 24.0f, 32.0f),
                juce::Justification::centredRight, false);
     g.setColour(mix2Live ? liveColour : deadColour);
-    g.drawText("2", juce::Rectangle<float>(oscBox.r.getRight() - 28.0f, bottomY - 14.0f, 20.0f, 28.0f),
+    g.drawText("2", juce::Rectangle<float>(oscBox.r.getRight() - 34.0f, bottomY - 16.0f, 24.0f, 32.0f),
                juce::Justification::centredRight, false);
 }
 
@@ -353,7 +353,7 @@ void drawOutput(juce::Graphics& g, bool amp2Live)
 
 void drawSerial(juce::Graphics& g)
 {
-    const float turn1 = f1Box.r.getRight() + 14.0f, turn2 = f2Box.r.getRight() + 14.0f;
+    const float turn1 = (f1Box.r.getRight() + f2Box.r.getX()) / 2, turn2 = (f2Box.r.getRight() + f3Box.r.getX()) / 2;
     drawWire(g, { rightOf(oscBox, bottomY), { oscBox.r.getRight() + 22.0f, bottomY } }, false, false);
     drawWire(g, { rightOf(oscBox, topY), leftOf(f1Box, topY) }, true);
     drawWire(g, { rightOf(f1Box, topY), { turn1, topY }, { turn1, bottomY }, leftOf(f2Box, bottomY) }, true);
@@ -370,7 +370,7 @@ void drawSerial(juce::Graphics& g)
 
 void drawParallel1(juce::Graphics& g)
 {
-    const float join = f2Box.r.getRight() + 16.0f;
+    const float join = f2Box.r.getRight() + 14.0f;
     drawWire(g, { rightOf(oscBox, topY), leftOf(f1Box, topY) }, true);
     drawWire(g, { rightOf(oscBox, bottomY), leftOf(f2Box, bottomY) }, true);
     drawWire(g, { rightOf(f1Box, topY), leftOf(f3Box, topY) }, true);

@@ -134,16 +134,23 @@ TEST(GuiArtTypeface, RendersTheSampleTextsIntoAPicture)
         lines.addLines(text);
     lines.removeEmptyStrings();
 
-    const int lineHeight = 26;
-    juce::Image image(juce::Image::ARGB, 1500, 16 + lineHeight * lines.size(), true);
+    // Long lines wrap (at spaces, else between characters), as in the panels.
+    const juce::Font font = juce::Font(face).withHeight(20.0f);
+    juce::GlyphArrangement text;
+    float y = 8.0f + font.getAscent();
+    for (const auto& line : lines)
+    {
+        juce::GlyphArrangement one;
+        one.addJustifiedText(font, line, 8.0f, y, 1180.0f, juce::Justification::left);
+        y = one.getBoundingBox(0, -1, true).getBottom() + 6.0f + font.getAscent();
+        text.addGlyphArrangement(one);
+    }
+    juce::Image image(juce::Image::ARGB, 1200, (int) (y - font.getAscent()) + 8, true);
     {
         juce::Graphics g(image);
         g.fillAll(juce::Colour(0xff323e44));
         g.setColour(juce::Colours::white);
-        g.setFont(juce::Font(face).withHeight(20.0f));
-        for (int i = 0; i < lines.size(); ++i)
-            g.drawText(lines[i], 8, 8 + i * lineHeight, image.getWidth() - 16, lineHeight,
-                       juce::Justification::centredLeft, false);
+        text.draw(g);
     }
     EXPECT_TRUE(zaltest::saveArtPng(image, "JapaneseText").existsAsFile());
 
