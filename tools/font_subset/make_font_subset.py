@@ -5,6 +5,11 @@ Keeps ASCII and Latin-1, general and CJK punctuation, all kana (full and half
 width), the full-width forms, the first level of JIS X 0208 kanji (the common
 kanji, enough for most Japanese program names) and every character of the
 translation files, so no text of ours falls back to the missing-glyph box.
+JUCE sizes a font by ascent plus descent; the typeface's own metrics span
+1.45 em, which would draw every text of the views a quarter smaller than a
+common sans-serif of the same height, so the subset's vertical metrics are
+set to 0.95 em above and 0.25 em below the baseline (1.2 em, as wide as
+most glyphs reach; accented capitals reach 1.0 em).
 Its output is committed; the build does not run it.
 
     /usr/bin/python3 tools/font_subset/make_font_subset.py \
@@ -22,6 +27,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 SOURCE = "/usr/share/fonts/opentype/mplus/Mplus1-Regular.otf"
 OUTPUT_NAME = "Mplus1-Regular-Subset.otf"
+
+# Vertical metrics of the subset, in font units of a 1000-unit em.
+ASCENT, DESCENT = 950, 250
 
 RANGES = [
     (0x0020, 0x007E),  # ASCII
@@ -93,6 +101,13 @@ def main():
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=sorted(c for c in wanted if c in cmap))
     subsetter.subset(font)
+
+    scale = font["head"].unitsPerEm / 1000.0
+    ascent, descent = round(ASCENT * scale), round(DESCENT * scale)
+    font["hhea"].ascent, font["hhea"].descent, font["hhea"].lineGap = ascent, -descent, 0
+    os2 = font["OS/2"]
+    os2.sTypoAscender, os2.sTypoDescender, os2.sTypoLineGap = ascent, -descent, 0
+    os2.usWinAscent, os2.usWinDescent = max(ascent, font["head"].yMax), max(descent, -font["head"].yMin)
 
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, OUTPUT_NAME)

@@ -274,7 +274,7 @@ void drawBox(juce::Graphics& g, const Box& box, bool live)
     g.setColour(live ? liveColour : deadColour);
     g.drawRoundedRectangle(box.r.reduced(2.5f), 8.0f, 5.0f);
     g.setColour(live ? juce::Colours::white : deadColour);
-    g.setFont(labelFont(30.0f));
+    g.setFont(labelFont(26.0f));
     g.drawText(box.label, box.r, juce::Justification::centred, false);
 }
 

@@ -168,3 +168,22 @@ TEST(GuiArtTypeface, RendersTheSampleTextsIntoAPicture)
     EXPECT_GT(zaltest::opaquePixels(word, { 0, 0, half, 60 }), 60);
     EXPECT_GT(zaltest::opaquePixels(word, { half, 0, (int) width - half, 60 }), 60);
 }
+
+// JUCE sizes a font by ascent plus descent. The views' font heights were
+// chosen for an ordinary sans-serif, whose capitals fill about 0.6 of that
+// height; the typeface's original metrics (1.45 em) would shrink every text
+// by a quarter, and Japanese at height 15 would be barely readable.
+TEST(GuiArtTypeface, CapitalsAndKanjiFillTheUsualShareOfTheFontHeight)
+{
+    const auto face = zal::art::defaultTypeface();
+    ASSERT_NE(face, nullptr);
+    auto heightOf = [&](juce::juce_wchar c) {
+        juce::Path p;
+        face->getOutlineForGlyph((int) c, p);
+        return p.getBounds().getHeight();
+    };
+    EXPECT_NEAR(heightOf('H'), 0.6f, 0.05f);
+    EXPECT_GT(heightOf(0x6f22), 0.7f); // a kanji
+    EXPECT_NEAR(face->getAscent() + face->getDescent(), 1.0f, 1.0e-4f);
+    EXPECT_NEAR(face->getAscent(), 950.0f / 1200.0f, 0.01f);
+}
