@@ -20,23 +20,24 @@ const juce::String japaneseName =
                            "\xe3\x82\xb9 \xe6\x9f\x94\xe3\x82\x89\xe3\x81\x8b\xe3\x81\xaa\xe6\x81\xaf"
                            " No.2");
 
-juce::StringArray japaneseTranslations()
+// Both sides of the translation table: the English texts and their Japanese.
+juce::StringArray translationTexts()
 {
     const auto text = juce::String::fromUTF8(ZalTranslations::Japanese_txt, ZalTranslations::Japanese_txtSize);
     const juce::LocalisedStrings strings(text, false);
     juce::StringArray values;
     const auto& mappings = strings.getMappings();
-    for (int i = 0; i < mappings.size(); ++i)
-        values.add(mappings.getAllValues()[i]);
+    values.addArray(mappings.getAllKeys()); // the English texts
+    values.addArray(mappings.getAllValues());
     return values;
 }
 
 // Every text the test draws: Latin, "Yes", a Japanese program name and every
-// Japanese translation.
+// text of the translation table in both languages.
 juce::StringArray sampleTexts()
 {
     juce::StringArray texts { latinLine, yes, japaneseName };
-    texts.addArray(japaneseTranslations());
+    texts.addArray(translationTexts());
     return texts;
 }
 
@@ -79,9 +80,9 @@ TEST(GuiArtTypeface, LoadsOnceAndIsShared)
 
 // JUCE 7 draws no fallback glyphs: a character missing from the typeface is
 // drawn as a box. Every character of our Latin sample, "Yes", a Japanese
-// program name and every Japanese translation must have an outline of its
-// own. A translation that adds a kanji outside the subset fails here: run
-// tools/font_subset/make_font_subset.py again.
+// program name and every text of the translation table must have an outline
+// of its own. A translation that adds a kanji outside the subset fails here:
+// run tools/font_subset/make_font_subset.py again.
 TEST(GuiArtTypeface, DrawsEveryCharacterOfOurTextsAsItsOwnGlyph)
 {
     const auto face = zal::art::defaultTypeface();
