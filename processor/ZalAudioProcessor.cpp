@@ -59,7 +59,8 @@ ZalAudioProcessor::ZalAudioProcessor()
     mobileEditor = false;
     mobileEditorSize = 1;
     desktopEditorSize = 5;
-    editorWidth = editorHeight = -1;
+    editorWidth = -1;
+    editorHeight = -1;
     knobMode = 1;
 
     createCommunityClient();
@@ -198,14 +199,26 @@ void ZalAudioProcessor::processSpan (const float* const* inputs, float* const* o
     }
 }
 
+namespace
+{
+std::atomic<ZalAudioProcessor::EditorFactory> editorFactory { nullptr };
+}
+
+void ZalAudioProcessor::setEditorFactory (EditorFactory factory)
+{
+    editorFactory.store (factory);
+}
+
 juce::AudioProcessorEditor* ZalAudioProcessor::createEditor()
 {
     if (! constructionFinished)
         return nullptr;
 
-    // The product editor comes with the user interface; until then the
-    // framework's generic editor lists the parameters.
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    // Without the user interface (the processor's own tests) the framework's
+    // generic editor lists the parameters.
+    juce::AudioProcessorEditor* editor = editorFactory != nullptr ? editorFactory (*this) : nullptr;
+    if (editor == nullptr)
+        editor = new juce::GenericAudioProcessorEditor (*this);
     if (wrapperType == wrapperType_Standalone && juce::TopLevelWindow::getNumTopLevelWindows() == 1)
         if (auto* window = juce::TopLevelWindow::getTopLevelWindow (0))
             if (auto* document = dynamic_cast<juce::DocumentWindow*> (window))

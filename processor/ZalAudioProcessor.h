@@ -13,6 +13,7 @@
 
 class ZalCore;
 class KdfxCore;
+class EditorLayoutTarget;
 class LoadingThread;
 namespace zal { class CommunityClient; }
 
@@ -74,18 +75,33 @@ public:
 
     bool isLoadingFinished() const;
 
+    // The product editor comes from the user interface, which the plug-in
+    // installs; without one createEditor gives the framework's generic editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (ZalAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory);
+
     // Per-instance options, kept in the host's state chunk; message thread.
     void setKnobMode (int mode);
     int getKnobMode() const { return knobMode; }
+    // The layout setters reach an open editor; from a thread other than the
+    // message thread the editor's part is posted, never waited for.
     void setMobileEditor (bool mobile);
-    bool getMobileEditor() const { return mobileEditor; }
+    bool getMobileEditor() const { return mobileEditor.load(); }
     void setMobileEditorSize (int size);
-    int getMobileEditorSize() const { return mobileEditorSize; }
+    int getMobileEditorSize() const { return mobileEditorSize.load(); }
     void setDesktopEditorSize (int size);
-    int getDesktopEditorSize() const { return desktopEditorSize; }
+    int getDesktopEditorSize() const { return desktopEditorSize.load(); }
     void setEditorSize (int width, int height);
-    int getEditorWidth() const { return editorWidth; }
-    int getEditorHeight() const { return editorHeight; }
+    int getEditorWidth() const { return editorWidth.load(); }
+    int getEditorHeight() const { return editorHeight.load(); }
+    // A window size for the open editor's next timer tick; any thread. Both
+    // dimensions travel as one value, so the editor never reads half of one.
+    void setPendingEditorSize (int width, int height);
+    // The waiting size, cleared by the call; {0, 0} when none waits.
+    juce::Point<int> takePendingEditorSize();
+    // The open product editor's current main view; null without one.
+    // Message thread.
+    juce::Component* getEditorMainComponent();
     void setBackgroundAudio (bool enabled);
     bool getBackgroundAudio() const { return backgroundAudio; }
     // The settings pages' name for a controller number (96 = channel
@@ -220,6 +236,9 @@ private:
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
     void timerCallback() override;
     std::unique_ptr<juce::XmlElement> createStateChunkXml();
+    // Runs the call with the open product editor: now on the message thread,
+    // else posted to it (the editor is looked up again on delivery).
+    void withEditorLayout (std::function<void (EditorLayoutTarget&)> call);
     void applyStateChunkOptions (const juce::XmlElement& root);
     void storeSetting (const juce::String& key, const juce::String& value, bool writeNow);
     void writeChangedSettings();
@@ -252,11 +271,12 @@ private:
     std::unique_ptr<juce::FileChooser> programFileChooser;
     juce::HeapBlock<float> monoScratch;
     std::atomic<bool> midiProgramChangeFilter { true };
-    bool mobileEditor = false;
-    int mobileEditorSize = 1;
-    int desktopEditorSize = 5;
-    int editorWidth = -1;
-    int editorHeight = -1;
+    std::atomic<bool> mobileEditor { false };
+    std::atomic<int> mobileEditorSize { 1 };
+    std::atomic<int> desktopEditorSize { 5 };
+    std::atomic<int> editorWidth { -1 };
+    std::atomic<int> editorHeight { -1 };
+    std::atomic<juce::uint64> pendingEditorSize { 0 };
     int knobMode = 1;
     bool backgroundAudio = false;
     // The sound before a program list started browsing; saved instead of the preview.

@@ -25,8 +25,7 @@ void ZalAudioProcessor::showAlertOnMessageThread (const juce::String& title, con
             // The generic editor has no main view to carry an alert; with no
             // parent the alert goes to the log.
             if (auto* processor = owner.get())
-                if (auto* editor = processor->getActiveEditor())
-                    return editor->findChildWithID ("mainView");
+                return processor->getEditorMainComponent();
             return nullptr;
         },
         title, message);

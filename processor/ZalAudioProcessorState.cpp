@@ -1,6 +1,7 @@
 #include "processor/ZalAudioProcessor.h"
 
 #include "engine/ZalCore.h"
+#include "processor/EditorLayoutTarget.h"
 #include "processor/GuardedXml.h"
 
 #include <cstdio>
@@ -72,11 +73,11 @@ std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createStateChunkXml()
     appendOption (*root, "ProgramIndex", juce::String (getCurrentProgram()));
     appendOption (*root, "Tuning", formatTuning (engine->referencePitch.load()));
     appendOption (*root, "MidiProgramChangeFilter", flag (midiProgramChangeFilter.load()));
-    appendOption (*root, "MobileEditor", flag (mobileEditor));
-    appendOption (*root, "MobileEditorSize", juce::String (mobileEditorSize));
-    appendOption (*root, "DesktopEditorSize", juce::String (desktopEditorSize));
-    appendOption (*root, "EditorWidth", juce::String (editorWidth));
-    appendOption (*root, "EditorHeight", juce::String (editorHeight));
+    appendOption (*root, "MobileEditor", flag (mobileEditor.load()));
+    appendOption (*root, "MobileEditorSize", juce::String (mobileEditorSize.load()));
+    appendOption (*root, "DesktopEditorSize", juce::String (desktopEditorSize.load()));
+    appendOption (*root, "EditorWidth", juce::String (editorWidth.load()));
+    appendOption (*root, "EditorHeight", juce::String (editorHeight.load()));
     appendOption (*root, "KnobMode", juce::String (knobMode));
     appendOption (*root, "BackgroundAudio", flag (backgroundAudio));
     appendOption (*root, "BreathCC", juce::String (engine->breathController.load()));
@@ -146,7 +147,7 @@ void ZalAudioProcessor::applyStateChunkOptions (const juce::XmlElement& root)
     withInteger ("MobileEditorSize", [this] (int v) { mobileEditorSize = v; });
     withInteger ("DesktopEditorSize", [this] (int v) { desktopEditorSize = v; });
 
-    const auto dimension = [] (int& target) {
+    const auto dimension = [] (std::atomic<int>& target) {
         return [&target] (int v) {
             if (v >= -1 && v <= maxEditorDimension)
                 target = v;
@@ -157,6 +158,16 @@ void ZalAudioProcessor::applyStateChunkOptions (const juce::XmlElement& root)
 
     for (int i = 0; i < numEffects; ++i)
         withInteger (bypassTags[i], [this, i] (int v) { setFxBypass (i, v != 0); });
+
+    // An open editor follows the restored layout; the stored window size
+    // waits for its next timer tick.
+    withEditorLayout ([this] (EditorLayoutTarget& editor) {
+        editor.showMainComponent (! mobileEditor.load());
+        editor.setMobileViewSize (mobileEditorSize.load());
+        editor.setDesktopViewSize (desktopEditorSize.load());
+    });
+    if (editorWidth.load() > 0 && editorHeight.load() > 0 && getActiveEditor() != nullptr)
+        setPendingEditorSize (editorWidth.load(), editorHeight.load());
 }
 
 void ZalAudioProcessor::setFxBypass (int effectIndex, bool bypassed)
@@ -179,9 +190,63 @@ void ZalAudioProcessor::setKnobMode (int mode)
     broadcast ([m = knobMode] (Listener& l) { l.knobModeChanged (m); });
 }
 
-void ZalAudioProcessor::setMobileEditor (bool mobile) { mobileEditor = mobile; }
-void ZalAudioProcessor::setMobileEditorSize (int size) { mobileEditorSize = size; }
-void ZalAudioProcessor::setDesktopEditorSize (int size) { desktopEditorSize = size; }
+void ZalAudioProcessor::setMobileEditor (bool mobile)
+{
+    mobileEditor = mobile;
+    withEditorLayout ([mobile] (EditorLayoutTarget& editor) { editor.showMainComponent (! mobile); });
+}
+
+void ZalAudioProcessor::setMobileEditorSize (int size)
+{
+    mobileEditorSize = size;
+    withEditorLayout ([size] (EditorLayoutTarget& editor) { editor.setMobileViewSize (size); });
+}
+
+void ZalAudioProcessor::setDesktopEditorSize (int size)
+{
+    desktopEditorSize = size;
+    withEditorLayout ([size] (EditorLayoutTarget& editor) { editor.setDesktopViewSize (size); });
+}
+
+void ZalAudioProcessor::setPendingEditorSize (int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    pendingEditorSize.store ((juce::uint64) (juce::uint32) width << 32 | (juce::uint32) height);
+}
+
+juce::Point<int> ZalAudioProcessor::takePendingEditorSize()
+{
+    const auto packed = pendingEditorSize.exchange (0);
+    return { (int) (juce::uint32) (packed >> 32), (int) (juce::uint32) packed };
+}
+
+juce::Component* ZalAudioProcessor::getEditorMainComponent()
+{
+    if (auto* target = dynamic_cast<EditorLayoutTarget*> (getActiveEditor()))
+        return target->getMainComponent();
+    return nullptr;
+}
+
+void ZalAudioProcessor::withEditorLayout (std::function<void (EditorLayoutTarget&)> call)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return;
+    if (messageManager->isThisTheMessageThread())
+    {
+        if (auto* target = dynamic_cast<EditorLayoutTarget*> (getActiveEditor()))
+            call (*target);
+        return;
+    }
+    // A host thread never builds views nor waits for the message thread:
+    // the call runs there later, with whatever editor is open by then.
+    juce::MessageManager::callAsync ([weak = selfReference, call = std::move (call)] {
+        if (auto* processor = weak.get())
+            if (auto* target = dynamic_cast<EditorLayoutTarget*> (processor->getActiveEditor()))
+                call (*target);
+    });
+}
 void ZalAudioProcessor::setBackgroundAudio (bool enabled) { backgroundAudio = enabled; }
 
 void ZalAudioProcessor::setEditorSize (int width, int height)

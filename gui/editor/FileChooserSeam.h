@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// Every file dialog of the editor goes through here: JUCE's own dialog,
+// or, in tests, a handler that answers in its place.
+namespace zal::fileDialogs
+{
+struct Request
+{
+    bool save = true; // false: choose a file to open
+    juce::String title;
+    juce::File initialFile;
+    juce::String patterns;
+};
+
+// Receives the chosen file, or juce::File() when the user cancelled.
+using Result = std::function<void (const juce::File&)>;
+using Handler = std::function<void (const Request&, Result)>;
+
+// Replaces the dialog (an empty handler restores JUCE's). Message thread.
+void setHandler (Handler handler);
+
+// Opens the dialog without blocking; `holder` keeps JUCE's chooser alive
+// until it answers (and a later call replaces it).
+void launch (std::unique_ptr<juce::FileChooser>& holder, const Request& request, Result result);
+} // namespace zal::fileDialogs

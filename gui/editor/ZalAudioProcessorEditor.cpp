@@ -1,0 +1,276 @@
+#include "gui/editor/ZalAudioProcessorEditor.h"
+
+#include "gui/editor/MacInfoComponent.h"
+#include "gui/editor/PageFactory.h"
+#include "gui/editor/ZalAlertComponent.h"
+
+ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), audioProcessor (&p)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+
+    if (auto* settings = audioProcessor->getAppUserSettings())
+        pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);
+
+    showMainComponent (! audioProcessor->getMobileEditor());
+
+    // showMainComponent sized the window, and resized stored that size.
+    const int w = audioProcessor->getEditorWidth();
+    const int h = audioProcessor->getEditorHeight();
+    if (w < 0 || h < 0)
+        setSize (desktopWidth, desktopHeight);
+    else
+        setSize (w, h);
+
+    const bool corner = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                     && processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3;
+    setResizable (true, corner);
+    applyAspectRatio();
+    startTimer (100);
+}
+
+ZalAudioProcessorEditor::~ZalAudioProcessorEditor()
+{
+    stopTimer();
+    desktopProgramList.reset();
+    settingsPage.reset();
+    infoPanel.reset();
+    mobileProgramList.reset();
+    desktopView.reset();
+    mobileView.reset();
+    currentView = nullptr;
+    // The shared look-and-feel stays while another editor is open; the
+    // platform's weak default lapses with the last one.
+}
+
+void ZalAudioProcessorEditor::applyAspectRatio()
+{
+    if (currentView == nullptr)
+        return;
+    const double ratio = currentView->getHeight() > 0 ? (double) currentView->getWidth() / currentView->getHeight() : 0.0;
+    if (auto* c = getConstrainer())
+        c->setFixedAspectRatio (ratio > 0.0 ? ratio : 0.0);
+}
+
+//==============================================================================
+void ZalAudioProcessorEditor::showMainComponent (bool desktop)
+{
+    auto& shown = desktop ? desktopView : mobileView;
+    auto& other = desktop ? mobileView : desktopView;
+    if (shown == nullptr)
+        shown = desktop ? zal::pages::createDesktopView (*audioProcessor) : zal::pages::createMobileView (*audioProcessor);
+    if (shown == nullptr)
+        return;
+    shown->setVisible (true);
+    addChildComponent (*shown);
+    shown->toFront (false);
+    currentView = shown.get();
+    if (other != nullptr)
+        removeChildComponent (other.get());
+
+    if (desktop)
+        setDesktopViewSize (audioProcessor->getDesktopEditorSize());
+    else
+        setMobileViewSize (audioProcessor->getMobileEditorSize());
+    // The same size as before still needs the new view scaled.
+    resized();
+}
+
+void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
+{
+    if (mobileView == nullptr || ! audioProcessor->getMobileEditor() || currentView != mobileView.get())
+        return;
+    applyAspectRatio();
+    const int factor = sizeIndex == 2 ? 2 : 1;
+    setSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
+}
+
+void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
+{
+    if (desktopView == nullptr || audioProcessor->getMobileEditor() || currentView != desktopView.get())
+        return;
+    applyAspectRatio();
+    const int n = sizeIndex >= 1 && sizeIndex <= 5 ? sizeIndex : 5;
+    setSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+}
+
+void ZalAudioProcessorEditor::setPendingSize (int width, int height)
+{
+    audioProcessor->setPendingEditorSize (width, height);
+}
+
+//==============================================================================
+void ZalAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+}
+
+void ZalAudioProcessorEditor::resized()
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
+        audioProcessor->setEditorSize (getWidth(), getHeight());
+
+    if (currentView != nullptr && currentView->getWidth() > 0)
+    {
+        const auto scale = (float) ((double) getWidth() / (double) currentView->getWidth());
+        currentView->setTransform (juce::AffineTransform::scale (scale));
+    }
+
+    auto* top = getTopLevelComponent();
+    if (top != nullptr && top != this)
+        if (auto* peer = top->getPeer())
+            if (peer->isFullScreen())
+                if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                {
+                    const auto area = display->userArea;
+                    top->setBounds (area.getX() + area.getWidth() / 2 - getWidth() / 2,
+                                    area.getY() + area.getHeight() / 2 - getHeight() / 2, getWidth(), getHeight());
+                }
+}
+
+void ZalAudioProcessorEditor::timerCallback()
+{
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && pluginDownloadWarning)
+    {
+        pluginDownloadWarning = false;
+        askToInstallPlugins();
+    }
+
+    // One value read whole: a size posted from any thread.
+    const auto pending = audioProcessor->takePendingEditorSize();
+    if (pending.x > 0 && pending.y > 0)
+        setSize (pending.x, pending.y);
+}
+
+//==============================================================================
+void ZalAudioProcessorEditor::addOverlay (juce::Component& overlay)
+{
+    overlay.setTopLeftPosition (0, 0);
+    currentView->addAndMakeVisible (overlay);
+    overlay.toFront (false);
+}
+
+void ZalAudioProcessorEditor::removeOverlay (std::unique_ptr<juce::Component>& overlay)
+{
+    if (overlay == nullptr)
+        return;
+    // An overlay stays a child of the view it was opened on.
+    if (auto* parent = overlay->getParentComponent())
+        parent->removeChildComponent (overlay.get());
+    overlay.reset();
+}
+
+juce::Component* ZalAudioProcessorEditor::getProgramList() const
+{
+    return desktopProgramList != nullptr ? desktopProgramList.get() : mobileProgramList.get();
+}
+
+void ZalAudioProcessorEditor::showProgramList (bool show, bool writeMode)
+{
+    if (! show)
+    {
+        removeOverlay (desktopProgramList);
+        removeOverlay (mobileProgramList);
+        return;
+    }
+    if (currentView == nullptr)
+        return;
+    const bool mobile = audioProcessor->getMobileEditor();
+    auto& slot = mobile ? mobileProgramList : desktopProgramList;
+    if (slot != nullptr)
+        return;
+    slot = zal::pages::createProgramList (*audioProcessor, mobile, writeMode && ! mobile);
+    if (slot != nullptr)
+        addOverlay (*slot);
+}
+
+void ZalAudioProcessorEditor::showSettings (bool show)
+{
+    removeOverlay (settingsPage);
+    if (! show || currentView == nullptr)
+        return;
+    settingsPage = zal::pages::createSettingsPage (*audioProcessor, audioProcessor->getMobileEditor());
+    if (settingsPage != nullptr)
+        addOverlay (*settingsPage);
+}
+
+void ZalAudioProcessorEditor::showInfo (bool show)
+{
+    if (! show)
+    {
+        if (infoPanel != nullptr)
+        {
+            if (auto* parent = infoPanel->getParentComponent())
+                parent->removeChildComponent (infoPanel.get());
+            infoPanel.reset();
+        }
+        return;
+    }
+    if (infoPanel != nullptr || currentView == nullptr)
+        return;
+    infoPanel = std::make_unique<MacInfoComponent> (audioProcessor);
+    addOverlay (*infoPanel);
+    // Laid out from the view it covers: the compact view is far smaller.
+    infoPanel->setBounds (MacInfoComponent::boundsWithin (*currentView));
+}
+
+//==============================================================================
+void ZalAudioProcessorEditor::setFullScreen (bool on)
+{
+    if (! audioProcessor->isStandaloneHolderPresent())
+        return;
+    fullScreen = on;
+    auto* top = getTopLevelComponent();
+    if (on)
+        juce::Desktop::getInstance().setKioskModeComponent (top);
+    else
+    {
+        juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (top))
+            window->setFullScreen (false);
+    }
+}
+
+//==============================================================================
+juce::Array<juce::File> ZalAudioProcessorEditor::pluginSearchLocations()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return { home.getChildFile (".vst3/ZAL3.vst3"), juce::File ("/usr/lib/vst3/ZAL3.vst3"),
+             juce::File ("/usr/local/lib/vst3/ZAL3.vst3") };
+}
+
+bool ZalAudioProcessorEditor::isPluginInstalled()
+{
+    for (auto& f : pluginSearchLocations())
+        if (f.exists())
+            return true;
+    return false;
+}
+
+std::function<void (const juce::URL&)>& ZalAudioProcessorEditor::downloadsPageLauncher()
+{
+    static std::function<void (const juce::URL&)> launcher = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    return launcher;
+}
+
+void ZalAudioProcessorEditor::askToInstallPlugins()
+{
+    if (isPluginInstalled() || currentView == nullptr)
+        return;
+    juce::WeakReference<ZalAudioProcessor> processorRef (audioProcessor);
+    ZalAlertComponent::show (currentView, TRANS ("AudioUnit(v2)/VST3 plugins are not installed"),
+                             TRANS ("Do you want to install plugins?\nNote that you don't need to install those plugins "
+                                    "if your DAW supports AUv3 plugins."),
+                             TRANS ("Do not show this again"),
+                             [processorRef] (int result, bool doNotShowAgain) {
+                                 handleInstallPluginsAnswer (result, doNotShowAgain, processorRef.get());
+                             });
+}
+
+void ZalAudioProcessorEditor::handleInstallPluginsAnswer (int result, bool doNotShowAgain, ZalAudioProcessor* processor)
+{
+    if (doNotShowAgain && processor != nullptr)
+        processor->setAppSetting ("PluginDownloadWarning", false);
+    if (result == 1 && downloadsPageLauncher())
+        downloadsPageLauncher() (juce::URL (downloadsPage));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "gui/editor/MainComponentBase.h"
+#include "gui/editor/ZalLookAndFeel.h"
+#include "processor/EditorLayoutTarget.h"
+#include "processor/ZalAudioProcessor.h"
+
+#include <functional>
+#include <memory>
+
+class MacInfoComponent;
+
+// The editor window of the plug-in and the standalone program: shows the
+// desktop or the compact main view scaled uniformly to the window, keeps the
+// window size in the processor's options, opens the program browser,
+// settings page and info panel over the shown view, and in the standalone
+// program asks once whether to install the plug-in when it is missing.
+class ZalAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                public EditorLayoutTarget,
+                                private juce::Timer
+{
+public:
+    explicit ZalAudioProcessorEditor (ZalAudioProcessor& processor);
+    ~ZalAudioProcessorEditor() override;
+
+    // EditorLayoutTarget (message thread).
+    void showMainComponent (bool desktop) override;
+    void setMobileViewSize (int sizeIndex) override;
+    void setDesktopViewSize (int sizeIndex) override;
+    juce::Component* getMainComponent() override { return currentView; }
+
+    // Overlays on the shown view; they close themselves through the same calls.
+    void showProgramList (bool show, bool writeMode);
+    void showSettings (bool show);
+    void showInfo (bool show);
+    juce::Component* getProgramList() const;
+    juce::Component* getSettingsPage() const { return settingsPage.get(); }
+    MacInfoComponent* getInfoPanel() const { return infoPanel.get(); }
+
+    // A size for the next timer tick (the processor's state restore).
+    void setPendingSize (int width, int height);
+
+    void setFullScreen (bool on);
+    bool fullScreen = false;
+
+    // The plug-in installation question (standalone program only).
+    void askToInstallPlugins();
+    static void handleInstallPluginsAnswer (int result, bool doNotShowAgain, ZalAudioProcessor* processor);
+    // Where an installed plug-in is looked for, in order.
+    static juce::Array<juce::File> pluginSearchLocations();
+    static bool isPluginInstalled();
+    // Opens the maker's downloads page; tests replace it.
+    static std::function<void (const juce::URL&)>& downloadsPageLauncher();
+    static constexpr const char* downloadsPage = "https://zal3.example.com/downloads";
+
+    MainComponentBase* getDesktopView() const { return desktopView.get(); }
+    MainComponentBase* getMobileView() const { return mobileView.get(); }
+    MainComponentBase* getCurrentView() const { return currentView; }
+    ZalLookAndFeel& getZalLookAndFeel() { return lookAndFeel.get(); }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr int desktopWidth = 1752, desktopHeight = 960;
+    static constexpr int mobileWidth = 568, mobileHeight = 320;
+
+private:
+    void timerCallback() override;
+    void applyAspectRatio();
+    void addOverlay (juce::Component& overlay);
+    void removeOverlay (std::unique_ptr<juce::Component>& overlay);
+
+    // Menus opened with a parent component stay inside it.
+    struct ForcePopupsInParentWindow : juce::LookAndFeel_V2
+    {
+        juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& o) override
+        {
+            return o.getParentComponent();
+        }
+    };
+
+    ForcePopupsInParentWindow forcePopupsInParentWindow;
+    ZalAudioProcessor* audioProcessor;
+    // One look-and-feel for every open editor of the process: the default
+    // look-and-feel stays valid until the last editor closes.
+    juce::SharedResourcePointer<ZalLookAndFeel> lookAndFeel;
+    bool pluginDownloadWarning = true;
+    std::unique_ptr<MainComponentBase> mobileView;
+    std::unique_ptr<MainComponentBase> desktopView;
+    MainComponentBase* currentView = nullptr;
+    std::unique_ptr<juce::Component> desktopProgramList;
+    std::unique_ptr<juce::Component> mobileProgramList;
+    std::unique_ptr<juce::Component> settingsPage;
+    std::unique_ptr<MacInfoComponent> infoPanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZalAudioProcessorEditor)
+};

@@ -1,0 +1,122 @@
+#include "gui/editor/ZalLookAndFeel.h"
+
+#include "gui/editor/GuiArtwork.h"
+
+ZalLookAndFeel::ZalLookAndFeel()
+{
+    // Fonts with the default sans-serif name then resolve to the embedded face.
+    if (auto typeface = zal::art::defaultTypeface())
+        setDefaultSansSerifTypeface (typeface);
+}
+
+juce::Font ZalLookAndFeel::font (float height)
+{
+    if (auto typeface = zal::art::defaultTypeface())
+        return juce::Font (typeface).withHeight (height);
+    return juce::Font (height, juce::Font::plain);
+}
+
+int ZalLookAndFeel::getDefaultScrollbarWidth()
+{
+    return 24;
+}
+
+juce::Font ZalLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    if (buttonHeight >= 40)
+        return font (28.0f);
+    return font (juce::jmin ((float) buttonHeight * 0.6f, 16.0f));
+}
+
+juce::Font ZalLookAndFeel::getPopupMenuFont()
+{
+    return font (30.0f);
+}
+
+juce::Component* ZalLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    return options.getParentComponent();
+}
+
+juce::String ZalLookAndFeel::getSliderValueText (juce::Slider& slider)
+{
+    return slider.getTextFromValue (slider.getValue());
+}
+
+void ZalLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                       float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const int r0 = juce::jmin (width / 2, height / 2);
+    const float radius = (float) r0 - 2.0f;
+    const float centreX = (float) x + (float) width * 0.5f;
+    const float centreY = (float) y + (float) height * 0.5f;
+    const float angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    const bool enabled = slider.isEnabled();
+    const bool highlighted = (slider.isMouseOverOrDragging()) && enabled;
+
+    const auto fill = enabled ? slider.findColour (juce::Slider::rotarySliderFillColourId).withAlpha ((juce::uint8) (highlighted ? 255 : 178))
+                              : juce::Colour (0x80808080);
+
+    if (r0 > 2.1f)
+    {
+        const float inner = highlighted ? 0.8f : 0.85f;
+        const juce::Rectangle<float> area (centreX - radius, centreY - radius, radius * 2.0f, radius * 2.0f);
+
+        juce::Path ring;
+        ring.addPieSegment (area, rotaryStartAngle, angle, inner);
+        g.setColour (fill);
+        g.fillPath (ring);
+
+        const auto text = getSliderValueText (slider);
+        g.setColour (juce::Colour (0x40000000));
+        g.fillEllipse ((float) x, (float) y, (float) width, (float) height);
+
+        const int boxWidth = slider.getTextBoxWidth();
+        const int boxHeight = slider.getTextBoxHeight();
+        g.setFont (font ((float) boxHeight));
+        g.setColour (slider.findColour (juce::Slider::textBoxTextColourId).withAlpha ((juce::uint8) (highlighted ? 255 : 178)));
+        g.drawText (text, (slider.getWidth() - boxWidth) / 2, (slider.getHeight() - boxHeight) / 2, boxWidth, boxHeight,
+                    juce::Justification::centred, true);
+
+        g.setColour (enabled ? slider.findColour (juce::Slider::rotarySliderOutlineColourId) : juce::Colour (0x80808080));
+        juce::Path outline;
+        outline.addPieSegment (area, rotaryStartAngle, rotaryEndAngle, inner);
+        outline.closeSubPath();
+        g.strokePath (outline, juce::PathStrokeType (! enabled ? 0.3f : highlighted ? 2.0f : 1.2f));
+    }
+    else
+    {
+        const float diameter = radius * 2.0f;
+        juce::Path p;
+        p.addEllipse (-0.4f * diameter, -0.4f * diameter, 0.8f * diameter, 0.8f * diameter);
+        juce::PathStrokeType (0.1f * diameter).createStrokedPath (p, p);
+        p.addLineSegment (juce::Line<float> (0.0f, 0.0f, 0.0f, -radius), 0.2f * diameter);
+        g.setColour (fill);
+        g.fillPath (p, juce::AffineTransform::rotation (angle).translated (centreX, centreY));
+    }
+}
+
+int ZalLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int)
+{
+    for (auto* c = button.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (auto* bar = dynamic_cast<juce::TabbedButtonBar*> (c))
+            return bar->getNumTabs() > 0 ? bar->getWidth() / bar->getNumTabs() : 120;
+    return 120;
+}
+
+float ZalLookAndFeel::tabTextHeight (int buttonHeight)
+{
+    return (float) juce::jlimit (10, 20, buttonHeight - 3);
+}
+
+void ZalLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool, bool)
+{
+    g.setFont (font (tabTextHeight (button.getHeight())));
+    g.setColour (button.findColour (juce::TabbedButtonBar::tabTextColourId));
+    auto area = button.getTextArea();
+    if (area.isEmpty())
+        area = button.getLocalBounds();
+    area = area.reduced (4);
+    area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1, 0.0f);
+}
