@@ -3,6 +3,8 @@
 #include <ZalArtImages.h>
 #include <ZalFonts.h>
 
+#include <iterator>
+
 namespace zal::art
 {
 namespace

@@ -4,8 +4,8 @@
 // image buttons (24 x 24 on the compact view, 40 x 40 on the desktop view);
 // the routing strip is three 704 x 224 frames stacked top to bottom (serial,
 // parallel 1, parallel 2), drawn half size by the routing page's LED.
-// Images come from juce::ImageCache, so each is decoded once per process;
-// call these on the message thread.
+// Images come from juce::ImageCache: while any view holds one, asking again
+// returns the same decoded image. Call these on the message thread.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
