@@ -16,6 +16,8 @@ set(ZAL_JUCE_DEFINITIONS
 
 if(ZAL_ENGINE_ONLY)
     set(ZAL_JUCE_MODULES juce_core juce_audio_basics)
+elseif(ZAL_CLOUD_ONLY)
+    set(ZAL_JUCE_MODULES juce_core juce_events)
 else()
     set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics
         juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
@@ -47,7 +49,7 @@ target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recomm
 # files) needs curl at link time, in the engine-only trees too.
 pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
-if(NOT ZAL_ENGINE_ONLY)
+if(NOT ZAL_ENGINE_ONLY AND NOT ZAL_CLOUD_ONLY)
     # Debian's JUCE decodes PNG and JPEG with the system libraries.
     target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     # VST3 hosting is compiled in once here for the test host, instead of a

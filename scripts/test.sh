@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything in one tree and runs every test; then runs the engine's
 # tests again under ThreadSanitizer and AddressSanitizer+UBSan (small trees of
-# the engine library only, sharing the main tree's wave cache).
+# the engine library only, sharing the main tree's wave cache), and the cloud
+# library's tests under AddressSanitizer+UBSan (a tree of that library only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,6 +22,17 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
         tree="$root/build-$san"
         cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DZAL_ENGINE_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_HOME="$build/test-home" >/dev/null
+        cmake --build "$tree" -j"$jobs"
+        (cd "$tree" && \
+            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+            ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            ctest --output-on-failure -j"$jobs" --timeout 1800)
+    done
+    for san in address; do
+        tree="$root/build-cloud-$san"
+        cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DZAL_CLOUD_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_HOME="$build/test-home" >/dev/null
         cmake --build "$tree" -j"$jobs"
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
