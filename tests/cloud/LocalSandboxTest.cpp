@@ -18,12 +18,15 @@ protected:
                             (base / "secretLink").getFullPathName().toRawUTF8()), 0);
         // HOME is a scratch folder for these tests; "~" must never reach it.
         home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-        ASSERT_TRUE(write(home / "kdjuce-sandbox-probe.txt", "home"));
+        ASSERT_TRUE(write(home / probeName, "home"));
     }
 
-    void TearDown() override { (home / "kdjuce-sandbox-probe.txt").deleteFile(); }
+    void TearDown() override { (home / probeName).deleteFile(); }
 
     juce::File home;
+    // One name per process: two runs at once must not share the probe.
+    const juce::String probeName = "kdjuce-sandbox-probe-" + juce::String(juce::Time::currentTimeMillis()) + "-"
+                                   + juce::String(juce::Random::getSystemRandom().nextInt()) + ".txt";
 };
 
 juce::String base64Of(const juce::String& text)
@@ -39,11 +42,11 @@ TEST_F(LocalSandbox, EscapesAreRefused)
     const auto outsideAbsolute = outside.getFullPathName();
     const juce::StringArray escapes {
         "..", "../outside", "../outside/secret.txt", "Sub/../../outside/secret.txt", "..\\outside\\secret.txt",
-        outsideAbsolute, outsideAbsolute + "/secret.txt", "/", "~", "~/kdjuce-sandbox-probe.txt",
+        outsideAbsolute, outsideAbsolute + "/secret.txt", "/", "~", "~/" + probeName,
         "linkOut/secret.txt", "linkOut", "secretLink",
     };
     const auto before = snapshot();
-    const auto homeBefore = (home / "kdjuce-sandbox-probe.txt").loadFileAsString();
+    const auto homeBefore = (home / probeName).loadFileAsString();
 
     for (auto& escape : escapes)
     {
@@ -69,7 +72,7 @@ TEST_F(LocalSandbox, EscapesAreRefused)
         }
     }
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ((home / "kdjuce-sandbox-probe.txt").loadFileAsString(), homeBefore);
+    EXPECT_EQ((home / probeName).loadFileAsString(), homeBefore);
 }
 
 // The base folder is never deleted: not by "root", "", invalid ids or a path back to it.
