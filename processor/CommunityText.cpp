@@ -79,24 +79,27 @@ bool containsControlCharacters (const juce::String& text)
 
 bool jsonNestingWithin (const juce::String& text, int maxDepth)
 {
+    // Reads strings as JUCE's parser does: it also takes single-quoted ones,
+    // so a '"' inside them must not open a string here, or the brackets after
+    // it would go uncounted.
     int depth = 0;
-    bool inString = false;
+    juce::juce_wchar quote = 0;
     bool escaped = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
             continue;
         }
-        if (c == '"')
-            inString = true;
+        if (c == '"' || c == '\'')
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)

@@ -25,7 +25,7 @@ bool containsControlCharacters (const juce::String& text);
 
 // Checks JSON text before it reaches JUCE's recursive parser: false when its
 // arrays and objects nest deeper than maxDepth. Brackets inside strings do
-// not count.
+// not count; strings in single quotes, which JUCE also reads, are strings too.
 bool jsonNestingWithin (const juce::String& text, int maxDepth);
 
 // "Name: value", or "Name;" when the value is empty: curl drops a header line

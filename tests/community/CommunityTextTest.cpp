@@ -60,6 +60,11 @@ TEST (CommunityText, JsonNestingIsBoundedBeforeParsing)
     EXPECT_TRUE (jsonNestingWithin ("[\"[[[[[[\", \"\\\"[[[[\"]", 1));
     EXPECT_FALSE (jsonNestingWithin (juce::String::repeatedString ("[", 100000), 16));
     EXPECT_TRUE (jsonNestingWithin ("not json at all", 0));
+    // JUCE reads single-quoted strings too: a '"' inside one must not hide the nesting after it.
+    const auto deep = juce::String::repeatedString ("[", 60000) + juce::String::repeatedString ("]", 60000);
+    EXPECT_FALSE (jsonNestingWithin ("['\"', " + deep + "]", 16));
+    EXPECT_FALSE (jsonNestingWithin ("{\"a\": '\\'\"', \"b\": " + deep + "}", 16));
+    EXPECT_TRUE (jsonNestingWithin ("['[[[[', \"'[[[[\"]", 1));
 }
 
 // Guards against an empty header value that curl would drop instead of sending.

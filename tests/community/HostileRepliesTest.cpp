@@ -51,6 +51,12 @@ TEST_F (HostileReplies, ListRepliesFailWithinTheDeadline)
         EXPECT_FALSE (fetchAgainst (script, seconds)) << script;
         EXPECT_LT (seconds, deadlineSeconds + slack) << script;
     }
+
+    // A single-quoted string holding '"' once hid the nesting after it from the depth check.
+    const auto deep = juce::String::repeatedString ("[", 60000) + juce::String::repeatedString ("]", 60000);
+    const auto body = "['\"', " + deep + "]";
+    double seconds = 0;
+    EXPECT_FALSE (fetchAgainst (R"({"match": {"path": "/patches"}, "body": )" + juce::JSON::toString (body) + "}", seconds));
 }
 
 // Guards against a download or delete that holds the message thread beyond the deadline.
