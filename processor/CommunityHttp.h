@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/OutsideText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -42,7 +44,7 @@ struct HttpReply
 
     bool isComplete() const { return outcome == Outcome::complete; }
     bool hasSuccessStatus() const { return status >= 200 && status <= 299; }
-    juce::String bodyText() const { return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), static_cast<int> (body.getSize())); }
+    juce::String bodyText() const { return textFromOutsideUtf8 (body.getData(), body.getSize()); }
 };
 
 HttpReply exchangeHttp (const HttpRequest& request);

@@ -1,5 +1,8 @@
 #include "processor/GuardedXml.h"
 
+#include "platform/WholeFileRead.h"
+#include "processor/OutsideText.h"
+
 #include <cstring>
 
 namespace zal
@@ -30,6 +33,17 @@ bool startsWithIgnoringCase (const char* p, const char* end, const char* word)
     return true;
 }
 } // namespace
+
+juce::String outsideDocumentText (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    // UTF-16 documents (with their byte order mark) are converted by JUCE.
+    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::String::createStringFromData (data, (int) numBytes);
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        return textFromOutsideUtf8 (bytes + 3, numBytes - 3);
+    return textFromOutsideUtf8 (data, numBytes);
+}
 
 juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardLimits& limits)
 {
@@ -126,17 +140,15 @@ GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits
 
 GuardedXmlResult parseOutsideXml (const juce::File& file, const XmlGuardLimits& limits)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
         return { nullptr, "file not found" };
-    if (file.getSize() > (juce::int64) limits.maxBytes)
-        return { nullptr, "document too large" };
 
+    // Only a regular file is read, without blocking and with the cap enforced
+    // while reading: a pipe or a link to a device must neither hang nor grow.
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return { nullptr, "file could not be read" };
-    if (data.getSize() > limits.maxBytes)
-        return { nullptr, "document too large" };
-    return parseOutsideXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()), limits);
+    if (auto read = platform::readWholeFile (file, data, limits.maxBytes); read.failed())
+        return { nullptr, read.getErrorMessage() };
+    return parseOutsideXml (outsideDocumentText (data.getData(), data.getSize()), limits);
 }
 
 GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const XmlGuardLimits& limits)
@@ -154,6 +166,6 @@ GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const 
         length = (size_t) (zero - text);
     if (length > limits.maxBytes)
         return { nullptr, "document too large" };
-    return parseOutsideXml (juce::String::fromUTF8 (text, (int) length), limits);
+    return parseOutsideXml (textFromOutsideUtf8 (text, length), limits);
 }
 } // namespace zal

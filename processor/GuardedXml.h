@@ -21,6 +21,10 @@ struct GuardedXmlResult
     juce::String error;                        // why it was refused or failed
 };
 
+// A document's bytes as text: UTF-16 with a byte order mark, else UTF-8 up to
+// the first zero byte with every malformed sequence replaced.
+juce::String outsideDocumentText (const void* data, size_t numBytes);
+
 // Checks the text without parsing it: size, no DOCTYPE or ENTITY declaration,
 // nesting depth. Returns an empty text when the document may be parsed.
 juce::String checkOutsideXml (const char* utf8, size_t numBytes, const XmlGuardLimits& limits = {});

@@ -8,6 +8,7 @@
 #include "processor/CommunityClient.h"
 #include "processor/DefaultFxPrograms.h"
 #include "processor/LoadingThread.h"
+#include "processor/SettingsStore.h"
 #include "processor/ZalAudioProcessorCommunityBridge.h"
 
 namespace

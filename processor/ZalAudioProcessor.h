@@ -15,7 +15,7 @@ class ZalCore;
 class KdfxCore;
 class EditorLayoutTarget;
 class LoadingThread;
-namespace zal { class CommunityClient; }
+namespace zal { class CommunityClient; class SettingsStore; }
 
 // The instrument as the VST3 wrapper and the standalone holder see it: the
 // engine, the five effects, the 227 host parameters, the current program and
@@ -282,7 +282,7 @@ private:
     // The sound before a program list started browsing; saved instead of the preview.
     std::unique_ptr<juce::XmlElement> compareSnapshot;
     bool compareSnapshotValid = false;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<zal::SettingsStore> settingsFile;
     // Settings keys this instance changed since it last wrote the file, with
     // their values: only these are written, over a fresh read of the file, so
     // one instance never undoes another's change.

@@ -5,6 +5,7 @@
 #include "platform/FileTimes.h"
 #include "platform/WholeFileRead.h"
 #include "processor/GuardedXml.h"
+#include "processor/OutsideText.h"
 #include "processor/ProgramFolders.h"
 
 #include <ZalFactoryPrograms.h>
@@ -97,9 +98,7 @@ void ZalAudioProcessor::loadProgramBank (bool force)
         if (zal::platform::readWholeFile (file, bytes, maxBankFileBytes).wasOk())
         {
             // Readers take the text up to the first zero byte.
-            const auto* start = static_cast<const char*> (bytes.getData());
-            const auto length = strnlen (start != nullptr ? start : "", bytes.getSize());
-            auto parsed = zal::parseOutsideXml (juce::String::fromUTF8 (start, (int) length),
+            auto parsed = zal::parseOutsideXml (zal::textFromOutsideUtf8 (bytes.getData(), bytes.getSize()),
                                                 zal::XmlGuardLimits { maxBankFileBytes, 32 });
             programBank = std::move (parsed.element);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/SystemLanguage.h"
 #include "platform/UserFolders.h"
+#include "processor/SettingsStore.h"
 
 #include <ZalTranslations.h>
 
@@ -25,16 +26,10 @@ juce::File ZalAudioProcessor::getSettingsFileLocation()
 
 void ZalAudioProcessor::loadSettings()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "ZAL";
-    options.filenameSuffix = "_Settings.xml";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    // Never written behind our back: every write goes through
-    // writeChangedSettings, which merges with what other instances stored.
-    options.millisecondsBeforeSaving = -1;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    settingsFile = std::make_unique<juce::PropertiesFile> (getSettingsFileLocation(), options);
+    // Every write goes through writeChangedSettings, which merges with what
+    // other instances stored.
+    settingsFile = std::make_unique<zal::SettingsStore> (getSettingsFileLocation());
+    settingsFile->reload();
 
     // A missing answer means yes; the file says so from the first write on.
     if (! settingsFile->containsKey (icloudKey))
@@ -49,9 +44,6 @@ void ZalAudioProcessor::saveSettings()
     if (settingsFile == nullptr)
         return;
     writeChangedSettings();
-    // Whatever could not be written stays unwritten: the file object must not
-    // store its whole, possibly stale, copy when it goes away.
-    settingsFile->setNeedsToBeSaved (false);
 }
 
 void ZalAudioProcessor::storeSetting (const juce::String& key, const juce::String& value, bool writeNow)
@@ -78,7 +70,7 @@ void ZalAudioProcessor::writeChangedSettings()
     settingsFile->reload();
     for (int i = 0; i < changedSettings.size(); ++i)
         settingsFile->setValue (changedSettings.getAllKeys()[i], changedSettings.getAllValues()[i]);
-    if (! settingsFile->needsToBeSaved() || settingsFile->save())
+    if (settingsFile->save())
         changedSettings.clear();
 }
 

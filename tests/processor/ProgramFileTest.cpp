@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+#include <sys/stat.h>
+
 using namespace zaltest;
 
 namespace
@@ -39,6 +41,18 @@ struct ProgramFileTest : ::testing::Test
         return file;
     }
 };
+
+juce::File pipeAt (const juce::File& file)
+{
+    ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+    return file;
+}
+
+juce::File linkTo (const char* target, const juce::File& link)
+{
+    juce::File (target).createSymbolicLink (link, true);
+    return link;
+}
 
 std::vector<float> allValues (ZalAudioProcessor& processor)
 {
@@ -85,6 +99,9 @@ TEST_F (ProgramFileTest, RefusedFilesChangeNothingAndSayWhy)
         write ("text.zalprog", "just some words"),
         write ("truncated.zalprog", "<ZALState><CurrentProgram><ZALProgram><Name>x</Na"),
         write ("entity.zalprog", "<!DOCTYPE x [<!ENTITY z \"&amp;&amp;&amp;\">]><ZALState>&z;</ZALState>"),
+        // A pipe once hung the load; a link to an endless device grew memory until abort.
+        pipeAt (folder.getChildFile ("pipe.zalprog")),
+        linkTo ("/dev/zero", folder.getChildFile ("zero.zalprog")),
     };
     for (const auto& file : cases)
     {

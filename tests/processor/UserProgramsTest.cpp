@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 #include "ProgramTestHome.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zaltest;
@@ -32,6 +33,9 @@ TEST (UserPrograms, ScanListsOnlyProgramStates)
     juce::String huge = programFile ("ZALState", "Huge");
     huge = huge.replace ("</Name>", "</Name><Comment>" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "</Comment>");
     sounds.getChildFile ("huge.xml").replaceWithText (huge);
+    // A pipe hung the scan; a link to an endless device grew memory until abort.
+    ASSERT_EQ (::mkfifo (sounds.getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (sounds.getChildFile ("Leads/zero.xml"), true));
 
     auto processor = makeProcessor();
     juce::StringArray names;
