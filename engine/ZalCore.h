@@ -186,6 +186,9 @@ public:
     void beginAudioBlock();
     void render(const float* const* inputs, float* const* outputs, int numSamples);
     float getLfoDisplayValue(int lfo);
+    // The LFO's output sum and sample count since the last read of either
+    // kind, both reset: for readers that average over their own windows.
+    void takeLfoDisplaySum(int lfo, float& sum, int32_t& count);
 
     // Diagnostics: events dropped because a ring was full (any thread).
     uint32_t getDroppedEventCount() const { return droppedEvents.load(std::memory_order_relaxed); }

@@ -45,6 +45,19 @@ float ZalCore::getLfoDisplayValue(int lfo)
     return r;
 }
 
+void ZalCore::takeLfoDisplaySum(int lfo, float& sum, int32_t& count)
+{
+    sum = 0.0f;
+    count = 0;
+    if (lfo < 0 || lfo > 1)
+        return;
+    DspState& s = *dspState;
+    std::atomic_ref<float> total(s.lfoDisplaySum[lfo]);
+    std::atomic_ref<int32_t> samples(s.lfoDisplayCount[lfo]);
+    count = samples.exchange(0, std::memory_order_relaxed);
+    sum = total.exchange(0.0f, std::memory_order_relaxed);
+}
+
 void ZalCore::renderEvents(unsigned limit)
 {
     processNoteEvents(limit);
