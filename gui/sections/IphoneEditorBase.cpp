@@ -16,6 +16,8 @@ IphoneEditorBase::IphoneEditorBase (ZalAudioProcessor* p, FlickListener* listene
     : MainComponentBase (p), flickListener (listener)
 {
     processor->addListener (this);
+    // Presses on a page start flicks; they never take the keyboard focus.
+    setMouseClickGrabsKeyboardFocus (false);
     showingWatcher = std::make_unique<ShowingWatcher> (*this);
 }
 
@@ -299,12 +301,12 @@ std::unique_ptr<juce::ComboBox> IphoneEditorBase::createChoiceBox (std::initiali
 }
 
 //==============================================================================
-int IphoneEditorBase::screenXOf (const juce::MouseEvent& e) const
+int IphoneEditorBase::screenXOf (const juce::MouseEvent& e)
 {
     return juce::roundToInt (localPointToGlobal (e.getEventRelativeTo (this).position).x);
 }
 
-int IphoneEditorBase::travelOf (const juce::MouseEvent& e) const
+int IphoneEditorBase::travelOf (const juce::MouseEvent& e)
 {
     return juce::roundToInt (localPointToGlobal (e.getEventRelativeTo (this).position).x - pressScreenX);
 }

@@ -110,8 +110,8 @@ private:
     void updateShowingState();
     void applyBinding (ParameterBinding& binding);
     void writeAsOneGesture (int index, float plainValue);
-    int screenXOf (const juce::MouseEvent& e) const;
-    int travelOf (const juce::MouseEvent& e) const;
+    int screenXOf (const juce::MouseEvent& e);
+    int travelOf (const juce::MouseEvent& e);
 
     juce::OwnedArray<ParameterBinding> bindings;
     FlickListener* const flickListener;

@@ -21,8 +21,12 @@ std::map<juce::String, std::vector<bool>> enabledState (std::map<juce::String, s
         for (int b = 0; b < p->getNumBindings(); ++b)
             state[name].push_back (p->getBinding (b).control->isEnabled());
         for (auto* child : p->getChildren())
+        {
             if (dynamic_cast<juce::Label*> (child) != nullptr)
+            {
                 EXPECT_TRUE (child->isEnabled()) << name << ": a caption was disabled";
+            }
+        }
     }
     return state;
 }
@@ -62,8 +66,12 @@ TEST (EffectPages, DelayTwoBypassDisablesExactlyItsControls)
     auto after = enabledState (pages);
     EXPECT_EQ (after["delay2"], std::vector<bool> (6, false));
     for (auto& [name, flags] : after)
+    {
         if (name != "delay2")
+        {
             EXPECT_EQ (flags, before.at (name)) << name;
+        }
+    }
 
     processor->setFxBypass (3, false);
     EXPECT_EQ (enabledState (pages), before);

@@ -15,12 +15,14 @@ TEST (NarrowRangeKnob, NegativeEnhancerMixSurvivesLoadsAndRefreshes)
     ASSERT_NE (mix, nullptr);
     EXPECT_DOUBLE_EQ (mix->getMinimum(), 0.0);
 
-    // A program with a negative mix arrives.
+    // A program with a negative mix follows one with a positive mix.
+    processor->setParameterPlainValue (enhancerMix, 3.0f);
     auto state = processor->createProgramStateXml();
     processor->setParameterPlainValue (enhancerMix, -5.0f);
     auto negative = processor->createProgramStateXml();
     processor->applyProgramStateXml (*state, true);
     guitest::pumpPending();
+    ASSERT_DOUBLE_EQ (mix->getValue(), 3.0);
 
     ParameterWatch watch (*processor);
     processor->applyProgramStateXml (*negative, true);

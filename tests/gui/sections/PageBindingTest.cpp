@@ -82,32 +82,43 @@ TEST (SectionPageBindings, EveryPageBindsItsParametersInOrder)
     }
 }
 
-// Guards against a page that writes parameters while it is built, shown or
-// refreshed (a loaded program would come out modified, or clamped).
+// Guards against a page that writes parameters while it is built, shown,
+// refreshed or following a program change (a loaded program would come out
+// modified, or clamped to the page's knob ranges).
 TEST (SectionPageBindings, BuildingShowingAndRefreshingWriteNothing)
 {
     auto processor = guitest::makeProcessor();
     ParameterWatch watch (*processor);
+
+    // What a program change writes by itself, with no page open.
+    processor->setCurrentProgram (0);
+    guitest::pumpPending();
+    watch.reset();
+    processor->setCurrentProgram (3);
+    guitest::pumpPending();
+    const int programChangeWrites = watch.totalWrites();
+    ASSERT_GT (programChangeWrites, 0);
+
     for (auto& which : allPages())
     {
         SCOPED_TRACE (which.name.toStdString());
+        processor->setCurrentProgram (0);
+        guitest::pumpPending();
+        watch.reset();
         {
             ShownPage shown (*processor, which);
             guitest::pumpPending();
             EXPECT_TRUE (allShown (*shown.page, *processor));
             shown.page->refreshAllControls();
             guitest::pumpPending();
+            EXPECT_EQ (watch.totalWrites(), 0);
+
             processor->setCurrentProgram (3);
             guitest::pumpPending();
-            watch.reset();
-            shown.page->refreshAllControls();
-            guitest::pumpPending();
             EXPECT_TRUE (allShown (*shown.page, *processor));
+            EXPECT_EQ (watch.totalWrites(), programChangeWrites);
         }
-        EXPECT_EQ (watch.totalWrites(), 0);
         EXPECT_EQ (watch.totalGestures(), 0);
-        processor->setCurrentProgram (0);
-        guitest::pumpPending();
     }
 }
 

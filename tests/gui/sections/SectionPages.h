@@ -3,7 +3,7 @@
 // share: a parameter watch and a page shown in a window of its own.
 #pragma once
 
-#include "GuiFixture.h"
+#include "gui/GuiFixture.h"
 #include "gui/sections/IphoneEditorBase.h"
 
 #include <functional>
