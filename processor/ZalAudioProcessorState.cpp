@@ -160,14 +160,15 @@ void ZalAudioProcessor::applyStateChunkOptions (const juce::XmlElement& root)
         withInteger (bypassTags[i], [this, i] (int v) { setFxBypass (i, v != 0); });
 
     // An open editor follows the restored layout; the stored window size
-    // waits for its next timer tick.
-    withEditorLayout ([this] (EditorLayoutTarget& editor) {
+    // (taken before the layout calls resize the window) waits for its next
+    // timer tick.
+    withEditorLayout ([this, width = editorWidth.load(), height = editorHeight.load()] (EditorLayoutTarget& editor) {
         editor.showMainComponent (! mobileEditor.load());
         editor.setMobileViewSize (mobileEditorSize.load());
         editor.setDesktopViewSize (desktopEditorSize.load());
+        if (width > 0 && height > 0)
+            setPendingEditorSize (width, height);
     });
-    if (editorWidth.load() > 0 && editorHeight.load() > 0 && getActiveEditor() != nullptr)
-        setPendingEditorSize (editorWidth.load(), editorHeight.load());
 }
 
 void ZalAudioProcessor::setFxBypass (int effectIndex, bool bypassed)

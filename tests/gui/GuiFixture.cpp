@@ -31,8 +31,10 @@ struct GuiEnvironment : ::testing::Environment
         home.deleteRecursively();
         home.getChildFile (".config/ZAL").createDirectory();
         const auto cache = sharedHome.getChildFile (".config/ZAL/wavecache.dat");
+#if ! ZAL_GUI_TEST_BUILDS_TABLES
         if (cache.existsAsFile())
             cache.createSymbolicLink (home.getChildFile (".config/ZAL/wavecache.dat"), true);
+#endif
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         homeFolder() = home;
         ZalAudioProcessor::setEditorFactory (&createProductEditor);
@@ -59,13 +61,14 @@ juce::File testHome()
     return homeFolder();
 }
 
-std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone)
+std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone, bool waitForTables)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                              : juce::AudioProcessor::wrapperType_VST3);
     auto processor = std::make_unique<ZalAudioProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_TRUE (waitUntilLoaded (*processor));
+    if (waitForTables)
+        EXPECT_TRUE (waitUntilLoaded (*processor));
     return processor;
 }
 

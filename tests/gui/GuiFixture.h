@@ -3,7 +3,8 @@
 // - The test program runs on its own Xvfb (tests/widgets/GuiTestMain.cpp)
 //   with JUCE's message manager on the test's main thread.
 // - HOME is a fresh folder of this program (<test home>/gui/<program>), with
-//   the shared wave cache linked in so the tables load quickly.
+//   the shared wave cache linked in so the tables load quickly (a program
+//   built with ZAL_GUI_TEST_BUILDS_TABLES builds them instead, slowly).
 // - Editors come from the processor's createEditor, with the product editor
 //   installed as the plug-in installs it.
 // - TestWindow, pumpUntil, pumpPending, render and near come from
@@ -31,9 +32,9 @@ using widgettest::TestWindow;
 // This program's HOME.
 juce::File testHome();
 
-// A processor with its wave tables loaded; `standalone` makes it believe it
-// runs in the standalone program.
-std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone = false);
+// A processor, by default with its wave tables loaded; `standalone` makes it
+// believe it runs in the standalone program.
+std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone = false, bool waitForTables = true);
 
 // The processor's active editor (the product editor), owned by the caller as
 // a host owns it.

@@ -36,16 +36,19 @@ const char* const expectedKeys[] = {
     "The patch has been successfully deleted.", "Uploading...", "Upload your program",
     "You can upload your program only. Do you agree?", "Download Error", "Failed to delete patch",
     "Upload Successful", "The program has been uploaded successfully!",
+    "Comment", "AudioUnit(v2)/VST3 plugins are not installed",
+    "Do you want to install plugins?\nNote that you don't need to install those plugins if your DAW supports AUv3 plugins.",
+    "Do not show this again", "Choose a file to save...",
 };
 } // namespace
 
 // Guards against a key missing, misspelt, out of order or wrongly escaped in either language.
-TEST (Translations, BothHoldTheSameFortyKeysInOrder)
+TEST (Translations, BothHoldTheSameKeysInOrder)
 {
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 40);
+    ASSERT_EQ (expected.size(), 45);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);
