@@ -80,7 +80,9 @@ protected:
         list->getTabs().setCurrentTabIndex (2);
         auto* page = dynamic_cast<MacCommunityListComponent*> (list->getTabs().getTabContentComponent (2));
         if (page != nullptr)
+        {
             EXPECT_TRUE (pumpUntil ([page] { return page->getTable().getNumRows() == 3; }, 10000));
+        }
         return page;
     }
 
