@@ -2,7 +2,9 @@
 
 #include "engine/DspState.h"
 #include "engine/EngineEvents.h"
+#include "engine/LadderPair.h"
 #include "engine/LockFreeQueue.h"
+#include "engine/OscillatorBank.h"
 #include "engine/ParameterInfo.h"
 #include "engine/ZalProgram.h"
 
@@ -276,6 +278,8 @@ private:
     void runOscillatorsAndFilters(const WaveTableRow* waves, float inputLeft, float inputRight);
     void runOutputStage(float& left, float& right);
 
+    OscillatorBank oscillatorBank; // per-sample set-up of the four oscillators (audio thread)
+    LadderPair ladders;            // per-sample coefficients of filters 1 and 2 (audio thread)
     EventLane controlLane; // every thread but the audio thread
     EventLane audioLane;   // the audio thread only
     std::mutex controlLaneMutex;

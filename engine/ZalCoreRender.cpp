@@ -120,6 +120,7 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         const float inR = inRight[n];
         for (float& lane : s.outputFrame)
             lane = 0.0f;
+        oscillatorBank.refreshReadOutputs(s);
         runControlStage();
         runOscillatorsAndFilters(waves, inL, inR);
         float left, right;
