@@ -89,6 +89,10 @@ struct alignas(16) DspState
 
     int32_t filter3Stages;
     float filter3State[25];
+    // The chain's update for the latest sample runs at the start of the next:
+    // its new entry 0 and coefficient. Cleared with the state.
+    int32_t filter3UpdatePending;
+    float filter3PendingInput, filter3PendingCoefficient;
     float filter3Enabled, filter3EnabledSmoothed;
     float filter3Frequency, filter3FrequencySmoothed;
     float filter3Resonance, filter3ResonanceSmoothed;

@@ -22,7 +22,6 @@ std::ptrdiff_t offsetInFloats(const float* p, const float* base)
            / static_cast<std::ptrdiff_t>(sizeof(float));
 }
 
-float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 // Not-a-number ends at the lower limit, so an index is always valid.
 float clampPitch(float x) { return x > 0.0f ? (x < 172.0f ? x : 172.0f) : 0.0f; }
 
@@ -51,7 +50,7 @@ void OscillatorBank::refreshReadOutputs(DspState& s)
     }
     readBySource = lanes;
     for (int o = 0; o < 4; ++o)
-        if ((lanes >> o) & ~complete & 1u)
+        if (((lanes & ~complete) >> o) & 1u)
             computeLane(s, o);
     complete |= lanes;
 }
@@ -79,48 +78,68 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
                            * fine[static_cast<int>(128.0f * (s.noteClockPitch - static_cast<float>(s.noteClockPitchInt))) & 127]
                            * perStep;
 
-    readSaw = readPulse = readWave = readBySource;
-    anySync = false;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const auto clampUnit4 = [&](__m128 x) { return _mm_min_ps(_mm_max_ps(x, zero), one); };
+    const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
+
+    // Pitches: clamped to 0..172 (not-a-number gives 0), integer and fraction.
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(s.pitch), load(s.oscSemi)), load(s.oscTune)),
+                                             _mm_set1_ps(s.modMasterPitch)),
+                                  load(s.modPitch));
+    const __m128 pitch = _mm_min_ps(_mm_max_ps(sum, zero), _mm_set1_ps(172.0f));
+    const __m128i pitchInt = _mm_cvttps_epi32(pitch);
+    const __m128 pitchFrac = _mm_sub_ps(pitch, _mm_cvtepi32_ps(pitchInt));
+    _mm_store_ps(s.oscPitch, pitch);
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.oscPitchInt), pitchInt);
+    _mm_store_ps(s.oscPitchFrac, pitchFrac);
+    alignas(16) int32_t fineIndex[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(fineIndex),
+                    _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(128.0f), pitchFrac)), _mm_set1_epi32(127)));
     for (int o = 0; o < 4; ++o)
     {
-        const float p = clampPitch(s.pitch + s.oscSemi[o] + s.oscTune[o] + s.modMasterPitch + s.modPitch[o]);
-        s.oscPitch[o] = p;
-        s.oscPitchInt[o] = static_cast<int32_t>(p);
-        s.oscPitchFrac[o] = p - static_cast<float>(s.oscPitchInt[o]);
-        s.oscIncrement[o] = noteIncrement[s.oscPitchInt[o]] * fine[static_cast<int>(128.0f * s.oscPitchFrac[o]) & 127] * perStep;
+        const int n = s.oscPitchInt[o];
+        s.oscIncrement[o] = noteIncrement[n] * fine[fineIndex[o]] * perStep;
         int family = s.oscWaveTable[o];
         family = family < 0 ? 0 : (family > 59 ? 59 : family);
-        sawSlot[o] = waves[0][s.oscPitchInt[o]];
-        waveSlot[o] = waves[family][s.oscPitchInt[o]];
-
-        const float w = std::max(0.0f, s.oscPwmWidth[o] + s.modPwmPhase[o] + s.modMasterPwmWidth);
-        width[o] = w < 1.0f ? w : 0.0f;
-        sawLevel[o] = clampUnit(s.oscSawLevel[o] + s.modSawLevel[o]);
-        waveLevel[o] = clampUnit(s.oscTriLevel[o] + s.modTriLevel[o]);
-        pulseLevel[o] = clampUnit(s.oscPwmLevel[o] + s.modPwmLevel[o]);
-        noiseLevel[o] = clampUnit(s.noiseLevel[o] + (o == 3 ? s.modNoiseLevel : 0.0f));
-        const float lofi = clampUnit(s.noiseLoFi[o] + (o == 3 ? s.modOsc4PwmPhase : 0.0f));
-        holdStep[o] = 1.0f / (1.0f + 39.0f * lofi);
-        waveGain[o] = s.oscWaveGain[o];
-        extLeft[o] = inputLeft * s.oscExtLeftGain[o];
-        extRight[o] = inputRight * s.oscExtRightGain[o];
-        output1[o] = s.oscOutput1[o];
-        output2[o] = s.oscOutput2[o];
-
-        // A read whose level is zero, or whose oscillator feeds neither path,
-        // cannot reach the output.
-        if (output1[o] != 0.0f || output2[o] != 0.0f)
-        {
-            const unsigned bit = 1u << o;
-            if (sawLevel[o] != 0.0f || pulseLevel[o] != 0.0f)
-                readSaw |= bit;
-            if (pulseLevel[o] != 0.0f)
-                readPulse |= bit;
-            if (waveLevel[o] != 0.0f)
-                readWave |= bit;
-        }
-        if (s.oscSync[o] != 0.0f)
-            anySync = true;
+        sawSlot[o] = waves[0][n];
+        waveSlot[o] = waves[family][n];
     }
+
+    // Pulse width: max(0, w), and 0 from 1 up.
+    const __m128 w = _mm_max_ps(_mm_add_ps(_mm_add_ps(load(s.oscPwmWidth), load(s.modPwmPhase)),
+                                           _mm_set1_ps(s.modMasterPwmWidth)),
+                                zero);
+    _mm_store_ps(width, _mm_and_ps(w, _mm_cmplt_ps(w, one)));
+
+    // Only oscillator 4 has noise modulation; the others add zero.
+    const __m128 osc4Noise = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modNoiseLevel);
+    const __m128 osc4LoFi = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modOsc4PwmPhase);
+    const __m128 saw = clampUnit4(_mm_add_ps(load(s.oscSawLevel), load(s.modSawLevel)));
+    const __m128 wave = clampUnit4(_mm_add_ps(load(s.oscTriLevel), load(s.modTriLevel)));
+    const __m128 pulse = clampUnit4(_mm_add_ps(load(s.oscPwmLevel), load(s.modPwmLevel)));
+    _mm_store_ps(sawLevel, saw);
+    _mm_store_ps(waveLevel, wave);
+    _mm_store_ps(pulseLevel, pulse);
+    _mm_store_ps(noiseLevel, clampUnit4(_mm_add_ps(load(s.noiseLevel), osc4Noise)));
+    const __m128 lofi = clampUnit4(_mm_add_ps(load(s.noiseLoFi), osc4LoFi));
+    _mm_store_ps(holdStep, _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(39.0f), lofi))));
+    _mm_store_ps(waveGain, load(s.oscWaveGain));
+    _mm_store_ps(extLeft, _mm_mul_ps(_mm_set1_ps(inputLeft), load(s.oscExtLeftGain)));
+    _mm_store_ps(extRight, _mm_mul_ps(_mm_set1_ps(inputRight), load(s.oscExtRightGain)));
+    const __m128 out1 = load(s.oscOutput1), out2 = load(s.oscOutput2);
+    _mm_store_ps(output1, out1);
+    _mm_store_ps(output2, out2);
+
+    // A read whose level is zero, or whose oscillator feeds neither path,
+    // cannot reach the output.
+    const unsigned heard = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(out1, zero), _mm_cmpneq_ps(out2, zero))));
+    const unsigned sawOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(saw, zero)));
+    const unsigned waveOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(wave, zero)));
+    const unsigned pulseOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(pulse, zero)));
+    readSaw = readBySource | (heard & (sawOn | pulseOn));
+    readPulse = readBySource | (heard & pulseOn);
+    readWave = readBySource | (heard & waveOn);
+    anySync = _mm_movemask_ps(_mm_cmpneq_ps(load(s.oscSync), zero)) != 0;
 }
 

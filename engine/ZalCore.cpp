@@ -174,6 +174,7 @@ void ZalCore::reset()
     // Filter 3.
     s.filter3Stages = 4;
     std::memset(s.filter3State, 0, sizeof(s.filter3State));
+    s.filter3UpdatePending = 0;
     s.filter3Enabled = s.filter3EnabledSmoothed = 0.0f;
     s.filter3Frequency = s.filter3FrequencySmoothed = 0.0f;
     s.filter3Resonance = s.filter3ResonanceSmoothed = 0.0f;

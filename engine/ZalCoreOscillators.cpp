@@ -57,12 +57,32 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     // routing below replaces them.
     float tapped1[4], tapped2[4];
     LadderPair::State filters = ladders.load(s);
+    // Filter 3's chain update for the previous sample (all 24 stages run
+    // whatever the tap) is spread over the steps: it depends on neither the
+    // oscillators nor the filters and fills the time they wait on each other.
+    const bool chainPending = s.filter3UpdatePending != 0;
+    const float chainC = s.filter3PendingCoefficient;
+    float chainOldPrevious = s.filter3State[0];
+    if (chainPending)
+        s.filter3State[0] = s.filter3PendingInput;
+    s.filter3UpdatePending = 0;
+    const int stagesPerStep = 24 / steps;
     for (int step = 0; step < steps; ++step)
     {
         oscillatorBank.step(s, s.oscPath1[step], s.oscPath2[step]);
         ladders.step(filters, s, s.oscPath1[step], s.filterConnectionSourceA[step]);
         tapped1[step] = *s.filterOutputTap[0];
         tapped2[step] = *s.filterOutputTap[1];
+        if (chainPending)
+        {
+            const int last = (step + 1) * stagesPerStep;
+            for (int k = step * stagesPerStep + 1; k <= last; ++k)
+            {
+                const float oldCurrent = s.filter3State[k];
+                s.filter3State[k] = chainOldPrevious - chainC * s.filter3State[k - 1] + chainC * oldCurrent;
+                chainOldPrevious = oldCurrent;
+            }
+        }
     }
     ladders.store(filters, s);
 
@@ -103,13 +123,10 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const float f = clampUnit(s.filter3FrequencySmoothed + s.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
     const float e = clampSigned(s.filter3ResonanceSmoothed + s.modFilter3Resonance);
-    float oldPrevious = s.filter3State[0];
-    s.filter3State[0] = x + e * tap;
-    for (int k = 1; k <= 24; ++k)
-    {
-        const float oldCurrent = s.filter3State[k];
-        s.filter3State[k] = oldPrevious - c * s.filter3State[k - 1] + c * oldCurrent;
-        oldPrevious = oldCurrent;
-    }
+    // The chain's update waits for the start of the next sample, where it
+    // overlaps that sample's oscillators and filters instead of delaying them.
+    s.filter3PendingInput = x + e * tap;
+    s.filter3PendingCoefficient = c;
+    s.filter3UpdatePending = 1;
     s.ampInput[1] = s.decimatedB;
 }

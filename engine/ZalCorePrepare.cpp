@@ -134,6 +134,7 @@ void ZalCore::resetVoice()
         s.filterCutoffSmoothed[f] = s.filterResonanceSmoothed[f] = s.filterBreathSmoothed[f] = s.filterKeyTrackSmoothed[f] = 0.0f;
 
     std::memset(s.filter3State, 0, sizeof(s.filter3State));
+    s.filter3UpdatePending = 0;
     s.filter3EnabledSmoothed = s.filter3Enabled;
     s.filter3FrequencySmoothed = s.filter3Frequency;
     s.filter3ResonanceSmoothed = s.filter3Resonance;

@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 #include "engine/ReferenceRenderFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -30,6 +31,7 @@ TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
     // ThreadSanitizer runs this ~100 times slower: a spread of the cases there.
     const size_t step = threadSanitizerBuild ? 8 : 1;
     int failures = 0;
+    double worstOverall = 0.0; // relative to the peak
     for (size_t i = 0; i < cases.size(); i += step)
     {
         const ReferenceRenders::Case& c = cases[i];
@@ -54,6 +56,7 @@ TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
                 }
             }
         }
+        worstOverall = std::max(worstOverall, worst / c.peak);
         if (!(worst <= allowed))
         {
             ++failures;
@@ -62,4 +65,6 @@ TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
         }
     }
     EXPECT_EQ(failures, 0);
+    // Rounding of the stored values alone reaches about -96 dB.
+    std::printf("largest difference: %.1f dB of the peak\n", worstOverall > 0.0 ? 20.0 * std::log10(worstOverall) : -999.0);
 }

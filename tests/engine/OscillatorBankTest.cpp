@@ -1,0 +1,155 @@
+#include "RenderFixture.h"
+#include "engine/OscillatorBank.h"
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+// A voice state with four sounding oscillators at different pitches and a
+// bank over it; everything else as the engine leaves it after reset.
+struct BankFixture
+{
+    RenderFixture fx { 48000.0 };
+    DspState& s = fx.state();
+    OscillatorBank bank;
+
+    BankFixture()
+    {
+        for (int o = 0; o < 4; ++o)
+        {
+            s.oscSemi[o] = static_cast<float>(7 * o);
+            s.oscTune[o] = 0.1f * static_cast<float>(o);
+            s.oscSawLevel[o] = 1.0f;
+            s.oscTriLevel[o] = 0.5f;
+            s.oscPwmLevel[o] = 0.7f;
+            s.noiseLevel[o] = 0.3f;
+            s.oscPwmWidth[o] = 0.3f;
+            s.oscWaveTable[o] = 2 + o;
+            s.oscWaveGain[o] = 1.0f;
+            s.oscOutput1[o] = 1.0f;
+            s.oscOutput2[o] = o % 2 == 0 ? 1.0f : 0.0f;
+        }
+        s.pitch = 57.0f;
+    }
+
+    // One host sample of `steps` oversampled steps; the path sums.
+    void runSample(float* path1, float* path2, int steps = 4)
+    {
+        bank.refreshReadOutputs(s);
+        bank.setUp(s, ZalCore::readyWaveTables(), fx.core().tables[ZalCore::noteIncrementTable],
+                   fx.core().tables[ZalCore::fineTuneTable], steps, 0.25f, -0.5f);
+        for (int step = 0; step < steps; ++step)
+            bank.step(s, path1[step], path2[step]);
+    }
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}
+
+// Guards the skipped table reads: an oscillator whose levels are zero or
+// that feeds neither path is not read, and that must change nothing heard.
+// Each case silences one lane in one way; the paths must equal, bit for bit,
+// those of the same voice with that lane forced to be computed (a
+// modulation source reading it).
+TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
+{
+    struct Case
+    {
+        const char* name;
+        void (*silence)(DspState&, int lane);
+    };
+    const Case cases[] = {
+        { "no outputs", [](DspState& s, int o) { s.oscOutput1[o] = s.oscOutput2[o] = 0.0f; } },
+        { "all levels zero",
+          [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = s.oscPwmLevel[o] = s.noiseLevel[o] = 0.0f; } },
+        { "pulse only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = 0.0f; } },
+        { "waveform 2 only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
+        { "saw only", [](DspState& s, int o) { s.oscTriLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
+    };
+    for (const Case& c : cases)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            BankFixture skipped, forced;
+            c.silence(skipped.s, lane);
+            c.silence(forced.s, lane);
+            forced.s.modSource1[0] = &forced.s.oscOut[lane];
+            int differences = 0;
+            for (int sample = 0; sample < 300; ++sample)
+            {
+                float a1[4], a2[4], b1[4], b2[4];
+                skipped.runSample(a1, a2);
+                forced.runSample(b1, b2);
+                for (int k = 0; k < 4; ++k)
+                    differences += !sameBits(a1[k], b1[k]) || !sameBits(a2[k], b2[k]);
+            }
+            EXPECT_EQ(differences, 0) << c.name << ", oscillator " << lane + 1;
+        }
+    }
+}
+
+// Guards the catch-up when a modulation source is pointed at an oscillator
+// whose outputs were skipped: the first read must see the outputs of the
+// latest step, as if they had been computed all along.
+TEST(OscillatorBank, NewlyReadOscillatorShowsItsLatestStep)
+{
+    BankFixture skipped, forced;
+    for (BankFixture* f : { &skipped, &forced })
+        f->s.oscOutput1[2] = f->s.oscOutput2[2] = 0.0f;
+    forced.s.modSource2[5] = &forced.s.oscSawOut[2];
+    float p1[4], p2[4];
+    for (int sample = 0; sample < 77; ++sample)
+    {
+        skipped.runSample(p1, p2);
+        forced.runSample(p1, p2);
+    }
+    skipped.s.modSource1[3] = &skipped.s.oscTriOut[2];
+    skipped.bank.refreshReadOutputs(skipped.s);
+    for (const auto field : { &DspState::oscSawOut, &DspState::oscTriOut, &DspState::oscPwmOut, &DspState::noiseOut,
+                              &DspState::oscOut })
+        EXPECT_TRUE(sameBits((skipped.s.*field)[2], (forced.s.*field)[2]))
+            << (skipped.s.*field)[2] << " " << (forced.s.*field)[2];
+}
+
+// Guards the lanes' independence and the phase arithmetic: each lane's saw
+// runs at its own pitch (a lane mix-up or a wrong wrap shows as a wrong
+// cycle count), and phases stay within 0..1 at the highest pitch without
+// oversampling.
+TEST(OscillatorBank, EachLaneKeepsItsOwnPitch)
+{
+    BankFixture f;
+    f.fx.core().prepare(192000.0);
+    for (int o = 0; o < 4; ++o)
+    {
+        f.s.oscPhase[o] = 0.0f;
+        f.s.oscSemi[o] = static_cast<float>(12 * o);
+        f.s.oscTune[o] = 0.0f;
+    }
+    f.s.pitch = 45.0f; // 110 Hz, then 220, 440 and 880 Hz
+    int wraps[4] = {};
+    bool inRange = true;
+    for (int sample = 0; sample < 192000; ++sample)
+    {
+        float p1[1], p2[1];
+        f.runSample(p1, p2, 1);
+        for (int o = 0; o < 4; ++o)
+        {
+            wraps[o] += f.s.oscWrapped[o] != 0;
+            inRange = inRange && f.s.oscPhase[o] >= 0.0f && f.s.oscPhase[o] < 1.0f;
+        }
+    }
+    for (int o = 0; o < 4; ++o)
+        EXPECT_NEAR(wraps[o], 110 << o, 1) << "oscillator " << o + 1;
+    EXPECT_TRUE(inRange);
+
+    f.s.pitch = 400.0f; // clamps at the top of the table
+    for (int sample = 0; sample < 1000; ++sample)
+    {
+        float p1[1], p2[1];
+        f.runSample(p1, p2, 1);
+        for (int o = 0; o < 4; ++o)
+            inRange = inRange && f.s.oscPhase[o] >= 0.0f && f.s.oscPhase[o] < 1.0f && std::isfinite(p1[0]);
+    }
+    EXPECT_TRUE(inRange);
+}
