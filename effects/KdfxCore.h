@@ -2,6 +2,7 @@
 
 #include "engine/LockFreeQueue.h"
 #include "engine/ParameterInfo.h"
+#include "engine/UsableSampleRate.h"
 
 #include <cstdint>
 #include <string>
@@ -39,7 +40,7 @@ public:
     virtual const std::string* getParameterChoices (int index, int& count) const;
     virtual void process (const float* const* inputs, float* const* outputs, int numSamples) = 0;
     virtual void reset() {}
-    virtual void prepare (double newSampleRate) { sampleRate = newSampleRate; }
+    virtual void prepare (double newSampleRate) { sampleRate = zal::usableSampleRate (newSampleRate); }
 
     int getParameterIndex (const char* identifier) const;
     float smoothingCoefficient (float speed) const;

@@ -46,7 +46,7 @@ void ZalChorus::pushRate (float rate, int sampleOffset)
 
 void ZalChorus::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    sampleRate = zal::usableSampleRate (newSampleRate);
     baseDelay = (float) (0.0016 * sampleRate);
     maximumDepth = (float) (0.0084 * sampleRate);
 

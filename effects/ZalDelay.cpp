@@ -83,7 +83,7 @@ void ZalDelay::setHighpass (float frequency, int sampleOffset)
 
 void ZalDelay::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    sampleRate = zal::usableSampleRate (newSampleRate);
 
     const auto needed = 2 + (long long) (2.0 * sampleRate);
     long long newLength = 2;

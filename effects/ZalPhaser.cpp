@@ -90,7 +90,7 @@ void ZalPhaser::pushSpeed (float speed, int sampleOffset)
 
 void ZalPhaser::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    sampleRate = zal::usableSampleRate (newSampleRate);
     pushSpeed (getParameter (2), 0);
 
     const float coefficient = smoothingCoefficient (0.01f);

@@ -91,7 +91,7 @@ void ZalReverb::handOverSettings() noexcept
 
 void ZalReverb::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
+    sampleRate = zal::usableSampleRate (newSampleRate);
     bypassCoefficient = smoothingCoefficient (0.01f);
 
     // Settings first: the new rate then starts the reverb at them, not on a ramp.

@@ -3,6 +3,7 @@
 #include "engine/ZalCore.h"
 
 #include "engine/ParameterTable.h"
+#include "engine/UsableSampleRate.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +21,7 @@ void ZalCore::prepare(double newSampleRate)
     // Called while no render runs; a later render marks audio live again.
     audioLive.store(false, std::memory_order_release);
 
-    const double fs = std::isfinite(newSampleRate) && newSampleRate >= 1000.0 ? newSampleRate : 44100.0;
+    const double fs = zal::usableSampleRate(newSampleRate);
     sampleRate = fs;
     tableBuildRate.store(fs);
     oversampling = fs < 50000.0 ? 4 : (fs < 100000.0 ? 2 : 1);
@@ -57,10 +58,13 @@ void ZalCore::prepare(double newSampleRate)
         tables[glideRateTable][k] = static_cast<float>(6666.666666666666 / (static_cast<double>(k) * k * fs));
 
     DspState& s = *dspState;
-    s.eqLowPrewarp = std::tan(pi * s.eqLowFrequency / fs);
-    s.eqHighPrewarp = std::tan(1.57079632675 - pi * s.eqHighFrequency / fs);
+    // Every corner stays below Nyquist, or the filters turn unstable at low host rates.
+    const double highestCorner = 0.49 * fs;
+    s.eqLowPrewarp = std::tan(pi * std::min(s.eqLowFrequency, highestCorner) / fs);
+    s.eqHighPrewarp = std::tan(1.57079632675 - pi * std::min(s.eqHighFrequency, highestCorner) / fs);
 
-    const double w = 125663.70614 / R;
+    // The decimator's 20 kHz corner, lowered below the host's Nyquist where that is lower.
+    const double w = 2.0 * pi * std::min(20000.0, highestCorner) / R;
     const double alpha = std::sin(w) / 2.0;
     const double beta = 0.5 * (1.0 - alpha) / (1.0 + alpha);
     const double gamma = (0.5 + beta) * std::cos(w);

@@ -4,6 +4,7 @@
 #include "effects/ZalDelay.h"
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
+#include "engine/UsableSampleRate.h"
 #include "engine/ZalCore.h"
 #include "processor/CommunityClient.h"
 #include "processor/DefaultFxPrograms.h"
@@ -98,8 +99,10 @@ bool ZalAudioProcessor::isLoadingFinished() const
     return ! loadingThread->isThreadRunning();
 }
 
-void ZalAudioProcessor::prepareToPlay (double sampleRate, int)
+void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 {
+    // One rate for the engine and every effect, whatever the host passed.
+    const double sampleRate = zal::usableSampleRate (requestedRate);
     engine->prepare (sampleRate);
     engine->resetVoice();
     for (auto* effect : effects)
