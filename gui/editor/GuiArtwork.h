@@ -1,22 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-// The editor's images and typeface come from the generated artwork library;
-// a build without it draws with empty images and JUCE's own typeface.
-#if __has_include("resources/art/GuiArt.h")
- #include "resources/art/GuiArt.h"
- #define ZAL_HAS_GUI_ART 1
-#else
- #define ZAL_HAS_GUI_ART 0
-namespace zal::art
-{
-enum class Icon { settings, exportProgram, importProgram, write, info, upload, keyboard };
-enum class IconState { normal, over, pressed };
-inline juce::Image icon (Icon, IconState) { return {}; }
-inline juce::Image trashIcon() { return {}; }
-inline juce::Image routingStrip() { return {}; }
-inline juce::Typeface::Ptr defaultTypeface() { return nullptr; }
-inline juce::String defaultTypefaceName() { return {}; }
-} // namespace zal::art
-#endif
+// The editor's images and typeface come from the generated artwork library.
+// Included without a __has_include test: ccache does not record a header that
+// was missing when an object was cached, so such a test could keep serving an
+// object built without the artwork (and with JUCE's typeface, which has no
+// Japanese glyphs) after the artwork arrived.
+#include "resources/art/GuiArt.h"

@@ -39,6 +39,13 @@ const char* const expectedKeys[] = {
     "Comment", "AudioUnit(v2)/VST3 plugins are not installed",
     "Do you want to install plugins?\nNote that you don't need to install those plugins if your DAW supports AUv3 plugins.",
     "Do not show this again", "Choose a file to save...",
+    // Section pages.
+    "(no choices)", "SYNC", "OUT 1", "OUT 2", "SEMI", "TUNE", "WIDTH", "PITCH", "GLIDE", "MIDI CONTROL", "TRANS",
+    "BEND", "RATE", "MODE", "MINIMUM", "FREQ", "RESO", "KEY TRK", "TYPE", "STAGES", "ENABLED", "FREQUENCY",
+    "RESONANCE", "MIX", "ROUTING", "LEVEL", "RETRIGGER", "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "NOTE", "WAVE",
+    "MASTER", "EQ LOW", "EQ HIGH", "VOLUME", "RESPONSE", "BREATH", "EXCITER", "ENHANCER", "DELAY L", "DELAY R",
+    "CHORUS", "BYPASS", "DEPTH", "PHASER", "STEREO", "FEEDBACK", "HIGH DAMP", "TIME", "LOWPASS", "HIGHPASS",
+    "REVERB", "ROOM SIZE",
 };
 } // namespace
 
@@ -48,7 +55,7 @@ TEST (Translations, BothHoldTheSameKeysInOrder)
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 45);
+    ASSERT_EQ (expected.size(), 100);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);
