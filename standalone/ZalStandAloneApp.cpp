@@ -39,8 +39,30 @@ juce::File ZalStandAloneApp::instanceSocketFile()
     return propertiesOptions().getDefaultFile().getSiblingFile ("ZAL3.socket");
 }
 
+juce::File ZalStandAloneApp::instanceLockFile()
+{
+    return propertiesOptions().getDefaultFile().getSiblingFile ("ZAL3.lock");
+}
+
 void ZalStandAloneApp::initialise (const juce::String&)
 {
+    juce::String whyNot;
+    switch (instanceLock.tryAcquire (whyNot))
+    {
+        case zal::platform::InstanceLock::Result::acquired:
+            break;
+
+        case zal::platform::InstanceLock::Result::heldElsewhere:
+            handOverToRunningInstance();
+            quit();
+            return;
+
+        case zal::platform::InstanceLock::Result::failed:
+            // Nothing can tell a second instance apart: run, but say so.
+            std::cerr << "ZAL3: cannot make sure that only one instance runs: " << whyNot << std::endl;
+            break;
+    }
+
     initialised = true;
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
@@ -48,9 +70,8 @@ void ZalStandAloneApp::initialise (const juce::String&)
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
 
-    // Only the instance that holds JUCE's instance lock gets here.
+    // Only the instance that holds the instance lock gets here.
     instanceChannel = std::make_unique<InstanceChannel> (instanceSocketFile());
-    juce::String whyNot;
     if (! instanceChannel->listen ([this] (const juce::String& commandLine) { return loadFromCommandLine (commandLine); },
                                    whyNot))
     {
@@ -78,13 +99,9 @@ juce::StandalonePluginHolder* ZalStandAloneApp::holder() const
 
 void ZalStandAloneApp::shutdown()
 {
+    // A later launch has handed over its command line and shows nothing.
     if (! initialised)
-    {
-        // JUCE ends a later launch before initialise, when another instance
-        // holds its lock, and comes straight here.
-        handOverToRunningInstance();
         return;
-    }
 
     instanceChannel.reset();
     if (auto* h = holder())
@@ -101,13 +118,17 @@ void ZalStandAloneApp::handOverToRunningInstance()
 {
     const auto commandLine = getCommandLineParameters();
     if (commandLine.trim().isEmpty())
+    {
+        std::cerr << "ZAL3 is already running for this user (" << instanceLockFile().getParentDirectory().getFullPathName()
+                  << "); only one instance may run, so this launch ends." << std::endl;
         return;
+    }
 
     // The running instance may still be starting: give it a few seconds.
     const auto outcome = InstanceChannel::send (instanceSocketFile(), commandLine, 5000);
     if (! outcome.delivered)
     {
-        std::cerr << "ZAL3 is already running but did not answer; nothing was loaded." << std::endl;
+        std::cerr << "ZAL3 is already running for this user but did not answer; nothing was loaded." << std::endl;
         setApplicationReturnValue (1);
     }
     else if (outcome.answer.isNotEmpty())

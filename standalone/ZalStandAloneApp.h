@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/InstanceLock.h"
 #include "standalone/InstanceChannel.h"
 
 // The window header expects what JUCE's own standalone application includes.
@@ -21,7 +22,10 @@ public:
 
     const juce::String getApplicationName() override { return "ZAL3"; }
     const juce::String getApplicationVersion() override { return "1.50.77"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One instance per user is kept by instanceLock, in the user's own
+    // folder: JUCE's own lock is machine-wide (a file in /var/tmp), so it
+    // would turn away a second user, or the same user with another HOME.
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -35,6 +39,7 @@ public:
     // The storage options of the properties file; the instance socket sits next to it.
     static juce::PropertiesFile::Options propertiesOptions();
     static juce::File instanceSocketFile();
+    static juce::File instanceLockFile();
 
 private:
     // Loads the program file a later launch named; empty when loaded, else why not.
@@ -45,5 +50,6 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<InstanceChannel> instanceChannel;
+    zal::platform::InstanceLock instanceLock { instanceLockFile() };
     bool initialised = false;
 };

@@ -3,6 +3,7 @@
 device: start, window, quit, saved state, and the hand-over of a program file
 from a later launch. Usage: test_standalone_program.py <program> [screenshot]"""
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -79,11 +80,13 @@ class StandaloneProgram(unittest.TestCase):
         if os.path.exists(SETTINGS):
             os.remove(SETTINGS)
         self.running = None
+        self.others = []
 
     def tearDown(self):
-        if self.running and self.running.poll() is None:
-            self.running.kill()
-            self.running.wait()
+        for process in self.others:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
 
     def windows(self):
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZAL3$"], env=self.env,
@@ -91,17 +94,40 @@ class StandaloneProgram(unittest.TestCase):
         return r.stdout.split()
 
     def start(self):
-        self.running = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        wait_until(lambda: self.running.poll() is not None or self.windows(), 300, "the window")
-        self.assertIsNone(self.running.poll(), "the program ended at start")
+        self.running = self.launch()
 
-    def quit(self):
+    def launch(self, env=None, prefix=()):
+        """Starts an instance and waits for its own window."""
+        before = set(self.windows())
+        process = subprocess.Popen([*prefix, PROGRAM], env=env or self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        self.others.append(process)
+        wait_until(lambda: process.poll() is not None or set(self.windows()) - before, 300, "the window")
+        if process.poll() is not None:
+            self.fail("the program ended at start: " + process.stderr.read())
+        return process
+
+    def quit(self, process=None):
         # Ctrl+C in a terminal: JUCE's quit, the same shutdown as closing the window.
-        self.running.send_signal(signal.SIGINT)
-        out, err = self.running.communicate(timeout=60)
-        self.assertEqual(self.running.returncode, 0, err)
+        process = process or self.running
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 0, err)
         return err
+
+    def other_home(self, name, owner=None):
+        """A fresh HOME holding a copy of the built wave cache (building it takes minutes)."""
+        home = os.path.join(WORK, name)
+        shutil.rmtree(home, ignore_errors=True)
+        cache = os.path.join(HOME, ".config", "ZAL", "wavecache.dat")
+        os.makedirs(os.path.join(home, ".config", "ZAL"))
+        if os.path.exists(cache):
+            shutil.copy(cache, os.path.join(home, ".config", "ZAL"))
+        if owner is not None:
+            for folder, _, files in os.walk(home):
+                for entry in [folder] + [os.path.join(folder, f) for f in files]:
+                    os.chown(entry, owner, owner)
+        return home
 
     def later_launch(self, *args):
         return subprocess.run([PROGRAM, *args], env=self.env, capture_output=True, text=True, timeout=60)
@@ -147,11 +173,46 @@ class StandaloneProgram(unittest.TestCase):
         r = self.later_launch('"%s"' % good)  # quotes as a shell link on Windows passes them
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(len(self.windows()), 1)
-        r = self.later_launch()  # no file: nothing to load, still one window
+        r = self.later_launch()  # no file: nothing to load, still one window, and it says why
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("already running for this user", r.stderr)
         self.assertEqual(len(self.windows()), 1)
         self.quit()
         self.assertEqual(program_name(saved_state()), "Handed Over")
+
+    # Guards against one instance per machine (a lock in the shared temporary
+    # folder): the same user with another HOME was turned away with no word.
+    def test_another_home_runs_its_own_instance(self):
+        self.start()
+        other = self.launch(env=dict(self.env, HOME=self.other_home("second-home")))
+        self.assertEqual(len(self.windows()), 2)
+        self.quit(other)
+        self.quit()
+
+    # Guards against a second user being refused by the first user's lock,
+    # whichever of them starts first.
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run as a second user")
+    def test_another_user_runs_its_own_instance(self):
+        nobody = 65534
+        home = self.other_home("nobody-home", owner=nobody)
+        as_nobody = dict(env=dict(self.env, HOME=home),
+                         prefix=("setpriv", "--reuid=%d" % nobody, "--regid=%d" % nobody, "--clear-groups"))
+        for nobody_first in (False, True):
+            with self.subTest(nobody_first=nobody_first):
+                first = self.launch(**as_nobody) if nobody_first else self.launch()
+                second = self.launch() if nobody_first else self.launch(**as_nobody)
+                self.assertEqual(len(self.windows()), 2)
+                self.quit(second)
+                self.quit(first)
+
+    # Guards against a refused launch that ends without saying why.
+    def test_refused_launch_says_why(self):
+        self.start()
+        r = self.later_launch()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("ZAL3 is already running for this user", r.stderr)
+        self.assertEqual(len(self.windows()), 1)
+        self.quit()
 
 
 if __name__ == "__main__":
