@@ -2,6 +2,7 @@
 
 #include "gui/browsers/IphoneMiniProgramList.h"
 #include "gui/browsers/IphoneProgramList.h"
+#include "gui/browsers/IphoneProgramListForWrite.h"
 #include "gui/browsers/MacProgramListComponent.h"
 #include "tools/FakeCommunityService.h"
 
@@ -51,6 +52,15 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
 
     auto processor = makeProcessor();
     resetPrograms (*processor);
+    // Two programs in the user folder, named as users name them.
+    auto sounds = testHome().getChildFile ("Documents/ZAL/Sounds");
+    sounds.createDirectory();
+    for (auto [index, name] : { std::pair { 3, "My Bamboo" }, std::pair { 12, "\xe6\x9a\x96\xe3\x81\x8b\xe3\x81\x84\xe9\x87\x91\xe7\xae\xa1" } })
+    {
+        juce::XmlElement state (*processor->getProgramBank()->getChildElement (index));
+        state.getChildByName ("CurrentProgram")->getChildByName ("ZALProgram")->getChildByName ("Name")->getFirstChildElement()->setText (juce::String::fromUTF8 (name));
+        state.writeTo (sounds.getChildFile ("user" + juce::String (index) + ".xml"));
+    }
     processor->setTripKey ("s3cret");
     processor->setCurrentProgram (5);
 
@@ -71,7 +81,9 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
             EXPECT_TRUE (hasRowText (image, { 0, 150, 600, 300 }));
 
             list->getTabs().setCurrentTabIndex (1);
-            savePng (*editor->getMainComponent(), "browser-desktop-folder" + suffix);
+            image = render (*editor->getMainComponent());
+            savePng (image, "browser-desktop-folder" + suffix);
+            EXPECT_TRUE (hasRowText (image, { 0, 150, 600, 100 }));
 
             list->getTabs().setCurrentTabIndex (2);
             auto* community = list->getTabs().getTabContentComponent (2);
@@ -85,6 +97,11 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
             editor->showProgramList (true, true);
             pumpPending();
             savePng (*editor->getMainComponent(), "browser-desktop-write" + suffix);
+            auto* writeList = dynamic_cast<MacProgramListComponent*> (editor->getProgramList());
+            writeList->buttonClicked (&writeList->getOverwriteButton());
+            pumpPending();
+            savePng (*editor->getMainComponent(), "browser-desktop-write-question" + suffix);
+            EXPECT_TRUE (answerAlert (*editor->getMainComponent(), 2));
             editor->showProgramList (false, false);
         }
         {
@@ -92,8 +109,11 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
             auto editor = openEditor (*processor);
             auto* view = editor->getCurrentView();
             ASSERT_NE (view, nullptr);
-            if (auto* mini = findChild<IphoneMiniProgramList> (*view))
-                savePng (*mini, "browser-mobile-mini" + suffix);
+            {
+                // The compact view's "LIST" page, on its own.
+                IphoneMiniProgramList mini (processor.get());
+                savePng (mini, "browser-mobile-mini" + suffix);
+            }
 
             editor->showProgramList (true, false);
             auto* list = dynamic_cast<IphoneProgramList*> (editor->getProgramList());
@@ -112,6 +132,12 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
             view->showProgramListForWrite (true);
             pumpPending();
             savePng (*view, "browser-mobile-write" + suffix);
+            auto* write = dynamic_cast<IphoneProgramListForWrite*> (view->getProgramListForWrite());
+            ASSERT_NE (write, nullptr);
+            write->buttonClicked (&write->getOverwriteButton());
+            pumpPending();
+            savePng (*view, "browser-mobile-write-question" + suffix);
+            EXPECT_TRUE (answerAlert (*view, 2));
             view->showProgramListForWrite (false);
             processor->setMobileEditor (false);
         }

@@ -70,6 +70,8 @@ TEST_F (BrowsingProtocol, EveryWayOutWithoutCommitRestoresTheSoundFromBefore)
             EXPECT_EQ (hostParametersOf (*processor), before.parameters);
         }
         leave (*list);
+        // Closed once the key or click handler has returned, never under it.
+        EXPECT_EQ (editor->getProgramList(), list);
         ASSERT_TRUE (closed());
         EXPECT_FALSE (processor->isCompareSnapshotHeld());
         EXPECT_TRUE (soundOf (*processor) == before);
@@ -197,6 +199,15 @@ TEST_F (BrowsingProtocol, WriteModeAsksBeforeOverwriting)
     EXPECT_EQ (processor->getProgramField (*processor->getProgramBank()->getChildElement (12), "Name"), currentName);
     EXPECT_TRUE (soundOf (*processor).parameters == before.parameters);
     EXPECT_FALSE (processor->isProgramModified());
+
+    // A question answered after its browser has gone writes nothing.
+    list = open (true);
+    list->buttonClicked (&list->getOverwriteButton());
+    ASSERT_NE (findAlert (*view), nullptr);
+    editor->showProgramList (false, false);
+    const auto bankBefore = processor->getProgramBank()->toString();
+    ASSERT_TRUE (answerAlert (*view, 1));
+    EXPECT_EQ (processor->getProgramBank()->toString(), bankBefore);
 
     // Escape in write mode only closes.
     before = soundOf (*processor);

@@ -203,6 +203,15 @@ TEST_F (DesktopBankReorder, AFailedSaveIsShown)
     auto* view = editor->getMainComponent();
     EXPECT_TRUE (alertText (*view).contains ("Failed to write data to file."));
     answerAlert (*view, 1);
+
+    // The same for a program written into the bank.
+    editor->showProgramList (false, false);
+    editor->showProgramList (true, true);
+    list = dynamic_cast<MacProgramListComponent*> (editor->getProgramList());
+    list->getPresetList()->returnKeyPressed (9);
+    ASSERT_TRUE (answerAlert (*view, 1));
+    EXPECT_TRUE (alertText (*view).contains ("Failed to write data to file."));
+    answerAlert (*view, 1);
     ASSERT_TRUE (file.deleteRecursively());
     processor->saveProgramBank();
 }

@@ -179,3 +179,31 @@ TEST_F (MobileBrowser, OctaveButtonsStayInsideTheMidiRange)
         EXPECT_EQ (keyboard.getRangeStart(), expectedLow);
     }
 }
+
+// Guards against a page shown by a tab change keeping the keyboard focus (its
+// search field would keep the on-screen keyboard up), and the pages not
+// growing when the keyboard slides away.
+TEST_F (MobileBrowser, TabChangesDropFocusAndTheKeyboardSlides)
+{
+    editor.reset();
+    ShownEditor shown (*processor);
+    shown.editor->showProgramList (true, false);
+    auto* list = dynamic_cast<IphoneProgramList*> (shown.editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    auto* community = dynamic_cast<IphoneCommunityListComponent*> (list->getTabs().getTabContentComponent (1));
+    list->getTabs().setCurrentTabIndex (1);
+    community->getSearchField().grabKeyboardFocus();
+    ASSERT_TRUE (community->hasKeyboardFocus (true));
+    list->getTabs().setCurrentTabIndex (0);
+    list->getTabs().setCurrentTabIndex (1);
+    EXPECT_FALSE (community->hasKeyboardFocus (true));
+
+    pumpUntil ([] { return false; }, 250);
+    EXPECT_EQ (community->getHeight(), 232);
+    list->buttonClicked (&list->getKeyboardButton());
+    EXPECT_FALSE (list->isKeyboardShown());
+    ASSERT_TRUE (pumpUntil ([&] { return community->getHeight() == 296; }, 1000));
+    list->buttonClicked (&list->getKeyboardButton());
+    ASSERT_TRUE (pumpUntil ([&] { return community->getHeight() == 232; }, 1000));
+    shown.editor->showProgramList (false, false);
+}
