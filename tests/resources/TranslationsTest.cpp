@@ -46,6 +46,8 @@ const char* const expectedKeys[] = {
     "MASTER", "EQ LOW", "EQ HIGH", "VOLUME", "RESPONSE", "BREATH", "EXCITER", "ENHANCER", "DELAY L", "DELAY R",
     "CHORUS", "BYPASS", "DEPTH", "PHASER", "STEREO", "FEEDBACK", "HIGH DAMP", "TIME", "LOWPASS", "HIGHPASS",
     "REVERB", "ROOM SIZE",
+    // Program browsers.
+    "Preset", "Folder", "Community", "Presets", "Move Up", "Move Down", "Search",
 };
 } // namespace
 
@@ -55,7 +57,7 @@ TEST (Translations, BothHoldTheSameKeysInOrder)
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 100);
+    ASSERT_EQ (expected.size(), 107);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);
