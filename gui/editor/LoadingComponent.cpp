@@ -13,6 +13,7 @@ LoadingComponent::LoadingComponent()
     addAndMakeVisible (messageLabel);
 
     progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffffffff));
+    progressBar.setPercentageDisplay (false);
     addAndMakeVisible (progressBar);
     setSize (640, 320);
 }

@@ -434,8 +434,11 @@ void MainComponentBase::cancelUpload()
     }
     if (uploadProgress != nullptr)
     {
-        removeChildComponent (uploadProgress.get());
-        uploadProgress.reset();
+        // Called from the panel's own button or key handler: it goes away
+        // at once and is deleted once that handler has returned.
+        auto* panel = uploadProgress.release();
+        removeChildComponent (panel);
+        juce::MessageManager::callAsync ([panel] { delete panel; });
     }
 }
 

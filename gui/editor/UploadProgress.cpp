@@ -14,6 +14,7 @@ UploadProgressComponent::UploadProgressComponent (std::function<void()> onCancel
         addAndMakeVisible (*l);
     }
     spinner.setColour (juce::ProgressBar::foregroundColourId, juce::Colours::white);
+    spinner.setPercentageDisplay (false);
     addAndMakeVisible (spinner);
     cancelButton.setButtonText (TRANS ("Cancel"));
     cancelButton.onClick = [this] {
@@ -45,7 +46,9 @@ bool UploadProgressComponent::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::escapeKey || key == juce::KeyPress::returnKey)
     {
-        cancelButton.triggerClick();
+        // Not triggerClick: that would wait for a posted message.
+        if (cancelled)
+            cancelled();
         return true;
     }
     return false;

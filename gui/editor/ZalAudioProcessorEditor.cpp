@@ -8,6 +8,9 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (&p)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+    // Fonts resolved while another look-and-feel was the default are cached
+    // with its typeface: Japanese would draw as boxes.
+    juce::Typeface::clearTypefaceCache();
 
     if (auto* settings = audioProcessor->getAppUserSettings())
         pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);

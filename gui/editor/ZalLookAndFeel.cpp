@@ -11,8 +11,9 @@ ZalLookAndFeel::ZalLookAndFeel()
 
 juce::Font ZalLookAndFeel::font (float height)
 {
-    if (auto typeface = zal::art::defaultTypeface())
-        return juce::Font (typeface).withHeight (height);
+    // The default sans-serif name resolves through the default look-and-feel
+    // to the embedded face. (A font made from the typeface object itself
+    // drops it again on the first size change.)
     return juce::Font (height, juce::Font::plain);
 }
 

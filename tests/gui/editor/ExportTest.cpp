@@ -1,0 +1,116 @@
+#include "../GuiFixture.h"
+
+#include "addons/widgets/KdAlertComponent.h"
+#include "gui/editor/FileChooserSeam.h"
+
+using namespace guitest;
+
+namespace
+{
+// Answers the save dialog in the user's place and keeps what it was asked.
+struct ScriptedDialog
+{
+    explicit ScriptedDialog (juce::File answerWith) : answer (answerWith)
+    {
+        zal::fileDialogs::setHandler ([this] (const zal::fileDialogs::Request& r, zal::fileDialogs::Result result) {
+            asked = r;
+            ++calls;
+            result (answer);
+        });
+    }
+    ~ScriptedDialog() { zal::fileDialogs::setHandler ({}); }
+
+    juce::File answer;
+    zal::fileDialogs::Request asked;
+    int calls = 0;
+};
+
+juce::File exportFolder()
+{
+    auto f = testHome().getChildFile ("exports");
+    f.createDirectory();
+    return f;
+}
+
+bool hasAlert (juce::Component& view)
+{
+    return findChild<kdjuce::KdAlertComponent> (view) != nullptr;
+}
+} // namespace
+
+// Guards against names that break the file name: separators and wildcards,
+// and empty or dots-only names that would give ".zalprog", a hidden file.
+TEST (Export, FileNames)
+{
+    const struct { const char* name; const char* file; } cases[] = {
+        { "Lead/Bass?No*1\\x", "Lead_Bass_No_1_x.zalprog" },
+        { "Warm Sax", "Warm Sax.zalprog" },
+        { "", "Untitled.zalprog" },
+        { "...", "Untitled.zalprog" },
+        { " . ", "Untitled.zalprog" },
+        { ".hidden", "hidden.zalprog" },
+        { "v1.2", "v1.2.zalprog" },
+        { "夕暮れのサックス", "夕暮れのサックス.zalprog" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainComponentBase::programFileName (juce::String::fromUTF8 (c.name)), juce::String::fromUTF8 (c.file)) << c.name;
+}
+
+// Guards against the file not being the current program's state, the old
+// file being kept, and the dialog being offered another name.
+TEST (Export, WritesAndReplacesTheChosenFile)
+{
+    auto processor = makeProcessor();
+    processor->setCurrentProgramName ("Night/Sky");
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+    const auto target = exportFolder().getChildFile ("existing.zalprog");
+    ASSERT_TRUE (target.replaceWithText ("old content that must go"));
+
+    ScriptedDialog dialog (target);
+    view->saveProgramToFile();
+    EXPECT_EQ (dialog.calls, 1);
+    EXPECT_TRUE (dialog.asked.save);
+    EXPECT_EQ (dialog.asked.initialFile.getFileName(), "Night_Sky.zalprog");
+    EXPECT_EQ (dialog.asked.patterns, "*.zalprog");
+
+    const auto text = target.loadFileAsString();
+    EXPECT_FALSE (text.contains ("old content"));
+    EXPECT_TRUE (text.contains ("\r\n")) << "CR LF line ends";
+    auto parsed = juce::parseXML (text);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (parsed->hasTagName ("ZALState"));
+    auto current = processor->createProgramStateXml();
+    EXPECT_EQ (ZalAudioProcessor::readPatchMD5 (*parsed), ZalAudioProcessor::computePatchMD5 (*current));
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (*parsed, "Name"), "Night/Sky");
+    EXPECT_FALSE (hasAlert (*view));
+
+    // Nothing but the target is left beside it.
+    EXPECT_EQ (exportFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// Guards against a cancelled dialog reporting an error, and a failed save
+// being reported as success or damaging what was at the chosen place.
+TEST (Export, CancelAndFailure)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+
+    {
+        ScriptedDialog cancelled ((juce::File()));
+        view->saveProgramToFile();
+        EXPECT_EQ (cancelled.calls, 1);
+        EXPECT_FALSE (hasAlert (*view));
+    }
+    {
+        // A folder where the file should go cannot be replaced by it.
+        const auto folder = exportFolder().getChildFile ("taken.zalprog");
+        ASSERT_TRUE (folder.getChildFile ("keep.txt").create().wasOk());
+        ScriptedDialog failing (folder);
+        view->saveProgramToFile();
+        EXPECT_TRUE (hasAlert (*view));
+        EXPECT_TRUE (folder.getChildFile ("keep.txt").existsAsFile());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
