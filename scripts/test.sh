@@ -14,14 +14,13 @@ build=${ZAL_BUILD_DIR:-$root/build}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs"
-# A timing-sensitive test under a loaded machine gets one more try.
-(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 --repeat until-pass:2)
+(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200)
 
 if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
     for san in thread address; do
         tree="$root/build-$san"
         cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_ENGINE_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_HOME="$build/test-home" >/dev/null
+            -DZAL_ENGINE_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" >/dev/null
         cmake --build "$tree" -j"$jobs"
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
@@ -32,7 +31,7 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
     for san in address; do
         tree="$root/build-cloud-$san"
         cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_CLOUD_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_HOME="$build/test-home" >/dev/null
+            -DZAL_CLOUD_ONLY=ON -DZAL_SANITIZE=$san >/dev/null
         cmake --build "$tree" -j"$jobs"
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

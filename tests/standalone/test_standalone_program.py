@@ -116,17 +116,17 @@ class StandaloneProgram(unittest.TestCase):
         return err
 
     def other_home(self, name, owner=None):
-        """A fresh HOME holding a copy of the built wave cache (building it takes minutes)."""
+        """A fresh HOME linking to the shared wave cache (building it takes minutes)."""
         home = os.path.join(WORK, name)
         shutil.rmtree(home, ignore_errors=True)
         cache = os.path.join(HOME, ".config", "ZAL", "wavecache.dat")
         os.makedirs(os.path.join(home, ".config", "ZAL"))
         if os.path.exists(cache):
-            shutil.copy(cache, os.path.join(home, ".config", "ZAL"))
+            os.symlink(os.path.realpath(cache), os.path.join(home, ".config", "ZAL", "wavecache.dat"))
         if owner is not None:
             for folder, _, files in os.walk(home):
                 for entry in [folder] + [os.path.join(folder, f) for f in files]:
-                    os.chown(entry, owner, owner)
+                    os.chown(entry, owner, owner, follow_symlinks=False)
         return home
 
     def later_launch(self, *args):

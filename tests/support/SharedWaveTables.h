@@ -11,9 +11,8 @@
 namespace zal::test
 {
 // The process-wide wave tables at 44.1 kHz, brought up once per test process
-// from the test HOME's cache. Test processes take turns through a lock, so
-// the first builds and saves the cache and the others only load it: one
-// generation per test run.
+// from the test HOME's cache (ctest builds it once per run, before the test
+// programs, and links it into each program's HOME).
 inline WaveTableClaim& sharedWaveTableClaim()
 {
     static WaveTableClaim claim;
@@ -25,11 +24,7 @@ inline const WaveTableData& sharedWaveTables()
     static std::mutex mutex;
     const std::lock_guard<std::mutex> lock (mutex);
     if (! sharedWaveTableClaim().isCounted())
-    {
-        juce::InterProcessLock cacheLock ("zal3-test-wave-cache");
-        const juce::InterProcessLock::ScopedLockType held (cacheLock);
         sharedWaveTableClaim().acquire (44100.0);
-    }
     const WaveTableData* tables = WaveTableSet::readyTables();
     if (tables == nullptr)
     {
