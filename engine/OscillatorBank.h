@@ -24,7 +24,8 @@ class OscillatorBank
 public:
     using WaveTableRow = float* [192];
 
-    // Before the control stage of every host sample: when a modulation source
+    // After every change of the modulation routing, before the next control
+    // stage: notes which oscillators a modulation source reads and, when one
     // has just been pointed at an oscillator whose outputs the latest step
     // skipped, computes them now, so the source reads what it always would.
     void refreshReadOutputs(DspState& s);

@@ -69,10 +69,6 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const int stagesPerStep = 24 / steps;
     for (int step = 0; step < steps; ++step)
     {
-        oscillatorBank.step(s, s.oscPath1[step], s.oscPath2[step]);
-        ladders.step(filters, s, s.oscPath1[step], s.filterConnectionSourceA[step]);
-        tapped1[step] = *s.filterOutputTap[0];
-        tapped2[step] = *s.filterOutputTap[1];
         if (chainPending)
         {
             const int last = (step + 1) * stagesPerStep;
@@ -83,6 +79,10 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
                 chainOldPrevious = oldCurrent;
             }
         }
+        oscillatorBank.step(s, s.oscPath1[step], s.oscPath2[step]);
+        ladders.step(filters, s, s.oscPath1[step], s.filterConnectionSourceA[step]);
+        tapped1[step] = *s.filterOutputTap[0];
+        tapped2[step] = *s.filterOutputTap[1];
     }
     ladders.store(filters, s);
 
@@ -116,16 +116,30 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const float x = s.decimatedA;
     int stages = s.filter3Stages;
     stages = stages < 2 ? 2 : (stages > 24 ? 24 : stages);
-    const float tap = s.filter3State[stages];
+    // At mix 0 and resonance 0 (as in the default program) the chain's tap
+    // reaches neither the output nor the chain's input: leaving it unread
+    // then spares the next sample's wait for the whole chain. Zero times the
+    // tap would change no bit but the sign of a zero.
     const float m = clampSigned(s.filter3MixSmoothed + s.modFilter3Mix);
-    const float wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
+    const float e = clampSigned(s.filter3ResonanceSmoothed + s.modFilter3Resonance);
+    float wet, chainInput;
+    if (m == 0.0f && e == 0.0f)
+    {
+        wet = clampSigned(x);
+        chainInput = x;
+    }
+    else
+    {
+        const float tap = s.filter3State[stages];
+        wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
+        chainInput = x + e * tap;
+    }
     s.ampInput[0] = x + s.filter3EnabledSmoothed * (wet - x);
     const float f = clampUnit(s.filter3FrequencySmoothed + s.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
-    const float e = clampSigned(s.filter3ResonanceSmoothed + s.modFilter3Resonance);
-    // The chain's update waits for the start of the next sample, where it
+    // The chain's update waits for the next sample's steps, where it
     // overlaps that sample's oscillators and filters instead of delaying them.
-    s.filter3PendingInput = x + e * tap;
+    s.filter3PendingInput = chainInput;
     s.filter3PendingCoefficient = c;
     s.filter3UpdatePending = 1;
     s.ampInput[1] = s.decimatedB;

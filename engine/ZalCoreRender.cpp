@@ -114,13 +114,17 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
 
     for (int n = 0; n < numSamples; ++n)
     {
-        if (mayConsume && n % chunkSize == 0)
-            renderEvents(static_cast<unsigned>(n + chunkSize - 1));
+        if (n % chunkSize == 0)
+        {
+            if (mayConsume)
+                renderEvents(static_cast<unsigned>(n + chunkSize - 1));
+            // Routing changes only here (and in the resync above).
+            oscillatorBank.refreshReadOutputs(s);
+        }
         const float inL = inLeft[n];
         const float inR = inRight[n];
         for (float& lane : s.outputFrame)
             lane = 0.0f;
-        oscillatorBank.refreshReadOutputs(s);
         runControlStage();
         runOscillatorsAndFilters(waves, inL, inR);
         float left, right;
@@ -200,6 +204,9 @@ void ZalCore::runControlStage()
     s.modExciterFrequency = s.modExciterMix = s.modEnhancerDelay = s.modEnhancerMix = 0.0f;
     for (int k = 0; k < 8; ++k)
     {
+        // A slot at depth zero adds zero: skipping it changes no bit.
+        if (s.modDepthSmoothed[k] == 0.0f)
+            continue;
         const float v = ((*s.modSource2[k] * s.modSource2Scale[k] + s.modSource2Offset[k])
                              * (*s.modSource1[k] * s.modSource1Scale[k] + s.modSource1Offset[k])
                              * s.modDestinationScale[k]
