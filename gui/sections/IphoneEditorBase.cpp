@@ -25,13 +25,22 @@ IphoneEditorBase::~IphoneEditorBase()
 {
     showingWatcher.reset();
     processor->removeListener (this);
+    detachFromParameters();
+    for (int i = bindings.size(); --i >= 0;)
+        bindings.remove (i);
+    cancelPendingUpdate();
+}
+
+void IphoneEditorBase::detachFromParameters()
+{
+    if (! attachedToParameters)
+        return;
+    attachedToParameters = false;
+    // A parameter's listener lock is held while it calls its listeners.
     auto& parameters = processor->getParameters();
     for (auto* binding : bindings)
         if (auto* parameter = parameters[binding->parameterIndex])
             parameter->removeListener (this);
-    for (int i = bindings.size(); --i >= 0;)
-        bindings.remove (i);
-    cancelPendingUpdate();
 }
 
 void IphoneEditorBase::bindParameter (int parameterIndex, juce::Component* control)

@@ -97,6 +97,11 @@ protected:
 
     ZalAudioProcessor* getAudioProcessor() const { return processor; }
 
+    // Stops every parameter callback; returns once none can still run. A page
+    // that overrides parameterValueChanged calls it first in its destructor,
+    // so no host thread reaches the override while the page is torn down.
+    void detachFromParameters();
+
 private:
     struct ShowingWatcher : juce::ComponentMovementWatcher
     {
@@ -119,6 +124,7 @@ private:
     float pressScreenX = 0.0f;
     bool wasShowing = false;
     bool controlsSetUp = false;
+    bool attachedToParameters = true;
     std::atomic<int> pendingKnobMode { -1 };
     std::unique_ptr<ShowingWatcher> showingWatcher;
 

@@ -61,6 +61,7 @@ IphoneLfoEditor::IphoneLfoEditor (ZalAudioProcessor* processor, FlickListener* f
 
 IphoneLfoEditor::~IphoneLfoEditor()
 {
+    detachFromParameters();
     division1Knob->setLookAndFeel (nullptr);
     division2Knob->setLookAndFeel (nullptr);
 }

@@ -62,23 +62,37 @@ bool allShown (IphoneEditorBase& page, ZalAudioProcessor& processor)
 } // namespace
 
 // Guards against a page bound to the wrong parameters or in the wrong order
-// (the desktop view and the tests find controls by binding order).
+// (the desktop view and the tests find controls by binding order), in the
+// plug-in and in the standalone program alike.
 TEST (SectionPageBindings, EveryPageBindsItsParametersInOrder)
 {
-    auto processor = guitest::makeProcessor();
-    for (auto& which : allPages())
+    for (bool standalone : { false, true })
     {
-        SCOPED_TRACE (which.name.toStdString());
-        auto page = which.make (processor.get(), nullptr);
-        std::vector<int> bound;
-        for (int b = 0; b < page->getNumBindings(); ++b)
+        auto processor = guitest::makeProcessor (standalone);
+        for (auto& which : allPages())
         {
-            bound.push_back (page->getBinding (b).parameterIndex);
-            EXPECT_EQ (page->getBinding (b).control->getParentComponent(), page.get());
+            SCOPED_TRACE (which.name.toStdString() + (standalone ? " standalone" : " plug-in"));
+            auto page = which.make (processor.get(), nullptr);
+            std::vector<int> bound;
+            for (int b = 0; b < page->getNumBindings(); ++b)
+            {
+                bound.push_back (page->getBinding (b).parameterIndex);
+                EXPECT_EQ (page->getBinding (b).control->getParentComponent(), page.get());
+            }
+            EXPECT_EQ (bound, which.boundIndices);
+            EXPECT_EQ (page->getWidth(), 568);
+            EXPECT_EQ (page->getHeight(), 143);
+
+            // And writes through to the processor.
+            for (int b = 0; b < page->getNumBindings(); ++b)
+                if (auto* knob = dynamic_cast<juce::Slider*> (page->getBinding (b).control))
+                {
+                    knob->setValue (knob->getMaximum(), juce::sendNotificationSync);
+                    EXPECT_NEAR (processor->getParameterPlainValue (page->getBinding (b).parameterIndex),
+                                 (float) knob->getMaximum(), 1e-4f);
+                    break;
+                }
         }
-        EXPECT_EQ (bound, which.boundIndices);
-        EXPECT_EQ (page->getWidth(), 568);
-        EXPECT_EQ (page->getHeight(), 143);
     }
 }
 

@@ -2,6 +2,8 @@
 // off-screen page catches up when it returns, and captions pass presses on.
 #include "SectionPages.h"
 
+#include <thread>
+
 using namespace sectiontest;
 
 // Guards against hidden pages ticking every 20 ms (seven frames' worth of
@@ -76,7 +78,8 @@ TEST (PageShowing, CaptionsPassPressesToThePageAndControlsKeepThem)
     EXPECT_EQ (counter.starts, 1);
 }
 
-// Guards against pages that ignore the processor's knob mode.
+// Guards against pages that ignore the processor's knob mode, or restyle
+// their knobs on a host's thread when a restored state sets it there.
 TEST (PageShowing, KnobsFollowTheKnobMode)
 {
     auto processor = guitest::makeProcessor();
@@ -86,4 +89,9 @@ TEST (PageShowing, KnobsFollowTheKnobMode)
     EXPECT_EQ (knob->getSliderStyle(), juce::Slider::Rotary);
     processor->setKnobMode (1);
     EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+
+    std::thread host ([&] { processor->setKnobMode (0); });
+    host.join();
+    EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag) << "restyled off the message thread";
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return knob->getSliderStyle() == juce::Slider::Rotary; }));
 }
