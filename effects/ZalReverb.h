@@ -1,14 +1,16 @@
 #pragma once
 
 #include "effects/KdfxEffect.h"
+#include "effects/ReverbTank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 
-// Stereo reverb on juce::Reverb with a smoothed bypass crossfade. The
-// reverb's settings travel through the parameter queue like every other
-// change and are handed to the reverb on the audio thread between chunks.
+// Stereo reverb (ReverbTank: juce::Reverb's network, faster) with a smoothed
+// bypass crossfade. The reverb's settings travel through the parameter queue
+// like every other change and are handed to the reverb on the audio thread
+// between chunks.
 class ZalReverb : public KdfxEffect<5>
 {
 public:
@@ -38,7 +40,7 @@ private:
     // Where audio is stopped: bypass target and settings straight from the stored values.
     void takeStoredValues();
 
-    juce::Reverb reverb;
+    ReverbTank reverb;
     Settings settings; // written only by the queue, on the audio thread
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     std::unique_ptr<float[]> scratch; // left chunk, then right chunk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// The reverb's sound engine: eight parallel damped combs and four series
+// all-passes per side, the network and settings of juce::Reverb with the same
+// arithmetic in the same order (its output matches bit for bit), but with
+// delay indices that wrap by comparison instead of by a division per delay
+// line and sample. setSampleRate allocates; the rest does not.
+class ReverbTank
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    ReverbTank();
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+    void setParameters(const Parameters& newParameters);
+    void setSampleRate(double sampleRate);
+    void reset();
+    void processStereo(float* left, float* right, int numSamples) noexcept;
+
+private:
+    struct Line
+    {
+        std::vector<float> buffer;
+        int size = 0, index = 0;
+        void setSize(int newSize);
+        void clear();
+    };
+
+    static constexpr int numCombs = 8, numAllPasses = 4;
+
+    void updateDamping();
+
+    Parameters parameters;
+    float gain = 0.015f;
+    Line comb[2][numCombs];
+    float combLast[2][numCombs] {};
+    Line allPass[2][numAllPasses];
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+};
