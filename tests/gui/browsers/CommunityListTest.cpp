@@ -269,3 +269,25 @@ TEST_F (CommunityList, MobileOkAndCancel)
     }
     processor->setMobileEditor (false);
 }
+
+// Guards against a patch being downloaded again each time its row is selected.
+TEST_F (CommunityList, ASelectedPatchIsDownloadedOnce)
+{
+    auto* page = openDesktop();
+    ASSERT_NE (page, nullptr);
+    service.clearLog();
+    for (int row : { 0, 1, 0 })
+    {
+        page->getTable().selectRow (row);
+        const auto name = processor->getDisplayedPatch (row).programName;
+        ASSERT_TRUE (pumpUntil ([&] { return playingName (*processor) == name; }));
+    }
+    int downloads = 0;
+    const auto log = service.log();
+    for (int i = 0; i < log.size(); ++i)
+        if (log[i]["path"].toString().startsWith ("/files/"))
+            ++downloads;
+    EXPECT_EQ (downloads, 2);
+    page->keyPressed (escapeKey());
+    ASSERT_TRUE (closed());
+}

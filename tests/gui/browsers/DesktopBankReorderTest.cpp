@@ -215,3 +215,35 @@ TEST_F (DesktopBankReorder, AFailedSaveIsShown)
     ASSERT_TRUE (file.deleteRecursively());
     processor->saveProgramBank();
 }
+
+// Guards against the table never starting a drag, or the drag not reaching
+// the page's drop handling, when the rows are dragged with the mouse.
+TEST (DesktopBankMouseDrag, DraggingARowWithTheMouseMovesIt)
+{
+    auto processor = makeProcessor();
+    resetPrograms (*processor);
+    ShownEditor shown (*processor);
+    ASSERT_NE (shown.editor, nullptr);
+    shown.editor->showProgramList (true, false);
+    auto* list = dynamic_cast<MacProgramListComponent*> (shown.editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    auto& table = list->getPresetList()->getTable();
+    pumpPending();
+
+    const auto name10 = processor->getProgramName (10);
+    auto rowPoint = [&table] (int row) { return table.getRowPosition (row, true).getCentre().withX (300); };
+    auto& window = *shown.window;
+    window.mouseDown (table, rowPoint (10));
+    for (int y = rowPoint (10).y; y >= rowPoint (3).y; y -= 10)
+    {
+        window.mouseMove (table, { 300, y }, juce::ModifierKeys::leftButtonModifier);
+        pumpPending();
+    }
+    window.mouseMove (table, rowPoint (3), juce::ModifierKeys::leftButtonModifier);
+    pumpPending();
+    EXPECT_EQ (list->getPresetList()->getDropRow(), 3);
+    window.mouseUp (table, rowPoint (3));
+    pumpUntil ([&] { return processor->getProgramName (3) == name10; }, 1000);
+    EXPECT_EQ (processor->getProgramName (3), name10);
+    shown.editor->showProgramList (false, false);
+}
