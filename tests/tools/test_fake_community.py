@@ -334,13 +334,16 @@ class LifetimeTest(unittest.TestCase):
                 service.stop()
 
     def test_ends_when_its_controller_dies(self):
-        # Guards against orphaned services piling up after a crashed test run.
+        # Guards against orphaned services piling up after a crashed test run, also when the controller
+        # exits the moment it has the port (before the service's watch has started).
         controller = subprocess.Popen(
             [sys.executable, "-c",
              "import subprocess, sys; p = subprocess.Popen([sys.executable, %r], stdout=subprocess.PIPE, text=True); "
              "print(p.pid, p.stdout.readline().strip(), flush=True)" % SCRIPT],
             stdout=subprocess.PIPE, text=True)
         pid, port = map(int, controller.stdout.readline().split())
+        # A service left behind would hold the test's output open for its whole --max-seconds.
+        self.addCleanup(lambda: running(pid) and os.kill(pid, signal.SIGKILL))
         controller.wait(timeout=10)
         controller.stdout.close()
         deadline = time.monotonic() + 5

@@ -544,9 +544,12 @@ def parent_alive(original_ppid, parent_pid):
     return True
 
 
-def watch(server, max_seconds, parent_pid):
-    """Ends the service when its controller dies, or when its time is up."""
-    original_ppid = os.getppid()
+def watch(server, max_seconds, parent_pid, original_ppid):
+    """Ends the service when its controller dies, or when its time is up.
+
+    original_ppid is read at the very start: a controller that exits as soon
+    as it has the port may be gone before this thread first runs, and a
+    parent read then would be the orphan's new one, which never dies."""
     deadline = time.monotonic() + max_seconds
     while time.monotonic() < deadline and parent_alive(original_ppid, parent_pid):
         time.sleep(0.2)
@@ -554,6 +557,7 @@ def watch(server, max_seconds, parent_pid):
 
 
 def main(argv=None):
+    original_ppid = os.getppid()
     parser = argparse.ArgumentParser(description="Fake community patch service for tests (127.0.0.1 only).")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="also write the port to this file")
@@ -573,7 +577,8 @@ def main(argv=None):
     sys.stdout.write("%d\n" % port)
     sys.stdout.flush()
 
-    threading.Thread(target=watch, args=(server, args.max_seconds, args.parent_pid), daemon=True).start()
+    threading.Thread(target=watch, args=(server, args.max_seconds, args.parent_pid, original_ppid),
+                     daemon=True).start()
     try:
         server.serve_forever(poll_interval=0.1)
     except KeyboardInterrupt:
