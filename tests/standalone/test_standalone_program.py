@@ -60,7 +60,7 @@ class StandaloneProgram(unittest.TestCase):
     def setUpClass(cls):
         # An X server of our own on a free display: no neighbour's server can end the test.
         read, write = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24",
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24",
                                      "-nolisten", "tcp"], pass_fds=[write],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
@@ -143,6 +143,13 @@ class StandaloneProgram(unittest.TestCase):
     def test_starts_shows_its_window_quits_and_saves_state(self):
         self.start()
         self.assertEqual(len(self.windows()), 1)
+        # The product editor at its largest desktop step (JUCE's generic
+        # editor would be far smaller).
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.windows()[0]], env=self.env,
+                                  capture_output=True, text=True).stdout
+        size = dict(line.split("=") for line in geometry.split())
+        self.assertEqual(int(size["WIDTH"]), 1460)
+        self.assertGreaterEqual(int(size["HEIGHT"]), 800)
         if SCREENSHOT:
             time.sleep(2)  # the editor paints after the window maps
             subprocess.run(["import", "-window", "root", SCREENSHOT], env=self.env, check=True)

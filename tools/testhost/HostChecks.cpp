@@ -350,6 +350,20 @@ void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Rep
     }
     report.done ("state restores the same sound and options in another instance; option edge cases", before);
 }
+// The host asks for the plug-in's editor as a DAW does when the user opens
+// it: the product editor at the default desktop size, not the generic one.
+void checkEditor (PluginHost& host, Report& report)
+{
+    const int before = report.failures;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host.plugin().createEditorIfNeeded());
+    report.expect (editor != nullptr, "the plug-in gave no editor");
+    if (editor != nullptr)
+        report.expect (editor->getWidth() == 1460 && editor->getHeight() == 800,
+                       "editor size " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight())
+                           + ", expected 1460 x 800");
+    editor.reset();
+    report.done ("the plug-in opens its editor at 1460 x 800", before);
+}
 } // namespace
 
 bool runHostChecks (const juce::File& bundle)
@@ -362,6 +376,7 @@ bool runHostChecks (const juce::File& bundle)
         std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
         return false;
     }
+    checkEditor (host, report);
     checkLoadingThenSound (host, report);
     checkParameters (host, report);
     checkProgramChangeFiltered (host, report);
