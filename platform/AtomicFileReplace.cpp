@@ -136,6 +136,34 @@ juce::Result replaceFileAtomically (const juce::File& requestedTarget, const voi
     return juce::Result::ok();
 }
 
+int removeStaleTemporaryFiles (const juce::File& requestedTarget, juce::int64 olderThanMs)
+{
+    auto target = requestedTarget;
+    for (int hops = 0; hops < 16 && target.isSymbolicLink(); ++hops)
+        target = target.getLinkedTarget();
+    const auto folder = target.getParentDirectory();
+    if (target.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return 0;
+
+    const auto prefix = "." + target.getFileName() + ".";
+    const auto now = juce::Time::currentTimeMillis();
+    int removed = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, prefix + "*.tmp", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        const auto middle = name.substring (prefix.length(), name.length() - 4);
+        if (middle.length() != 16 || ! middle.containsOnly ("0123456789abcdef"))
+            continue;
+        struct stat info {};
+        if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+        const auto written = static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        if (now - written >= olderThanMs && ::unlink (entry.getFile().getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
     return replaceFileAtomically (target, data.getData(), data.getSize());

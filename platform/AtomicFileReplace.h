@@ -16,4 +16,10 @@ namespace zal::platform
 // permission bits carry over to the new file. The target's folder must exist.
 juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
 juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& data);
+
+// Removes the temporary files a write of target left behind when the process
+// was killed during it: only ours (named as above) and only those not written
+// to for olderThanMs, so a write in progress elsewhere keeps its file.
+// Answers how many were removed.
+int removeStaleTemporaryFiles (const juce::File& target, juce::int64 olderThanMs = 60000);
 } // namespace zal::platform

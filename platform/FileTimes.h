@@ -9,4 +9,9 @@ namespace zal::platform
 // within one second would look alike). Follows symbolic links; 0 when the
 // file does not exist or cannot be examined.
 juce::int64 lastWriteTimeMillis (const juce::File& file);
+
+// Changes whenever the file is replaced or written, even twice within one
+// millisecond (an atomic replace gives it a new inode): device, inode, size
+// and last-write time in nanoseconds. Empty when the file does not exist.
+juce::String fileStamp (const juce::File& file);
 } // namespace zal::platform

@@ -6,6 +6,7 @@
 #include "effects/ZalReverb.h"
 #include "engine/UsableSampleRate.h"
 #include "engine/ZalCore.h"
+#include "platform/AtomicFileReplace.h"
 #include "processor/CommunityClient.h"
 #include "processor/DefaultFxPrograms.h"
 #include "processor/LoadingThread.h"
@@ -23,6 +24,11 @@ ZalAudioProcessor::ZalAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // A save killed half-way leaves its temporary file: clear ours away first.
+    for (const auto& file : { getSettingsFileLocation(), getProgramBankFile().getLocalFile() })
+        if (const int removed = zal::platform::removeStaleTemporaryFiles (file); removed > 0)
+            juce::Logger::writeToLog ("ZAL3: removed " + juce::String (removed) + " temporary file(s) left by an interrupted save of "
+                                      + file.getFullPathName());
     loadSettings();
 
     engine = std::make_unique<ZalCore>();

@@ -230,6 +230,8 @@ public:
 private:
     void initialiseParameters();
     void buildInitialBank();
+    void takeUpNewerBankFile();
+    bool writeProgramBankFile();
     void parseFactoryPrograms();
     void applyParameterChange (int index, bool includingEngine);
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
@@ -258,6 +260,11 @@ private:
     std::unique_ptr<juce::XmlElement> factoryPrograms;
     std::unique_ptr<juce::XmlElement> userPrograms;
     juce::int64 programBankFileTime = 0;
+    // The file as this instance last read or wrote it, and the entries changed
+    // here since: a save first takes up another instance's newer file and
+    // lays only these entries over it.
+    juce::String programBankFileStamp;
+    juce::SparseSet<int> unsavedBankSlots;
     std::array<std::unique_ptr<juce::XmlElement>, numEffects> defaultFxPrograms;
     int currentProgramIndex = 0;
     bool programModified = false;

@@ -10,7 +10,6 @@
 
 #include <ZalFactoryPrograms.h>
 
-#include <cstring>
 
 namespace
 {
@@ -31,16 +30,45 @@ juce::String bankFileText (const juce::XmlElement& bank)
     return bank.toString();
 }
 
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog ("ZAL3: " + text);
+}
+
 // Keeps an unreadable bank beside the new one instead of overwriting it: the
 // user's 128 programs may still be recoverable from it.
-void moveAside (const juce::File& file)
+void moveAside (const juce::File& file, const juce::String& problem)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
+    {
+        log ("program bank " + file.getFullPathName() + " is empty or no file (" + problem + "): factory programs restored");
         return;
+    }
     auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)")
                      .withFileExtension (file.getFileExtension());
     aside = aside.getNonexistentSibling (false);
-    file.moveFileTo (aside);
+    if (file.moveFileTo (aside))
+        log ("program bank " + file.getFullPathName() + " is damaged (" + problem + "): moved aside to "
+             + aside.getFullPathName() + ", factory programs restored");
+    else
+        log ("program bank " + file.getFullPathName() + " is damaged (" + problem
+             + ") and could not be moved aside: it is replaced by the factory programs");
+}
+
+// The bank document in the file, or null with the reason.
+std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::String& problem)
+{
+    juce::MemoryBlock bytes;
+    if (auto read = zal::platform::readWholeFile (file, bytes, maxBankFileBytes); read.failed())
+    {
+        problem = read.getErrorMessage();
+        return nullptr;
+    }
+    // Readers take the text up to the first zero byte.
+    auto parsed = zal::parseOutsideXml (zal::textFromOutsideUtf8 (bytes.getData(), bytes.getSize()),
+                                        zal::XmlGuardLimits { maxBankFileBytes, 32 });
+    problem = parsed.error;
+    return std::move (parsed.element);
 }
 } // namespace
 
@@ -85,35 +113,71 @@ void ZalAudioProcessor::loadProgramBank (bool force)
     const auto file = bankFile (getProgramBankFile());
     const auto fileTime = zal::platform::lastWriteTimeMillis (file);
 
-    if (programBank != nullptr && ! force && programBankFileTime >= fileTime)
+    if (programBank != nullptr && ! force)
+    {
+        // Entries renamed here and not yet saved stay on top of the other instance's file.
+        if (programBankFileTime < fileTime || zal::platform::fileStamp (file) != programBankFileStamp)
+            takeUpNewerBankFile();
         return;
+    }
 
     programBankFileTime = fileTime;
+    programBankFileStamp = zal::platform::fileStamp (file);
+    unsavedBankSlots.clear();
 
     bool unreadable = false;
+    juce::String problem;
     programBank.reset();
     if (file.existsAsFile())
     {
-        juce::MemoryBlock bytes;
-        if (zal::platform::readWholeFile (file, bytes, maxBankFileBytes).wasOk())
-        {
-            // Readers take the text up to the first zero byte.
-            auto parsed = zal::parseOutsideXml (zal::textFromOutsideUtf8 (bytes.getData(), bytes.getSize()),
-                                                zal::XmlGuardLimits { maxBankFileBytes, 32 });
-            programBank = std::move (parsed.element);
-        }
+        programBank = readBankFile (file, problem);
         unreadable = programBank == nullptr;
     }
 
     if (programBank == nullptr)
     {
         if (unreadable)
-            moveAside (file);
+            moveAside (file, problem);
         restoreFactoryPrograms();
     }
 }
 
+void ZalAudioProcessor::takeUpNewerBankFile()
+{
+    const auto file = bankFile (getProgramBankFile());
+    const auto stamp = zal::platform::fileStamp (file);
+    if (programBank == nullptr || stamp.isEmpty() || stamp == programBankFileStamp)
+        return;
+
+    juce::String problem;
+    auto theirs = readBankFile (file, problem);
+    if (theirs == nullptr)
+    {
+        // Ours is written over it; the damaged one is kept.
+        moveAside (file, problem);
+        return;
+    }
+    for (int i = 0; i < unsavedBankSlots.size(); ++i)
+    {
+        const int slot = unsavedBankSlots[i];
+        auto* mine = programBank->getChildElement (slot);
+        auto* other = theirs->getChildElement (slot);
+        if (mine != nullptr && other != nullptr)
+            *other = *mine;
+    }
+    programBank = std::move (theirs);
+    programBankFileTime = zal::platform::lastWriteTimeMillis (file);
+    programBankFileStamp = stamp;
+}
+
 bool ZalAudioProcessor::saveProgramBank()
+{
+    // Another instance may have saved since: its entries stay, ours go on top.
+    takeUpNewerBankFile();
+    return writeProgramBankFile();
+}
+
+bool ZalAudioProcessor::writeProgramBankFile()
 {
     if (programBank == nullptr)
         return false;
@@ -125,6 +189,13 @@ bool ZalAudioProcessor::saveProgramBank()
 
     const auto result = zal::platform::replaceFileAtomically (file, text.getData(), text.getDataSize());
     programBankFileTime = zal::platform::lastWriteTimeMillis (file);
+    if (result.wasOk())
+    {
+        programBankFileStamp = zal::platform::fileStamp (file);
+        unsavedBankSlots.clear();
+    }
+    else
+        log ("program bank not saved: " + result.getErrorMessage());
     return result.wasOk();
 }
 
@@ -144,7 +215,8 @@ bool ZalAudioProcessor::restoreFactoryPrograms()
             programBank->addChildElement (new juce::XmlElement (entry != nullptr ? *entry : *first));
         }
     }
-    return saveProgramBank();
+    unsavedBankSlots.clear();
+    return writeProgramBankFile();
 }
 
 bool ZalAudioProcessor::writeProgramToBank (int index)
@@ -166,9 +238,14 @@ bool ZalAudioProcessor::writeProgramToBank (int index)
             return false;
     }
 
+    // This slot goes over whatever another instance saved meanwhile.
+    takeUpNewerBankFile();
     auto* entry = programBank->getChildElement (index);
+    if (entry == nullptr)
+        return false;
     *entry = *state;
-    return saveProgramBank();
+    unsavedBankSlots.addRange ({ index, index + 1 });
+    return writeProgramBankFile();
 }
 
 juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>& rows, int insertIndex, bool* bankSaved)
@@ -178,6 +255,8 @@ juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>
     const int currentBefore = currentProgramIndex;
     int currentAfter = currentBefore;
 
+    // The move applies to the bank as another instance may have saved it.
+    takeUpNewerBankFile();
     if (programBank != nullptr)
     {
         // The current program follows its entry, so the index keeps naming the sound that plays.
@@ -210,7 +289,7 @@ juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>
     broadcast ([] (Listener& l) { l.programListReordered(); });
     if (currentProgramIndex != currentBefore)
         broadcast ([index = currentProgramIndex] (Listener& l) { l.currentProgramChanged (index); });
-    const bool saved = saveProgramBank();
+    const bool saved = writeProgramBankFile();
     if (bankSaved != nullptr)
         *bankSaved = saved;
 

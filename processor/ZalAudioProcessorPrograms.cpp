@@ -68,6 +68,7 @@ void ZalAudioProcessor::changeProgramName (int index, const juce::String& newNam
                 {
                     name->deleteAllChildElements();
                     name->addTextElement (newName);
+                    unsavedBankSlots.addRange ({ index, index + 1 });
                 }
 
     if (! compareSnapshotValid && index == getCurrentProgram())
