@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <iomanip>
+#include <locale>
+#include <locale.h>
 #include <sstream>
 #include <strings.h>
 
@@ -521,9 +523,22 @@ std::string valueToText(unsigned index, float value)
     }
     if (row.type == typeInteger && std::isfinite(value) && std::fabs(value) < 2.0e9f)
         return std::to_string(static_cast<int>(value));
+    // The classic locale: a host may have set a decimal comma, and program
+    // files must read the same everywhere.
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text << std::fixed << std::setprecision(2) << value;
     return text.str();
+}
+
+namespace
+{
+// strtod in the C locale: under a host's decimal-comma locale "1.70" would read as 1.
+double numberInCLocale(const char* text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(text, nullptr, cLocale);
+}
 }
 
 float textToValue(unsigned index, const char* text)
@@ -540,7 +555,7 @@ float textToValue(unsigned index, const char* text)
                 return 1.0f;
             if (strcasecmp(text, "Off") == 0)
                 return 0.0f;
-            return static_cast<float>(std::strtod(text, nullptr));
+            return static_cast<float>(numberInCLocale(text));
         case typeChoice:
         {
             const ChoiceList list = choicesOf(index);
@@ -552,7 +567,7 @@ float textToValue(unsigned index, const char* text)
         case typeContinuous:
         case typeCents:
         case typeInteger:
-            return static_cast<float>(std::strtod(text, nullptr));
+            return static_cast<float>(numberInCLocale(text));
         default:
             return 0.0f;
     }

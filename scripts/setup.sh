@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     xvfb xdotool imagemagick x11-utils fonts-dejavu-core
-    python3
+    python3 locales
 )
 
 missing=()

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <locale>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -18,16 +23,39 @@ std::string saved(ZalCore& core)
     return result;
 }
 
-std::string documentWith(const std::string& parameters, const std::string& extra = "<PatchMD5>abc</PatchMD5>")
+// Switches the process to a German locale (decimal comma), as Qt-based hosts
+// do, built from the system's locale sources into a private folder.
+class CommaLocale
 {
-    return "<ZALState><CurrentProgram><ZALProgram><Name>N</Name><Author>A</Author><Comment>C</Comment>" + extra
-           + "<Parameters>" + parameters + "</Parameters></ZALProgram></CurrentProgram></ZALState>";
-}
-}
+public:
+    CommaLocale()
+    {
+        const auto folder = std::filesystem::temp_directory_path() / ("zal-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+            return;
+        setenv("LOCPATH", folder.c_str(), 1);
+        active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        if (active)
+            std::locale::global(std::locale("de_DE.UTF-8"));
+        location = folder;
+    }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        std::locale::global(std::locale::classic());
+        unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(location, ignored);
+    }
+    bool active = false;
 
-// Guards against the XML round trip losing or shifting values: random
-// values in every row come back within the two-decimal rounding.
-TEST(ProgramXml, RoundTripKeepsEveryValue)
+private:
+    std::filesystem::path location;
+};
+
+void checkRoundTrip()
 {
     EngineFixture fx;
     ZalCore& core = fx.core();
@@ -58,6 +86,26 @@ TEST(ProgramXml, RoundTripKeepsEveryValue)
     EXPECT_EQ(other.program.author, "Someone");
     EXPECT_EQ(other.program.comment, "line 1\nline 2 & <more>");
     EXPECT_EQ(other.program.patchMD5, core.program.patchMD5);
+    EXPECT_EQ(xml.find(','), std::string::npos) << "a value written with a decimal comma";
+}
+
+std::string documentWith(const std::string& parameters, const std::string& extra = "<PatchMD5>abc</PatchMD5>")
+{
+    return "<ZALState><CurrentProgram><ZALProgram><Name>N</Name><Author>A</Author><Comment>C</Comment>" + extra
+           + "<Parameters>" + parameters + "</Parameters></ZALProgram></CurrentProgram></ZALState>";
+}
+}
+
+// Guards against the XML round trip losing or shifting values: random
+// values in every row come back within the two-decimal rounding, also under
+// a decimal-comma locale, where "1.70" once read as 1.0.
+TEST(ProgramXml, RoundTripKeepsEveryValue)
+{
+    checkRoundTrip();
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active) << "the de_DE locale could not be built (Debian package locales)";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0); // the comma is in force
+    checkRoundTrip();
 }
 
 // Guards against a broken document changing the engine: every failure
