@@ -82,6 +82,12 @@ TEST (MainViewBase, ProgramSteppingAndLabels)
     view.buttonClicked (&view.next);
     EXPECT_EQ (processor->getCurrentProgram(), last);
 
+    // A new name is no change of sound: no marker.
+    processor->setCurrentProgramName ("Renamed");
+    pumpPending();
+    EXPECT_TRUE (view.number.getText().startsWith (" ")) << view.number.getText();
+    EXPECT_EQ (view.name.getText(), "Renamed");
+
     // A knob turned away from the stored value shows the marker.
     processor->setParameterPlainValue (0, processor->getParameterPlainValue (0) == 0.0f ? 1.0f : 0.0f);
     pumpPending();
@@ -148,4 +154,28 @@ TEST (MainViewBase, KeyboardWithBreathOnChannelPressure)
     view.getKeyboardState().noteOn (1, 60, 0.8f);
     EXPECT_GT (peakOf (*processor, 40), 0.01f);
     view.getKeyboardState().noteOff (1, 60, 0.0f);
+}
+
+// Guards against ">" stepping more than once per press before the repeat
+// delay, or not repeating while held.
+TEST (MainViewBase, HeldStepButtonRepeats)
+{
+    auto processor = makeProcessor();
+    TestWindow window (600, 200);
+    auto* view = new TestView (*processor);
+    window.addAndMakeVisible (view);
+    view->next.setBounds (10, 10, 40, 30);
+    processor->setCurrentProgram (0);
+
+    window.mouseDown (view->next, { 20, 15 });
+    EXPECT_EQ (processor->getCurrentProgram(), 1) << "one step on the press itself";
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
+    pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - pressed > 300.0; });
+    EXPECT_EQ (processor->getCurrentProgram(), 1) << "no repeat before 500 ms";
+    EXPECT_TRUE (pumpUntil ([&] { return processor->getCurrentProgram() >= 3; }, 3000)) << "repeats while held";
+    window.mouseUp (view->next, { 20, 15 });
+    const int released = processor->getCurrentProgram();
+    juce::Thread::sleep (300);
+    pumpPending();
+    EXPECT_EQ (processor->getCurrentProgram(), released);
 }
