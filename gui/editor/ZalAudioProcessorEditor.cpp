@@ -12,6 +12,9 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     // with its typeface: Japanese would draw as boxes.
     juce::Typeface::clearTypefaceCache();
 
+    // A size left for an editor that has closed since is not this one's.
+    audioProcessor->takePendingEditorSize();
+
     if (auto* settings = audioProcessor->getAppUserSettings())
         pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);
 

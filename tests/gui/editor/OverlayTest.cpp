@@ -123,6 +123,31 @@ TEST (EditorPendingSize, LayoutChangeFromAnotherThreadIsPosted)
     EXPECT_EQ (editor->getWidth(), 568);
 }
 
+// Guards against a layout change posted from a host thread reaching an
+// editor that closed before it was delivered.
+TEST (EditorPendingSize, PostedChangeAfterTheEditorClosed)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+    std::thread host ([&] {
+        processor->setDesktopEditorSize (1);
+        processor->setPendingEditorSize (900, 500);
+    });
+    host.join();
+    editor.reset();
+    pumpPending();
+    EXPECT_EQ (processor->getDesktopEditorSize(), 1);
+
+    // The next editor opens at the stored step and keeps it: the size left
+    // for the closed editor is not applied to it.
+    editor = openEditor (*processor);
+    EXPECT_EQ (editor->getWidth(), 876);
+    juce::Thread::sleep (250);
+    pumpPending();
+    EXPECT_EQ (editor->getWidth(), 876);
+}
+
 // Guards against closing one instance's editor stripping the other's look:
 // the process-wide default look-and-feel must stay while an editor is open.
 TEST (EditorLookAndFeel, SharedBetweenTwoInstances)
