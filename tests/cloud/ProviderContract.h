@@ -4,6 +4,9 @@
 
 #include "CloudTestSupport.h"
 
+#include "FakeCloudService.h"
+
+#include "addons/cloud/KdGoogleDriveProvider.h"
 #include "addons/cloud/KdLocalStorageProvider.h"
 
 #include <vector>
@@ -32,11 +35,25 @@ struct LocalWorld : ContractWorld
     ScratchFolder scratch;
 };
 
+struct GoogleWorld : ContractWorld
+{
+    GoogleWorld()
+    {
+        fake.tokens({ "at" }, { "rt" });
+        auto google = std::make_shared<kdjuce::KdGoogleDriveProvider>("client", "secret");
+        google->setTokens("at", "rt");
+        provider = google;
+    }
+    FakeCloudService fake;
+};
+
 inline std::vector<ContractSubject> contractSubjects()
 {
     return {
         { "Local", [] { return std::unique_ptr<ContractWorld>(new LocalWorld()); }, "bm9uZQ==" /* "none" */, true,
           "File not found: Contract/none.txt" },
+        { "GoogleDrive", [] { return std::unique_ptr<ContractWorld>(new GoogleWorld()); }, "nothing", true,
+          "File or folder not found: Contract" },
     };
 }
 } // namespace cloudtest

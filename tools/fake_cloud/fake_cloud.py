@@ -629,6 +629,9 @@ class Handler(BaseHTTPRequestHandler):
                                                    "errors": [{"location": "q", "reason": "invalid", "message": str(error)}]}})
         fields = split_fields(query["fields"]) if "fields" in query else {"nextPageToken": None, "files": None}
         with self.store.condition:
+            for condition in conditions:
+                if condition[0] == "parent" and condition[1] not in tree.items:
+                    return self.reply_json(404, {"error": {"code": 404, "message": "File not found: %s." % condition[1]}})
             size = int(query.get("pageSize") or self.store.page_size)
             found = [drive_record(item) for item in tree.items.values() if item["id"] != "root" and matches(item, conditions)]
         start = 0
