@@ -2,7 +2,8 @@
 # Builds everything in one tree and runs every test; then runs the engine's
 # tests again under ThreadSanitizer and AddressSanitizer+UBSan (small trees of
 # the engine library only, sharing the main tree's wave cache), and the cloud
-# library's tests under AddressSanitizer+UBSan (a tree of that library only).
+# library's tests under AddressSanitizer+UBSan and ThreadSanitizer (trees of
+# that library only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,7 +29,7 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
             ctest --output-on-failure -j"$jobs" --timeout 1800)
     done
-    for san in address; do
+    for san in address thread; do
         tree="$root/build-cloud-$san"
         cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DZAL_CLOUD_ONLY=ON -DZAL_SANITIZE=$san >/dev/null

@@ -30,6 +30,7 @@ HttpResponse performRequest(const HttpRequest& request)
     HttpResponse response;
     if (! KdCloudConfig::isAcceptableRequestAddress(request.url))
     {
+        response.failure = HttpResponse::Failure::refusedAddress;
         response.error = "Refused address";
         return response;
     }
@@ -54,17 +55,20 @@ HttpResponse performRequest(const HttpRequest& request)
     }
     catch (const std::exception& e)
     {
+        response.failure = HttpResponse::Failure::exception;
         response.error = juce::String("Network error: ") + e.what();
         return response;
     }
     catch (...)
     {
+        response.failure = HttpResponse::Failure::unknownException;
         response.error = "Unknown network error.";
         return response;
     }
     if (stream == nullptr)
     {
-        response.error = "Stream creation failed.";
+        response.failure = HttpResponse::Failure::noStream;
+        response.error = "Network error: Stream creation failed.";
         return response;
     }
 

@@ -20,7 +20,10 @@ struct HttpResponse
     bool connected = false;    // a response stream was opened
     int status = 0;            // the HTTP status, 0 without a response
     juce::MemoryBlock body;
-    juce::String error;        // why no stream, when connected is false
+    enum class Failure { none, refusedAddress, exception, unknownException, noStream };
+    Failure failure = Failure::none;
+    juce::String error;        // why no stream: "Network error: " + what(), "Unknown network error.",
+                               // "Network error: Stream creation failed." or "Refused address"
 
     bool isSuccess() const { return connected && status >= 200 && status <= 299; }
     juce::String text() const { return body.toString(); }

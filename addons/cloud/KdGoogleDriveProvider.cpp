@@ -2,6 +2,7 @@
 
 #include "KdCloudAsync.h"
 #include "KdCloudConfig.h"
+#include "KdCloudPaths.h"
 #include "KdTokenFile.h"
 
 namespace kdjuce
@@ -25,18 +26,6 @@ juce::String firstId(const juce::String& text)
     if (files == nullptr || files->isEmpty() || ! files->getReference(0).isObject())
         return {};
     return files->getReference(0)["id"].toString();
-}
-
-// Parts of a "/" path; empty and blank parts dropped.
-juce::StringArray splitPath(const juce::String& path)
-{
-    juce::StringArray parts;
-    parts.addTokens(path, "/", "");
-    for (auto& p : parts)
-        if (p.trim().isEmpty())
-            p = {};
-    parts.removeEmptyStrings();
-    return parts;
 }
 
 juce::String newBoundary()
@@ -488,7 +477,7 @@ void KdGoogleDriveProvider::uploadFile(const juce::String& fileName, const juce:
         return;
     }
 
-    auto parts = splitPath(fileName);
+    auto parts = cloud::splitStoragePath(fileName);
     if (parts.isEmpty())
     {
         cloud::postResult(callback, false, juce::String("Invalid file path"));
@@ -516,7 +505,7 @@ void KdGoogleDriveProvider::uploadFileByPath(const juce::String& path, const juc
 
 void KdGoogleDriveProvider::downloadFileByPath(const juce::String& path, DownloadCallback callback)
 {
-    const auto parts = splitPath(path);
+    const auto parts = cloud::splitStoragePath(path);
     if (parts.isEmpty())
     {
         cloud::postResult(callback, false, juce::MemoryBlock(), juce::String("Invalid file path"));

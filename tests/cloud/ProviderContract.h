@@ -8,6 +8,7 @@
 
 #include "addons/cloud/KdGoogleDriveProvider.h"
 #include "addons/cloud/KdLocalStorageProvider.h"
+#include "addons/cloud/KdOneDriveProvider.h"
 
 #include <vector>
 
@@ -47,6 +48,18 @@ struct GoogleWorld : ContractWorld
     FakeCloudService fake;
 };
 
+struct OneDriveWorld : ContractWorld
+{
+    OneDriveWorld()
+    {
+        fake.tokens({ "at" }, { "rt" });
+        auto oneDrive = std::make_shared<kdjuce::KdOneDriveProvider>("client");
+        oneDrive->setTokens("at", "rt");
+        provider = oneDrive;
+    }
+    FakeCloudService fake;
+};
+
 inline std::vector<ContractSubject> contractSubjects()
 {
     return {
@@ -54,6 +67,8 @@ inline std::vector<ContractSubject> contractSubjects()
           "File not found: Contract/none.txt" },
         { "GoogleDrive", [] { return std::unique_ptr<ContractWorld>(new GoogleWorld()); }, "nothing", true,
           "File or folder not found: Contract" },
+        { "OneDrive", [] { return std::unique_ptr<ContractWorld>(new OneDriveWorld()); }, "nothing", false,
+          "File not found or metadata failed" },
     };
 }
 } // namespace cloudtest
