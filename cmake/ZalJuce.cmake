@@ -16,8 +16,10 @@ set(ZAL_JUCE_DEFINITIONS
 
 if(ZAL_ENGINE_ONLY)
     set(ZAL_JUCE_MODULES juce_core juce_audio_basics)
-elseif(ZAL_CLOUD_ONLY)
+elseif(ZAL_CLOUD_ONLY AND NOT ZAL_CLOUD_GUI)
     set(ZAL_JUCE_MODULES juce_core juce_events)
+elseif(ZAL_CLOUD_ONLY)
+    set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics)
 else()
     set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics
         juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
@@ -49,9 +51,11 @@ target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recomm
 # files) needs curl at link time, in the engine-only trees too.
 pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
-if(NOT ZAL_ENGINE_ONLY AND NOT ZAL_CLOUD_ONLY)
+if(juce_graphics IN_LIST ZAL_JUCE_MODULES)
     # Debian's JUCE decodes PNG and JPEG with the system libraries.
     target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+if(NOT ZAL_ENGINE_ONLY AND NOT ZAL_CLOUD_ONLY)
     # VST3 hosting is compiled in once here for the test host, instead of a
     # third copy of JUCE just for it.
     target_compile_definitions(zal_juce PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0

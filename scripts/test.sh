@@ -29,10 +29,12 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
             ctest --output-on-failure -j"$jobs" --timeout 1800)
     done
+    # The sign-in dialog's tests need JUCE's GUI modules: only the address tree builds them.
     for san in address thread; do
         tree="$root/build-cloud-$san"
+        gui=$([ "$san" = address ] && echo ON || echo OFF)
         cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_CLOUD_ONLY=ON -DZAL_SANITIZE=$san >/dev/null
+            -DZAL_CLOUD_ONLY=ON -DZAL_CLOUD_GUI=$gui -DZAL_SANITIZE=$san >/dev/null
         cmake --build "$tree" -j"$jobs"
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

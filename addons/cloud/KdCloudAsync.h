@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 // How the cloud library runs its blocking work: one new self-deleting thread
@@ -30,9 +32,19 @@ inline void runOnMessageThread(std::function<void()> fn)
 }
 
 // Starts job on a new thread of its own. Returns whether the thread started.
+// Not juce::Thread::launch: its self-deleting thread can finish and destroy
+// its start lock while the launching thread is still unlocking it.
 inline bool launchJob(std::function<void()> job)
 {
-    return juce::Thread::launch(std::move(job));
+    try
+    {
+        std::thread(std::move(job)).detach();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 
 // Posts callback(args...) to the message thread unless the callback is empty.

@@ -454,7 +454,7 @@ void KdGoogleDriveProvider::updateFileContent(juce::String fileId, juce::MemoryB
     request.url = driveBase() + "/upload/drive/v3/files/" + cloud::pathSegment(fileId) + "?uploadType=media";
     request.method = "PATCH";
     request.headers.set("Content-Type", "application/octet-stream");
-    request.body = data;
+    request.body.replaceAll(data.getData(), data.getSize()); // JUCE copy-assigns an empty block with memcpy(nullptr)
     ensureValidToken(request, [callback](ApiResult result) {
         if (result.isSuccess() && hasMember(juce::JSON::parse(result.text), "id"))
             cloud::callNow(callback, true, juce::String("File updated successfully"));

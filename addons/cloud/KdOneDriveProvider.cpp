@@ -159,7 +159,7 @@ void KdOneDriveProvider::makeGraphRequest(const juce::String& url, const juce::S
     request.url = url;
     request.method = method;
     request.headers = headers;
-    request.body = body;
+    request.body.replaceAll(body.getData(), body.getSize()); // JUCE copy-assigns an empty block with memcpy(nullptr)
     sendGraphRequest(request, std::move(callback), false);
 }
 
