@@ -33,6 +33,9 @@ struct HttpResponse
 // http off the loopback interface, are refused without sending anything.
 HttpResponse performRequest(const HttpRequest& request);
 
+// A JSON object (juce::var counts an array as an object too).
+inline bool isJsonObject(const juce::var& value) { return value.getDynamicObject() != nullptr; }
+
 // "Name: value\r\n" for each header, in order.
 juce::String headerText(const juce::StringPairArray& headers);
 

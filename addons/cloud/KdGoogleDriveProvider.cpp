@@ -23,7 +23,7 @@ juce::String firstId(const juce::String& text)
 {
     const auto parsed = juce::JSON::parse(text);
     const auto* files = parsed.getDynamicObject() != nullptr ? parsed["files"].getArray() : nullptr;
-    if (files == nullptr || files->isEmpty() || ! files->getReference(0).isObject())
+    if (files == nullptr || files->isEmpty() || ! cloud::isJsonObject(files->getReference(0)))
         return {};
     return files->getReference(0)["id"].toString();
 }
@@ -102,7 +102,7 @@ KdGoogleDriveProvider::TokenResponse KdGoogleDriveProvider::parseTokenResponse(c
 {
     TokenResponse r;
     const auto parsed = juce::JSON::parse(responseText);
-    if (! parsed.isObject())
+    if (! cloud::isJsonObject(parsed))
         return r;
     if (hasMember(parsed, "access_token"))
     {
@@ -258,7 +258,7 @@ void KdGoogleDriveProvider::listPage(juce::String folder, juce::String pageToken
             return;
         }
         const auto parsed = juce::JSON::parse(result.text);
-        const auto* files = parsed.isObject() ? parsed["files"].getArray() : nullptr;
+        const auto* files = cloud::isJsonObject(parsed) ? parsed["files"].getArray() : nullptr;
         if (! result.isSuccess() || files == nullptr)
         {
             cloud::callNow(callback, false, juce::Array<FileInfo>(), juce::String("Failed to parse list files response."));
@@ -266,7 +266,7 @@ void KdGoogleDriveProvider::listPage(juce::String folder, juce::String pageToken
         }
         for (auto& element : *files)
         {
-            if (! element.isObject())
+            if (! cloud::isJsonObject(element))
                 continue;
             FileInfo info;
             info.id = element["id"].toString();
@@ -381,7 +381,7 @@ void KdGoogleDriveProvider::findOrCreateFolderPath(juce::StringArray names, juce
                 return;
             }
             const auto parsed = juce::JSON::parse(created.text);
-            const auto id = parsed.isObject() ? parsed["id"].toString() : juce::String();
+            const auto id = cloud::isJsonObject(parsed) ? parsed["id"].toString() : juce::String();
             if (! created.isSuccess() || id.isEmpty())
             {
                 cloud::callNow(callback, false, juce::String(), juce::String("Failed to parse created folder ID."));

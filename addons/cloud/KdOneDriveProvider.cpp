@@ -104,7 +104,7 @@ void KdOneDriveProvider::refreshAccessToken(ResultCallback callback)
             }
             const auto text = response.text();
             const auto parsed = juce::JSON::parse(text);
-            const bool ok = response.isSuccess() && parsed.isObject() && parsed.getDynamicObject()->hasProperty("access_token");
+            const bool ok = response.isSuccess() && cloud::isJsonObject(parsed) && parsed.getDynamicObject()->hasProperty("access_token");
             if (! ok)
             {
                 cloud::postResult(callback, false,
@@ -249,7 +249,7 @@ void KdOneDriveProvider::findOrCreateFolder(juce::StringArray folderNames, juce:
                              // Only a folder of that name will do; a file of that name is no parent.
                              if (auto* items = response["value"].getArray())
                                  for (auto& item : *items)
-                                     if (item.isObject() && item.getDynamicObject()->hasProperty("folder")
+                                     if (cloud::isJsonObject(item) && item.getDynamicObject()->hasProperty("folder")
                                          && item["name"].toString() == name && item["id"].toString().isNotEmpty())
                                      {
                                          provider->findOrCreateFolder(folderNames, item["id"].toString(), level + 1, onDone);
@@ -287,7 +287,7 @@ void KdOneDriveProvider::createChildFolder(juce::StringArray folderNames, juce::
                                                                                          : "Internal error: Provider invalid during folder creation."));
                              return;
                          }
-                         const auto id = response.isObject() ? response["id"].toString() : juce::String();
+                         const auto id = cloud::isJsonObject(response) ? response["id"].toString() : juce::String();
                          if (success && id.isNotEmpty())
                          {
                              provider->findOrCreateFolder(folderNames, id, level + 1, onDone);
@@ -329,7 +329,7 @@ void KdOneDriveProvider::downloadFileByPath(const juce::String& path, DownloadCa
                              cloud::callNow(callback, false, juce::MemoryBlock(), juce::String("File not found or metadata failed"));
                              return;
                          }
-                         if (! response.isObject())
+                         if (! cloud::isJsonObject(response))
                          {
                              cloud::callNow(callback, false, juce::MemoryBlock(), juce::String("Failed to parse file metadata"));
                              return;

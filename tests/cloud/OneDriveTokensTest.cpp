@@ -103,6 +103,7 @@ TEST_F(OneDriveTokens, RefreshAnswers)
         { "new refresh token", R"({"json": {"access_token": "n2", "refresh_token": "r2"}})", true, "", "n2", "r2" },
         { "empty access token", R"({"json": {"access_token": ""}})", true, "", "", "rt" },
         { "not JSON", R"({"body": "<html>no</html>"})", false, "Refresh token failed. Status: 200, Response: <html>no</html>", "old", "rt" },
+        { "an array", R"({"json": [1]})", false, "Refresh token failed. Status: 200, Response: [1]", "old", "rt" },
         { "no access token", R"({"json": {"token_type": "Bearer"}})", false,
           "Refresh token failed. Status: 200, Response: {\"token_type\": \"Bearer\"}", "old", "rt" },
         { "error status with tokens", R"({"status": 500, "json": {"access_token": "n3"}})", false,
