@@ -279,9 +279,16 @@ void KdCloudAuthComponent::parseDeviceCodeResponse(const juce::String& text)
 void KdCloudAuthComponent::showDeviceCode()
 {
     codeLabel->setText(userCode, juce::dontSendNotification);
-    urlButton->setButtonText(verificationUrl);
+    // A new button rather than setURL: copy-assigning a juce::URL copies its
+    // empty POST data with memcpy(nullptr, ...), which UBSan rightly refuses.
+    const auto index = getIndexOfChildComponent(urlButton.get());
+    const auto bounds = urlButton->getBounds();
+    removeChildComponent(urlButton.get());
+    urlButton = std::make_unique<juce::HyperlinkButton>(verificationUrl, juce::URL(verificationUrl));
+    urlButton->setComponentID("url");
+    urlButton->setBounds(bounds);
+    addAndMakeVisible(urlButton.get(), index);
     urlButton->setTooltip(verificationUrl);
-    urlButton->setURL(juce::URL(verificationUrl));
     urlButton->setEnabled(true);
     copyUrlButton->setEnabled(true);
     copyCodeButton->setEnabled(true);
