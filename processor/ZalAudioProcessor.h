@@ -198,6 +198,7 @@ public:
     juce::SparseSet<int> movePrograms (const juce::SparseSet<int>& rows, int insertIndex, bool* bankSaved = nullptr);
     juce::URL getProgramBankFile() const;
     juce::XmlElement* getProgramBank() { return programBank.get(); }
+    const juce::XmlElement* getUserPrograms() const { return userPrograms.get(); }
     const juce::XmlElement* getFactoryPrograms() const { return factoryPrograms.get(); }
     void scanUserProgramFiles();
     bool addUserProgramFile (const juce::File& file, juce::XmlElement& list);

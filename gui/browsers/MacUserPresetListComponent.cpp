@@ -4,6 +4,27 @@
 
 using namespace zal::browsing;
 
+namespace
+{
+juce::XmlElement* childIgnoringCase (const juce::XmlElement* parent, const char* tag)
+{
+    if (parent != nullptr)
+        for (auto* child : parent->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+    return nullptr;
+}
+
+// Files come from users and other programs: the tags are matched without regard to case.
+juce::String userProgramName (ZalAudioProcessor& processor, int row)
+{
+    auto* list = processor.getUserPrograms();
+    auto* state = list != nullptr && row >= 0 ? list->getChildElement (row) : nullptr;
+    auto* name = childIgnoringCase (childIgnoringCase (childIgnoringCase (state, "CurrentProgram"), "ZALProgram"), "Name");
+    return name != nullptr ? name->getAllSubText() : juce::String();
+}
+} // namespace
+
 MacUserPresetListComponent::MacUserPresetListComponent (ZalAudioProcessor* processorToUse)
     : processor (processorToUse)
 {
@@ -42,7 +63,7 @@ void MacUserPresetListComponent::paintCell (juce::Graphics& g, int row, int colu
 {
     paintCellSeparator (g, width, height);
     if (columnId == 1 && juce::isPositiveAndBelow (row, getNumRows()))
-        paintCellText (g, desktopTableLook, processor->getUserProgramName (row), width, height, selected);
+        paintCellText (g, desktopTableLook, userProgramName (*processor, row), width, height, selected);
 }
 
 void MacUserPresetListComponent::selectedRowsChanged (int lastRowSelected)

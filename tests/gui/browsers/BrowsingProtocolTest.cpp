@@ -246,3 +246,27 @@ TEST_F (BrowsingProtocol, RenameRepaintsTheRowWithoutScrolling)
     list->buttonClicked (&list->getCloseButton());
     ASSERT_TRUE (closed());
 }
+
+// Guards against the snapshot being taken after a reload of a newer bank file
+// (it would hold another sound than the one playing), and the browser not
+// showing the reloaded bank.
+TEST_F (BrowsingProtocol, ANewerBankFileIsReloadedAfterTheSnapshot)
+{
+    {
+        auto other = makeProcessor();
+        other->changeProgramName (4, "Changed Elsewhere");
+        other->changeProgramName (30, "Also Changed");
+        ASSERT_TRUE (other->saveProgramBank());
+    }
+    auto file = processor->getProgramBankFile().getLocalFile();
+    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+
+    auto* list = open();
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (processor->getProgramName (30), "Also Changed");
+    EXPECT_EQ (processor->getCurrentProgramName(), juce::String::fromUTF8 (processor->getProgramField (
+                   *juce::parseXML (before.program), "Name").toRawUTF8()));
+    list->getPresetList()->keyPressed (escapeKey());
+    ASSERT_TRUE (closed());
+    EXPECT_TRUE (soundOf (*processor) == before);
+}
