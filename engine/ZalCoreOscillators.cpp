@@ -66,7 +66,7 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     if (chainPending)
         s.filter3State[0] = s.filter3PendingInput;
     s.filter3UpdatePending = 0;
-    const int stagesPerStep = 24 / steps;
+    const int stagesPerStep = steps == 4 ? 6 : (steps == 2 ? 12 : 24 / steps);
     for (int step = 0; step < steps; ++step)
     {
         if (chainPending)

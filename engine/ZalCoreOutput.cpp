@@ -54,10 +54,12 @@ void ZalCore::runOutputStage(float& left, float& right)
         float* line1 = s.exciterBuffer;
         float* line2 = s.exciterBuffer + size;
         const float d1 = readDelay(line1, mask, position);
-        const float d2 = readDelay(line2, mask, position);
+        const float m = clampSigned(s.exciterMixSmoothed + s.modExciterMix);
+        // At mix 0 the exciter is a pure delay: the second line is kept up
+        // but not read.
+        const float d2 = m != 0.0f ? readDelay(line2, mask, position) : 0.0f;
         line1[s.exciterWriteIndex] = frame;
         line2[s.exciterWriteIndex] = frame - d1;
-        const float m = clampSigned(s.exciterMixSmoothed + s.modExciterMix);
         frame = d1 - 2.0f * m * (frame - d1 - d2);
         s.exciterWriteIndex = (s.exciterWriteIndex + 1) & mask;
     }
@@ -74,6 +76,12 @@ void ZalCore::runOutputStage(float& left, float& right)
         const float delays[2] = { s.enhancerDelayLSmoothed, s.enhancerDelayRSmoothed };
         for (int side = 0; side < 2; ++side)
         {
+            // At mix 0 both sides are the dry signal: nothing delayed is heard.
+            if (m == 0.0f)
+            {
+                out[side] = frame;
+                continue;
+            }
             const float raw = delays[side] + s.modEnhancerDelay;
             const float delta = raw > 0.0f ? (raw < 0.1f ? raw : 0.1f) : 0.0f;
             float position = static_cast<float>(s.enhancerWriteIndex) - (1.0f + delta * rate);

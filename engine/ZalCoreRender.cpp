@@ -220,6 +220,11 @@ void ZalCore::runControlStage()
     {
         int stage = s.egStage[k];
         stage = stage < 0 ? 0 : (stage > 4 ? 4 : stage);
+        // An idle generator resting at zero stays there: its step would
+        // compute the same zero again.
+        if (stage == 4 && s.egStageRuns[4] == 0.0f && s.egSegment[k] == 1.0f && s.egLevel[k] == 0.0f
+            && *s.egStageFrom[4][k] == 0.0f && *s.egStageTo[4][k] == 0.0f)
+            continue;
         float xi = (s.egStageTime[stage][k] - s.modEgRate[k]) * 100.0f;
         xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
         const int i = static_cast<int>(xi);
