@@ -1,7 +1,9 @@
 #include "engine/LadderPair.h"
 
-void LadderPair::setUp(const float gain[2], const float shape[2], const float amount[2], const float input[2])
+void LadderPair::setUp(const float gain[2], const float shape[2], const float amount[2], const float input[2],
+                       bool highAndBandPass)
 {
+    highAndBand = highAndBandPass;
     for (int f = 0; f < 2; ++f)
     {
         g[f] = gain[f];

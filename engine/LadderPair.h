@@ -20,8 +20,10 @@ public:
     };
 
     // Lane f holds filter f's stage gain g, feedback shaping a, feedback
-    // amount q and input gain.
-    void setUp(const float g[2], const float a[2], const float q[2], const float inputGain[2]);
+    // amount q and input gain. The high-pass and band-pass responses are
+    // only worked out when something reads them.
+    void setUp(const float g[2], const float a[2], const float q[2], const float inputGain[2],
+               bool highAndBandPass = true);
 
     State load(const DspState& s) const;
     void store(const State& state, DspState& s) const;
@@ -30,6 +32,7 @@ public:
 
 private:
     alignas(16) float g[4] {}, a[4] {}, halfQ[4] {}, inputGain[4] {};
+    bool highAndBand = true;
 };
 
 namespace ladder_pair_detail
@@ -72,7 +75,11 @@ inline void LadderPair::step(State& t, DspState& s, float input1, float input2) 
     const __m128 two = _mm_set1_ps(2.0f);
     _mm_store_ps(s.filterLp24Out, t.y4);
     _mm_store_ps(s.filterLp12Out, t.y2);
-    _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(S, _mm_mul_ps(two, t.sat1)), t.sat2));
-    _mm_store_ps(s.filterBp12Out, _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, t.sat2), _mm_mul_ps(_mm_set1_ps(4.0f), t.sat3)),
-                                             _mm_mul_ps(two, t.sat4)));
+    if (highAndBand)
+    {
+        _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(S, _mm_mul_ps(two, t.sat1)), t.sat2));
+        _mm_store_ps(s.filterBp12Out,
+                     _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, t.sat2), _mm_mul_ps(_mm_set1_ps(4.0f), t.sat3)),
+                                _mm_mul_ps(two, t.sat4)));
+    }
 }

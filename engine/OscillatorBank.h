@@ -123,7 +123,7 @@ ZAL_INLINE Read read4(const float* const* slots, __m128 p, unsigned lanes)
 
 // Adds one step to a phase and wraps with floor, so increments of one or
 // more (high pitches without oversampling) still leave 0 <= phase < 1.
-inline void advancePhase(float& phase, float increment, int32_t& wrapped, float& wrapTime)
+inline void advancePhase(float& phase, float increment, int32_t& wrapped, float& wrapTime, bool wantWrapTime)
 {
     phase += increment;
     if (phase >= 1.0f)
@@ -135,7 +135,8 @@ inline void advancePhase(float& phase, float increment, int32_t& wrapped, float&
     {
         wrapped = 0;
     }
-    wrapTime = increment > 0.0f ? phase / increment : 0.0f;
+    if (wantWrapTime)
+        wrapTime = increment > 0.0f ? phase / increment : 0.0f;
 }
 }
 
@@ -192,21 +193,22 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     path1 = 0.0f + c1[0] + c1[1] + c1[2] + c1[3];
     path2 = 0.0f + c2[0] + c2[1] + c2[2] + c2[3];
 
-    advancePhase(s.noteClockPhase, s.noteClockIncrement, s.noteClockWrapped, s.noteClockWrapTime);
+    // Wrap times are read only by hard sync, in the step that computes them:
+    // without sync their divisions are skipped.
+    advancePhase(s.noteClockPhase, s.noteClockIncrement, s.noteClockWrapped, s.noteClockWrapTime, anySync);
 
     const __m128 increment = _mm_load_ps(s.oscIncrement);
     __m128 next = _mm_add_ps(phase, increment);
     const __m128 wrapped = _mm_cmpge_ps(next, _mm_set1_ps(1.0f));
     // Phases are positive here, so truncation is the floor.
     next = _mm_sub_ps(next, _mm_and_ps(wrapped, _mm_cvtepi32_ps(_mm_cvttps_epi32(next))));
-    const __m128 wrapTime = _mm_and_ps(_mm_div_ps(next, increment), _mm_cmpgt_ps(increment, _mm_setzero_ps()));
     _mm_store_ps(s.oscPhase, next);
     _mm_store_si128(reinterpret_cast<__m128i*>(s.oscWrapped), _mm_castps_si128(wrapped));
-    _mm_store_ps(s.oscWrapTime, wrapTime);
 
     // Hard sync, upwards, so a synced oscillator can itself be a master.
     if (anySync)
     {
+        _mm_store_ps(s.oscWrapTime, _mm_and_ps(_mm_div_ps(next, increment), _mm_cmpgt_ps(increment, _mm_setzero_ps())));
         for (int o = 0; o < 4; ++o)
         {
             if (s.oscSync[o] != 0.0f && *static_cast<const int32_t*>(s.oscSyncMaster[5][o]) != 0)

@@ -49,7 +49,10 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
             inGain[f] = outGain[f] = 1.0f;
         }
     }
-    ladders.setUp(g, a, q, inGain);
+    const auto readsHighOrBand = [&s](const float* tap) {
+        return (tap >= s.filterHp12Out && tap < s.filterHp12Out + 4) || (tap >= s.filterBp12Out && tap < s.filterBp12Out + 4);
+    };
+    ladders.setUp(g, a, q, inGain, readsHighOrBand(s.filterOutputTap[0]) || readsHighOrBand(s.filterOutputTap[1]));
 
     // One loop for oscillators and filters, so the processor overlaps the
     // next step's oscillators with the filters' chain of dependent steps.
