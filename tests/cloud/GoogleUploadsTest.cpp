@@ -156,6 +156,11 @@ TEST_F(GoogleUploads, Paths)
     EXPECT_TRUE(upload("Presets/a.xml", "a")->success);
     EXPECT_EQ(countNamed("Presets"), 2);
 
+    // A listing that fails on the way down.
+    fake.script(R"({"match": {"route": "/drive/v3/files", "method": "GET"}, "status": 500, "body": "down"})");
+    auto failed = run([&](OutcomePtr o) { provider->downloadFileByPath("Presets/a.xml", downloadInto(o)); });
+    EXPECT_EQ(failed->message, "Failed to list files: Failed to parse list files response.");
+
     // Lead.xml as a folder is not the file Lead.xml.
     fake.seed("google", R"([{"name": "Presets", "folder": true, "id": "P"}, {"name": "Lead.xml", "folder": true, "parent": "P"}])");
     auto got = run([&](OutcomePtr o) { provider->downloadFileByPath("Presets/Lead.xml", downloadInto(o)); });

@@ -38,7 +38,12 @@ TEST_F(SignInDialog, PendingThenSuccess)
         fake.device(juce::String(R"({"service": ")") + s.name + R"(", "pending": 1})");
         auto dialog = makeDialog(s.type);
         EXPECT_EQ(text(*dialog, "title"), s.type == 0 ? "Google Drive Authentication" : "OneDrive Authentication");
-        ASSERT_TRUE(startAndWaitForCode(*dialog));
+        EXPECT_EQ(text(*dialog, "status"), "Status");
+        EXPECT_EQ(text(*dialog, "code"), "Waiting for code...");
+        dialog->startAuthentication();
+        EXPECT_EQ(text(*dialog, "status"), "Requesting authentication code...");
+        EXPECT_DOUBLE_EQ(dialog->getProgress(), 0.1);
+        ASSERT_TRUE(pumpUntil([&] { return dialog->isTimerRunning(); }));
         EXPECT_EQ(text(*dialog, "status"), "Waiting for user authentication...");
         EXPECT_DOUBLE_EQ(dialog->getProgress(), 0.3);
         EXPECT_EQ(text(*dialog, "code"), dialog->getUserCode());
