@@ -26,6 +26,7 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+            LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
             ctest --output-on-failure -j"$jobs" --timeout 1800)
     done
@@ -39,6 +40,7 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
         (cd "$tree" && \
             TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+            LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
             ctest --output-on-failure -j"$jobs" --timeout 1800)
     done
