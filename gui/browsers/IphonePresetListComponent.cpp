@@ -166,4 +166,6 @@ void IphonePresetListComponent::resized()
     cancelButton->setBounds (mid + 76, 8, 88, 24);
     moveDownButton->setBounds (mid - 124, 8, 88, 24);
     moveUpButton->setBounds (mid - 228, 8, 88, 24);
+    // The overlay shrinks the page under its keyboard after it was built: keep the row in view.
+    table->scrollToEnsureRowIsOnscreen (currentRow);
 }

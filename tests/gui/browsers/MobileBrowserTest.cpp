@@ -55,6 +55,11 @@ TEST_F (MobileBrowser, MoveUpAndDown)
     ASSERT_NE (list, nullptr);
     auto& page = presets (*list);
     EXPECT_EQ (page.getCurrentRow(), 10);
+    // The current program is in view once the page has shrunk above the keyboard.
+    pumpUntil ([] { return false; }, 250);
+    EXPECT_EQ (page.getHeight(), 232);
+    const auto row10 = page.getTable().getRowPosition (10, true);
+    EXPECT_TRUE (row10.getY() >= 24 && row10.getBottom() <= page.getTable().getHeight()) << row10.toString();
     const auto name9 = processor->getProgramName (9), name10 = processor->getProgramName (10);
 
     page.buttonClicked (&page.getMoveUpButton());
