@@ -224,6 +224,9 @@ void CommunityClient::downloadPatch (int index)
         case HttpReply::Outcome::timedOut: host.patchDownloadFailed (index, "The download did not finish in time."); return;
         case HttpReply::Outcome::noStream:
         case HttpReply::Outcome::aborted: host.patchDownloadFailed (index, "Could not create an inputstream."); return;
+        case HttpReply::Outcome::redirectRefused:
+            host.patchDownloadFailed (index, "The download was redirected to an address that is not allowed: " + reply.location);
+            return;
     }
     // An error page is never kept as the patch's program.
     if (! reply.hasSuccessStatus())
@@ -288,6 +291,7 @@ void CommunityClient::deletePatch (int index)
         case HttpReply::Outcome::timedOut: host.patchDeleteFailed (uuid, "No response received in time."); return;
         case HttpReply::Outcome::noStream:
         case HttpReply::Outcome::aborted: host.patchDeleteFailed (uuid, "No response stream received."); return;
+        case HttpReply::Outcome::redirectRefused: host.patchDeleteFailed (uuid, "The server redirected the request elsewhere."); return;
     }
 
     const auto text = reply.bodyText();

@@ -66,7 +66,48 @@ private:
 };
 } // namespace
 
-HttpReply exchangeHttp (const HttpRequest& request)
+juce::String resolveRedirect (const juce::String& from, const juce::String& location)
+{
+    const auto target = location.trim();
+    if (target.contains ("://"))
+        return target;
+    const auto scheme = from.upToFirstOccurrenceOf ("://", false, false);
+    if (target.startsWith ("//"))
+        return scheme + ":" + target;
+    const auto afterScheme = from.fromFirstOccurrenceOf ("://", false, false);
+    const auto origin = scheme + "://" + afterScheme.upToFirstOccurrenceOf ("/", false, false);
+    if (target.startsWith ("/"))
+        return origin + target;
+    const auto path = afterScheme.fromFirstOccurrenceOf ("/", true, false).upToFirstOccurrenceOf ("?", false, false);
+    return origin + path.upToLastOccurrenceOf ("/", true, false) + target;
+}
+
+bool isAllowedRedirectTarget (const juce::String& address)
+{
+    if (! address.contains ("://") || address.containsAnyOf (" \t\r\n\\"))
+        return false;
+    const auto scheme = address.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto rest = address.fromFirstOccurrenceOf ("://", false, false);
+    const int end = rest.indexOfAnyOf ("/?#");
+    const auto authority = (end < 0 ? rest : rest.substring (0, end)).toLowerCase();
+    if (authority.isEmpty() || authority.containsChar ('@'))
+        return false;
+    if (scheme == "https")
+        return true;
+    if (scheme != "http")
+        return false;
+
+    juce::String host = authority;
+    if (host.startsWithChar ('['))
+        host = host.upToFirstOccurrenceOf ("]", true, false);
+    else
+        host = host.upToFirstOccurrenceOf (":", false, false);
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+namespace
+{
+HttpReply exchangeOnce (const HttpRequest& request)
 {
     HttpReply reply;
     auto url = juce::URL (request.address);
@@ -76,7 +117,7 @@ HttpReply exchangeHttp (const HttpRequest& request)
     juce::WebInputStream stream (url, request.hasBody);
     stream.withExtraHeaders (request.headers)
         .withConnectionTimeout (juce::jmax (1, juce::jmin (request.connectTimeoutMs, request.deadlineMs)))
-        .withNumRedirectsToFollow (request.maxRedirects)
+        .withNumRedirectsToFollow (0) // curl would follow to any scheme and host
         .withCustomRequestCommand (request.method);
 
     Watchdog watchdog (stream, request.deadlineMs, request.shouldAbort);
@@ -87,13 +128,21 @@ HttpReply exchangeHttp (const HttpRequest& request)
         return watchdog.hasExpired() ? HttpReply::Outcome::timedOut : otherwise;
     };
 
+    const auto connectStartMs = juce::Time::getMillisecondCounter();
     if (! stream.connect (nullptr) || stream.isError())
     {
-        reply.outcome = outcomeIfCut (HttpReply::Outcome::noStream);
+        // curl gives up on a server that accepted the connection but never
+        // answers once its time-out passes: that is no answer in time, not
+        // a failure to connect.
+        const auto waitedMs = (int) (juce::Time::getMillisecondCounter() - connectStartMs);
+        const auto timeoutMs = juce::jmax (1, juce::jmin (request.connectTimeoutMs, request.deadlineMs));
+        reply.outcome = outcomeIfCut (waitedMs >= timeoutMs - 50 ? HttpReply::Outcome::timedOut : HttpReply::Outcome::noStream);
         return reply;
     }
 
     reply.status = stream.getStatusCode();
+    if (reply.status >= 300 && reply.status <= 399)
+        reply.location = stream.getResponseHeaders()["Location"];
     const auto announced = stream.getTotalLength();
     if (announced > 0 && static_cast<juce::uint64> (announced) > request.maxReplyBytes)
     {
@@ -120,5 +169,38 @@ HttpReply exchangeHttp (const HttpRequest& request)
     if (! reply.isComplete())
         reply.body.reset();
     return reply;
+}
+} // namespace
+
+HttpReply exchangeHttp (const HttpRequest& request)
+{
+    const auto startMs = juce::Time::getMillisecondCounter();
+    auto hop = request;
+    for (int redirects = 0;; ++redirects)
+    {
+        auto reply = exchangeOnce (hop);
+        if (! reply.isComplete() || reply.status < 300 || reply.status > 399 || reply.location.isEmpty()
+            || redirects >= request.maxRedirects)
+            return reply;
+
+        const auto target = resolveRedirect (hop.address, reply.location);
+        if (! isAllowedRedirectTarget (target))
+        {
+            reply.outcome = HttpReply::Outcome::redirectRefused;
+            reply.location = target;
+            reply.body.reset();
+            return reply;
+        }
+        // One deadline for the whole exchange, redirects included.
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - startMs);
+        if (elapsed >= request.deadlineMs)
+        {
+            reply.outcome = HttpReply::Outcome::timedOut;
+            reply.body.reset();
+            return reply;
+        }
+        hop.address = target;
+        hop.deadlineMs = request.deadlineMs - elapsed;
+    }
 }
 } // namespace zal

@@ -23,7 +23,7 @@ struct HttpRequest
     int connectTimeoutMs = 5000;
     int deadlineMs = 15000;
     size_t maxReplyBytes = 1024 * 1024;
-    int maxRedirects = 0;
+    int maxRedirects = 0;        // followed here, and only to https or loopback http
     std::function<bool()> shouldAbort; // polled from another thread; may be empty
 };
 
@@ -35,12 +35,14 @@ struct HttpReply
         noStream,  // no connection or no reply
         tooLarge,  // the reply passed maxReplyBytes
         timedOut,  // the deadline passed first
-        aborted    // shouldAbort said so
+        aborted,   // shouldAbort said so
+        redirectRefused // a redirect led to another scheme or to plain http off this machine
     };
 
     Outcome outcome = Outcome::noStream;
     int status = 0;
     juce::MemoryBlock body;
+    juce::String location; // a redirect's target as the server gave it
 
     bool isComplete() const { return outcome == Outcome::complete; }
     bool hasSuccessStatus() const { return status >= 200 && status <= 299; }
@@ -48,4 +50,13 @@ struct HttpReply
 };
 
 HttpReply exchangeHttp (const HttpRequest& request);
+
+// The absolute address a redirect's Location leads to from the given address
+// (a relative Location is resolved against it).
+juce::String resolveRedirect (const juce::String& from, const juce::String& location);
+
+// Whether a redirect may be followed to this absolute address: https to any
+// host, plain http only to this machine (127.0.0.1, localhost, [::1]). Any
+// other scheme, user information in the address or a malformed one is refused.
+bool isAllowedRedirectTarget (const juce::String& address);
 } // namespace zal

@@ -62,6 +62,18 @@ void removePatchesWithUuid (juce::Array<CommunityPatch>& patches, const juce::St
             patches.remove (i);
 }
 
+namespace
+{
+// A member's text: strings as they are, numbers and truth values written out;
+// an object or array is no text (JUCE would show "Object 0x...").
+juce::String memberText (const juce::var& value)
+{
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return value.toString();
+    return {};
+}
+} // namespace
+
 ParsedPatchList parsePatchListText (const juce::String& text)
 {
     ParsedPatchList result;
@@ -76,14 +88,14 @@ ParsedPatchList parsePatchListText (const juce::String& text)
         if (! element.isObject())
             continue;
         CommunityPatch patch;
-        patch.programName = element["programName"].toString();
-        patch.authorName = element["authorName"].toString();
-        patch.tripKeyMD5 = element["tripKeyMD5"].toString();
-        patch.comment = element["comment"].toString();
-        patch.uuid = element["uuid"].toString();
-        patch.uploadDate = element["uploadDate"].toString();
-        patch.patchMD5 = element["patchMD5"].toString();
-        patch.s3Path = element["s3Path"].toString();
+        patch.programName = memberText (element["programName"]);
+        patch.authorName = memberText (element["authorName"]);
+        patch.tripKeyMD5 = memberText (element["tripKeyMD5"]);
+        patch.comment = memberText (element["comment"]);
+        patch.uuid = memberText (element["uuid"]);
+        patch.uploadDate = memberText (element["uploadDate"]);
+        patch.patchMD5 = memberText (element["patchMD5"]);
+        patch.s3Path = memberText (element["s3Path"]);
         result.patches.add (patch);
     }
     return result;

@@ -133,6 +133,9 @@ bool CommunityClient::interpretUploadReply (const HttpReply& reply)
         case HttpReply::Outcome::tooLarge:
             host.showAlert ("Upload Error", "Failed to parse server response.\nDetails: the response is too large.");
             return false;
+        case HttpReply::Outcome::redirectRefused:
+            host.showAlert ("Upload Error", "The server redirected the upload elsewhere.");
+            return false;
     }
 
     const auto text = reply.bodyText();

@@ -39,6 +39,14 @@ TEST (PatchListParse, ObjectsBecomeRecordsOthersAreSkipped)
     EXPECT_EQ (parsed.patches[1].s3Path, "p/u.zalprog");
     EXPECT_EQ (parsed.patches[1].uploadDate, "20260101");
 
+    // A member that is an object or array once showed as "Object 0x..." or "[...]" text.
+    auto nested = zal::parsePatchListText (R"([{"programName": {"a": 1}, "authorName": [1, 2], "comment": true, "uuid": null}])");
+    ASSERT_EQ (nested.patches.size(), 1);
+    EXPECT_EQ (nested.patches[0].programName, "");
+    EXPECT_EQ (nested.patches[0].authorName, "");
+    EXPECT_EQ (nested.patches[0].comment, "1");
+    EXPECT_EQ (nested.patches[0].uuid, "");
+
     EXPECT_FALSE (zal::parsePatchListText ("{}").isArray);
     EXPECT_FALSE (zal::parsePatchListText ("<html>").isArray);
     EXPECT_TRUE (zal::parsePatchListText ("[]").isArray);

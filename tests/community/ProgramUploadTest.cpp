@@ -95,6 +95,20 @@ TEST_F (ProgramUpload, ReplyTable)
     }
 }
 
+// Guards against a server that accepts the connection and never answers
+// being reported as one that could not be reached.
+TEST_F (ProgramUpload, AServerThatNeverAnswersIsNoConnectionFailure)
+{
+    auto limits = testLimits();
+    limits.connectTimeoutMs = 1000; // curl gives up after about 6 s, well before the deadline
+    limits.uploadDeadlineMs = 9000;
+    client = std::make_unique<zal::CommunityClient> (processor, addressesOf (service), limits);
+    client->setClock ([this] { return clockNow.load(); });
+    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 30, "json": {}})");
+    EXPECT_EQ (upload(), 0);
+    EXPECT_EQ (processor.getAlerts(), juce::StringArray { "Upload Error|The server did not answer in time. Please check your network." });
+}
+
 // Guards against the worker reading processor state itself, or an alert arriving after the completion.
 TEST_F (ProgramUpload, WorkerOnlyExchangesProcessorStateIsReadOnTheMessageThread)
 {
