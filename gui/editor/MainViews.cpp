@@ -1,22 +1,23 @@
+#include "gui/editor/IphoneLiveViewComponent.h"
+#include "gui/editor/IphoneMainComponent.h"
+#include "gui/editor/MacCardComponent.h"
 #include "gui/editor/PageFactory.h"
-#include "gui/editor/PlaceholderMainView.h"
-#include "gui/editor/PlaceholderPage.h"
 
-// The main views and the live view: placeholders until the real views exist.
+// The main views and the live view.
 namespace zal::pages
 {
 std::unique_ptr<MainComponentBase> createDesktopView (ZalAudioProcessor& processor)
 {
-    return std::make_unique<PlaceholderMainView> (&processor, "Desktop", 1752, 960);
+    return std::make_unique<MacCardComponent> (&processor, nullptr);
 }
 
 std::unique_ptr<MainComponentBase> createMobileView (ZalAudioProcessor& processor)
 {
-    return std::make_unique<PlaceholderMainView> (&processor, "Compact", 568, 320);
+    return std::make_unique<IphoneMainComponent> (&processor);
 }
 
-std::unique_ptr<juce::Component> createLiveView (ZalAudioProcessor&)
+std::unique_ptr<juce::Component> createLiveView (ZalAudioProcessor& processor)
 {
-    return std::make_unique<PlaceholderPage> ("Live", 568, 320);
+    return std::make_unique<IphoneLiveViewComponent> (&processor);
 }
 } // namespace zal::pages

@@ -14,6 +14,7 @@ TEST (EditorOverlays, Bookkeeping)
     auto editor = openEditor (*processor);
     ASSERT_NE (editor, nullptr);
     auto* desktop = editor->getDesktopView();
+    const int viewChildren = desktop->getNumChildComponents();
 
     editor->showProgramList (true, true);
     auto* list = editor->getProgramList();
@@ -30,7 +31,7 @@ TEST (EditorOverlays, Bookkeeping)
     for (auto* child : desktop->getChildren())
         settingsPages += child == editor->getSettingsPage() ? 1 : 0;
     EXPECT_EQ (settingsPages, 1);
-    EXPECT_EQ (desktop->getNumChildComponents(), 4) << "labels, program list and one settings page";
+    EXPECT_EQ (desktop->getNumChildComponents(), viewChildren + 2) << "the view's own, program list and one settings page";
 
     // Switching layouts keeps the overlays on the view they were opened on.
     processor->setMobileEditor (true);
