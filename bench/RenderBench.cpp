@@ -1,8 +1,11 @@
 // Voice render: CPU seconds per second of audio for a held note.
+#include "FactorySounds.h"
+#include "engine/ParameterTable.h"
 #include "engine/ZalCore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -47,7 +50,27 @@ void useWorstCase(ZalCore& core)
     core.setParameter(127, 5.0f);
 }
 
-void renderHeldNote(benchmark::State& state, double rate, bool worstCase)
+// A typical factory lead: "Breath Lead" as the factory bank holds it.
+bool useFactoryLead(ZalCore& core)
+{
+    for (const FactorySound& sound : factorySounds())
+    {
+        if (std::strcmp(sound.name, "Breath Lead") != 0)
+            continue;
+        for (const auto& [identifier, value] : sound.values)
+        {
+            const int index = ZalParameters::findIndex(identifier);
+            if (index >= 0)
+                core.setParameter(static_cast<unsigned>(index), value);
+        }
+        return true;
+    }
+    return false;
+}
+
+enum class Sound { defaults, worstCase, factoryLead };
+
+void renderHeldNote(benchmark::State& state, double rate, Sound sound)
 {
     ZalCore core;
     core.initialise();
@@ -59,8 +82,13 @@ void renderHeldNote(benchmark::State& state, double rate, bool worstCase)
     }
     core.prepare(rate);
     core.resetVoice();
-    if (worstCase)
+    if (sound == Sound::worstCase)
         useWorstCase(core);
+    if (sound == Sound::factoryLead && !useFactoryLead(core))
+    {
+        state.SkipWithError("no such factory sound");
+        return;
+    }
     holdNote(core);
     std::vector<float> left(blockSize), right(blockSize);
     float* outputs[2] = { left.data(), right.data() };
@@ -74,9 +102,14 @@ void renderHeldNote(benchmark::State& state, double rate, bool worstCase)
     state.counters["oversampling"] = core.oversampling;
 }
 
-void BM_RenderDefault(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), false); }
-void BM_RenderWorstCase(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), true); }
+void BM_RenderDefault(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), Sound::defaults); }
+void BM_RenderWorstCase(benchmark::State& state) { renderHeldNote(state, static_cast<double>(state.range(0)), Sound::worstCase); }
+void BM_RenderFactoryLead(benchmark::State& state)
+{
+    renderHeldNote(state, static_cast<double>(state.range(0)), Sound::factoryLead);
+}
 }
 
 BENCHMARK(BM_RenderDefault)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(BM_RenderWorstCase)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(BM_RenderFactoryLead)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
