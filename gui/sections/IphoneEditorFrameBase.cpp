@@ -138,10 +138,12 @@ void IphoneEditorFrameBase::flickStarted()
 void IphoneEditorFrameBase::flickMoved (int dx)
 {
     const int w = getWidth();
-    if (currentIndex == 0)
-        dx = juce::jmin (dx, edgeTravel);
-    else if (currentIndex == pages.size() - 1)
-        dx = juce::jmax (dx, -edgeTravel);
+    // A single page is both: the first rule applies to a move right, the
+    // last-page rule to a move left.
+    if (currentIndex == 0 && dx > edgeTravel)
+        dx = edgeTravel;
+    else if (currentIndex == pages.size() - 1 && dx < -edgeTravel)
+        dx = -edgeTravel;
     if (auto* current = pages[currentIndex])
         current->setTopLeftPosition (dx, 0);
     if (leftNeighbour != nullptr)

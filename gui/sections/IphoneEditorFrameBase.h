@@ -29,6 +29,7 @@ public:
     juce::TextButton& getPreviousButton() { return previousButton; }
     juce::TextButton& getNextButton() { return nextButton; }
     ZalAudioProcessor* getProcessor() const { return processor; }
+    bool isSliding() const { return animator->isAnimating(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
