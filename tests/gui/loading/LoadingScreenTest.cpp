@@ -6,7 +6,8 @@ using namespace guitest;
 
 // Runs in a program of its own, whose HOME has no wave cache, so the tables
 // are still being built when the first editor opens. Guards against the
-// loading screen not showing while they load, or staying after.
+// loading screen not showing while they load, or staying after, and against
+// a view deleted while the screen fades out.
 TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
 {
     auto processor = makeProcessor (false, false);
@@ -25,6 +26,12 @@ TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
     ASSERT_TRUE (pumpUntil ([&] { return processor->isLoadingFinished(); }, 600000));
     ASSERT_TRUE (pumpUntil ([&] { return view->getLoadingScreen() == nullptr; }, 2000));
     EXPECT_EQ (findChild<LoadingComponent> (*view), nullptr);
+
+    // The editor closed while the screen fades out: nothing may reach the
+    // deleted view afterwards.
+    shown.window.reset();
+    const auto fadeEnd = juce::Time::getMillisecondCounter() + 800;
+    pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= fadeEnd; }, 2000);
 
     // A view opened once the tables are ready shows none.
     ShownEditor later (*processor);
