@@ -125,6 +125,12 @@ public:
     bool getAppSettingBool (const juce::String& key) const;
     bool setAppSetting (const juce::String& key, const juce::var& value);
     bool isStandaloneHolderPresent() const;
+    // The standalone program's audio and MIDI device dialog, installed by the
+    // standalone program while its holder exists; the plug-in has none.
+    static void setAudioSetupOpener (std::function<void()> opener);
+    static bool hasAudioSetupOpener();
+    // Opens the dialog; false when there is none. Message thread.
+    static bool openAudioSetup();
 
     juce::String userName;
     juce::String tripKey;

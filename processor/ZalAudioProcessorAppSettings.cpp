@@ -6,6 +6,13 @@ namespace
 {
 // Set by the standalone application while its plug-in holder exists.
 std::atomic<juce::ApplicationProperties*> standaloneAppProperties { nullptr };
+
+// Set and used on the message thread only.
+std::function<void()>& audioSetupOpener()
+{
+    static std::function<void()> opener;
+    return opener;
+}
 } // namespace
 
 void ZalAudioProcessor::setStandaloneAppProperties (juce::ApplicationProperties* properties)
@@ -39,4 +46,24 @@ bool ZalAudioProcessor::setAppSetting (const juce::String& key, const juce::var&
 bool ZalAudioProcessor::isStandaloneHolderPresent() const
 {
     return standaloneAppProperties.load() != nullptr;
+}
+
+void ZalAudioProcessor::setAudioSetupOpener (std::function<void()> opener)
+{
+    audioSetupOpener() = std::move (opener);
+}
+
+bool ZalAudioProcessor::hasAudioSetupOpener()
+{
+    return audioSetupOpener() != nullptr;
+}
+
+bool ZalAudioProcessor::openAudioSetup()
+{
+    // A copy: the dialog may run a loop in which the standalone clears the hook.
+    auto opener = audioSetupOpener();
+    if (! opener)
+        return false;
+    opener();
+    return true;
 }

@@ -14,6 +14,7 @@ ZalStandAloneApp::ZalStandAloneApp()
 ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
+    ZalAudioProcessor::setAudioSetupOpener ({});
     mainWindow.reset();
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }
@@ -69,6 +70,12 @@ void ZalStandAloneApp::initialise (const juce::String&)
     mainWindow.reset (createWindow());
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
+    // The native title bar hides the window's own Options button: the
+    // settings page is the way to the device dialog.
+    ZalAudioProcessor::setAudioSetupOpener ([this] {
+        if (auto* h = holder())
+            h->showAudioSettingsDialog();
+    });
 
     // Only the instance that holds the instance lock gets here.
     instanceChannel = std::make_unique<InstanceChannel> (instanceSocketFile());
@@ -106,6 +113,7 @@ void ZalStandAloneApp::shutdown()
     instanceChannel.reset();
     if (auto* h = holder())
         h->savePluginState();
+    ZalAudioProcessor::setAudioSetupOpener ({});
     mainWindow.reset();
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 

@@ -48,6 +48,58 @@ const char* const expectedKeys[] = {
     "REVERB", "ROOM SIZE",
     // Program browsers.
     "Preset", "Folder", "Community", "Presets", "Move Up", "Move Down", "Search",
+    // Settings pages.
+    "Audio Device Settings...",
+    "Tuning",
+    "Background",
+    "FX Bypass",
+    "Chorus",
+    "Phaser",
+    "Delay 1",
+    "Delay 2",
+    "Reverb",
+    "Receive MIDI Program Change",
+    "Breath Control",
+    "Vibrato Control",
+    "Glide Control",
+    "Bluetooth MIDI Setup...",
+    "Save State on iCloud",
+    "Restore Factory Presets",
+    "Load Backup...",
+    "Backup Presets...",
+    "User Name:",
+    "Trip Key:",
+    "SETTINGS",
+    "Quit App",
+    "AUDIO",
+    "PRESETS",
+    "UI",
+    "Quit",
+    "Are you sure to quit from the app?",
+    "Knob Mode",
+    "Rotary",
+    "Vertical",
+    "Switch to Desktop View",
+    "View Size",
+    "Small",
+    "Large",
+    "Language",
+    "Fullscreen",
+    "Wi-Fi Connection",
+    "* Restart is required",
+    "Open Audio and MIDI Setup...",
+    "Save presets on iCloud",
+    "Load all programs...",
+    "Backup all programs...",
+    "Save programs on iCloud",
+    "Switch to Mobile View",
+    "AU/VST3 plugins",
+    "Download",
+    "Show download message at launch",
+    "PLUG-INS",
+    "* Restart is required to apply the setting",
+    "Restore factory presets",
+    "This operation resets all programs. Are you sure to proceed?",
 };
 } // namespace
 
@@ -57,7 +109,7 @@ TEST (Translations, BothHoldTheSameKeysInOrder)
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 107);
+    ASSERT_EQ (expected.size(), 158);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);

@@ -1,0 +1,117 @@
+// Bank backup and restore of the settings pages.
+#include "gui/settings/SettingsComponentBase.h"
+
+#include "addons/widgets/KdAlertComponent.h"
+#include "gui/editor/FileChooserSeam.h"
+#include "platform/AtomicFileReplace.h"
+#include "processor/GuardedXml.h"
+
+namespace
+{
+// A full bank is about 1.3 MB; anything far beyond is not a bank.
+constexpr size_t maxBackupBytes = 64 * 1024 * 1024;
+const char* const backupPattern = "*.zalpresets";
+
+// "10 Dec 2026 14-07-52": no colons, which some file systems refuse.
+juce::String dateTimeText (juce::Time when)
+{
+    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    return juce::String (when.getDayOfMonth()) + " " + TRANS (months[when.getMonth()]) + " "
+         + juce::String (when.getYear()) + " " + juce::String (when.getHours()) + "-"
+         + juce::String (when.getMinutes()).paddedLeft ('0', 2) + "-"
+         + juce::String (when.getSeconds()).paddedLeft ('0', 2);
+}
+} // namespace
+
+std::function<juce::Time()>& SettingsComponentBase::backupClock()
+{
+    static std::function<juce::Time()> clock;
+    return clock;
+}
+
+juce::String SettingsComponentBase::backupFileName (juce::Time when)
+{
+    return "ZALPresets " + dateTimeText (when) + ".zalpresets";
+}
+
+juce::String SettingsComponentBase::whyNotABank (const juce::XmlElement& root)
+{
+    if (! root.hasTagName ("Programs"))
+        return "the document is a <" + root.getTagName() + ">, not a bank";
+    if (root.getNumChildElements() == 0)
+        return "the bank holds no programs";
+    int index = 0;
+    for (auto* child : root.getChildIterator())
+    {
+        auto* current = child->hasTagName ("ZALState") ? child->getChildByName ("CurrentProgram") : nullptr;
+        if (current == nullptr || current->getChildByName ("ZALProgram") == nullptr)
+            return "entry " + juce::String (index) + " is not a program";
+        ++index;
+    }
+    return {};
+}
+
+void SettingsComponentBase::launchBackupPresetsChooser()
+{
+    const auto now = backupClock() ? backupClock()() : juce::Time::getCurrentTime();
+    zal::fileDialogs::Request request;
+    request.save = true;
+    request.title = TRANS ("Specify a file to save...");
+    request.initialFile = juce::File::getCurrentWorkingDirectory().getChildFile (backupFileName (now));
+    request.patterns = backupPattern;
+
+    juce::WeakReference<SettingsComponentBase> self (this);
+    zal::fileDialogs::launch (fileChooser, request, [self] (const juce::File& chosen) {
+        if (auto* page = self.get(); page != nullptr && chosen != juce::File())
+            page->writePresetsFile (chosen);
+    });
+}
+
+void SettingsComponentBase::writePresetsFile (const juce::File& target)
+{
+    const auto* bank = processor->getProgramBank();
+    // The old file stays whole until the new one is complete beside it.
+    juce::Result result = juce::Result::fail ("no bank");
+    if (bank != nullptr && target.getParentDirectory().isDirectory())
+    {
+        const auto text = bank->toString();
+        result = zal::platform::replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    if (result.failed())
+        showWriteFailure();
+}
+
+void SettingsComponentBase::launchLoadPresetsChooser()
+{
+    zal::fileDialogs::Request request;
+    request.save = false;
+    request.title = TRANS ("Select a presets file to load...");
+    request.patterns = backupPattern;
+
+    juce::WeakReference<SettingsComponentBase> self (this);
+    zal::fileDialogs::launch (fileChooser, request, [self] (const juce::File& chosen) {
+        if (auto* page = self.get(); page != nullptr && chosen != juce::File())
+            page->loadPresetsFile (chosen);
+    });
+}
+
+void SettingsComponentBase::loadPresetsFile (const juce::File& source)
+{
+    auto parsed = zal::parseOutsideXml (source, zal::XmlGuardLimits { maxBackupBytes, 32 });
+    auto* bank = processor->getProgramBank();
+    if (parsed.element == nullptr || bank == nullptr || whyNotABank (*parsed.element).isNotEmpty())
+    {
+        kdjuce::KdAlertComponent::showMessage (alertParent(), TRANS ("Failed to load presets"),
+                                               TRANS ("The specified file is unable to load or not an ZAL presets file."));
+        return;
+    }
+
+    *bank = *parsed.element;
+    // Saved at once: otherwise a restart, or another instance saving its
+    // bank, would quietly bring the old programs back.
+    const bool written = processor->saveProgramBank();
+    processor->setCurrentProgram (0);
+    if (! written)
+        showWriteFailure();
+}
