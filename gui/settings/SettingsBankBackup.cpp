@@ -44,9 +44,14 @@ juce::String SettingsComponentBase::whyNotABank (const juce::XmlElement& root)
     int index = 0;
     for (auto* child : root.getChildIterator())
     {
+        // What the engine needs to load a program.
         auto* current = child->hasTagName ("ZALState") ? child->getChildByName ("CurrentProgram") : nullptr;
-        if (current == nullptr || current->getChildByName ("ZALProgram") == nullptr)
+        auto* program = current != nullptr ? current->getChildByName ("ZALProgram") : nullptr;
+        if (program == nullptr)
             return "entry " + juce::String (index) + " is not a program";
+        for (auto* part : { "Name", "Author", "Comment", "Parameters" })
+            if (program->getChildByName (part) == nullptr)
+                return "entry " + juce::String (index) + " has no " + part;
         ++index;
     }
     return {};

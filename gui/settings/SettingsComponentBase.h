@@ -46,7 +46,7 @@ public:
     // The clock of the backup names; tests set their own (empty: the real one).
     static std::function<juce::Time()>& backupClock();
     // A bank a restore may take: "Programs" with at least one child, every
-    // child a program state. Empty when acceptable, else why not.
+    // child a program state the engine can load. Empty when acceptable, else why not.
     static juce::String whyNotABank (const juce::XmlElement& root);
 
     // Answers of the questions the shared handlers ask.
