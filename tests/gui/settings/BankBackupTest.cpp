@@ -24,6 +24,8 @@ struct Open
 {
     explicit Open (bool standalone = true) : processor (makeProcessor (standalone)), shown (*processor)
     {
+        // Every test starts from the factory bank, whatever an earlier one restored.
+        processor->restoreFactoryPrograms();
         shown.editor->showSettings (true);
         page = dynamic_cast<MacSettingsComponent*> (shown.editor->getSettingsPage());
     }

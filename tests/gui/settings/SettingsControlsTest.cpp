@@ -187,7 +187,7 @@ TEST (SettingsControls, LanguageBoxShowsAndStoresTheSavedKey)
     page->languageBox->setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (stored(), "ja");
     EXPECT_EQ (TRANS ("Yes"), juce::String::fromUTF8 ("はい"));
-    useLanguage (*processor, "en");
+    processor->setLanguage ("en", true); // the next processors read it
 }
 
 // Guards against the desktop view-size box and the layout buttons not

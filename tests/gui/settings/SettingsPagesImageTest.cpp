@@ -63,5 +63,6 @@ TEST (SettingsPagesImage, EveryPageInEnglishAndJapanese)
             EXPECT_EQ (clippedChildren (*content), "");
             savePng (render (*mobile), juce::String ("settings-mobile-") + names[tab] + "-" + language);
         }
+        useLanguage (*processor, "en");
     }
 }

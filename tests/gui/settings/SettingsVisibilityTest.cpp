@@ -24,6 +24,7 @@ Pages pagesOf (bool standalone)
 {
     Pages shown;
     auto processor = makeProcessor (standalone);
+    useLanguage (*processor, "en");
     auto editor = openEditor (*processor);
     editor->showSettings (true);
     shown.desktop = shownOn (*editor->getSettingsPage());
