@@ -14,7 +14,7 @@ ZalStandAloneApp::ZalStandAloneApp()
 ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
-    ZalAudioProcessor::setAudioSetupOpener ({});
+    zal::standalone::removeAudioSetupOpener();
     mainWindow.reset();
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }
@@ -70,12 +70,7 @@ void ZalStandAloneApp::initialise (const juce::String&)
     mainWindow.reset (createWindow());
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
-    // The native title bar hides the window's own Options button: the
-    // settings page is the way to the device dialog.
-    ZalAudioProcessor::setAudioSetupOpener ([this] {
-        if (auto* h = holder())
-            h->showAudioSettingsDialog();
-    });
+    zal::standalone::installAudioSetupOpener ([this] { return holder(); });
 
     // Only the instance that holds the instance lock gets here.
     instanceChannel = std::make_unique<InstanceChannel> (instanceSocketFile());
@@ -89,14 +84,7 @@ void ZalStandAloneApp::initialise (const juce::String&)
 
 juce::StandaloneFilterWindow* ZalStandAloneApp::createWindow()
 {
-    auto* settings = appProperties.getUserSettings();
-    const juce::StandalonePluginHolder::PluginInOuts channels[] = { { 2, 2 } };
-    return new juce::StandaloneFilterWindow (
-        getApplicationName(),
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        settings, false, {}, nullptr,
-        juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
-        true);
+    return zal::standalone::createWindow (getApplicationName(), appProperties.getUserSettings());
 }
 
 juce::StandalonePluginHolder* ZalStandAloneApp::holder() const
@@ -113,7 +101,7 @@ void ZalStandAloneApp::shutdown()
     instanceChannel.reset();
     if (auto* h = holder())
         h->savePluginState();
-    ZalAudioProcessor::setAudioSetupOpener ({});
+    zal::standalone::removeAudioSetupOpener();
     mainWindow.reset();
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 

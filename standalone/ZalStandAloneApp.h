@@ -2,14 +2,7 @@
 
 #include "platform/InstanceLock.h"
 #include "standalone/InstanceChannel.h"
-
-// The window header expects what JUCE's own standalone application includes.
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 // The standalone program: the processor in JUCE's standalone holder and
 // window, its device settings and plug-in state in the application
