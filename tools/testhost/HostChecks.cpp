@@ -362,7 +362,37 @@ void checkEditor (PluginHost& host, Report& report)
                        "editor size " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight())
                            + ", expected 1460 x 800");
     editor.reset();
-    report.done ("the plug-in opens its editor at 1460 x 800", before);
+
+    // A restored state's layout and size are the next editor's.
+    struct Stored
+    {
+        const char* mobile;
+        const char* size;
+        int width, height;
+    };
+    for (const auto& c : { Stored { "0", "2", 1168, 640 }, Stored { "1", "2", 1136, 640 }, Stored { "0", "5", 1460, 800 } })
+    {
+        const auto state = host.saveState();
+        auto chunk = readPluginChunkXml (state);
+        report.expect (chunk != nullptr, "no state chunk to store the editor size in");
+        if (chunk == nullptr)
+            break;
+        for (auto [tag, text] : { std::pair { "MobileEditor", c.mobile }, { "DesktopEditorSize", c.size },
+                                  { "MobileEditorSize", c.size } })
+            if (auto* e = chunk->getChildByName (tag))
+            {
+                e->deleteAllChildElements();
+                e->addTextElement (text);
+            }
+        host.restoreState (withPluginChunkXml (state, *chunk));
+        editor.reset (host.plugin().createEditorIfNeeded());
+        report.expect (editor != nullptr && editor->getWidth() == c.width && editor->getHeight() == c.height,
+                       "stored layout " + juce::String (c.mobile) + " size " + c.size + " opened at "
+                           + (editor != nullptr ? juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight())
+                                                : juce::String ("nothing")));
+        editor.reset();
+    }
+    report.done ("the plug-in opens its editor at 1460 x 800, then at the stored layout and size", before);
 }
 } // namespace
 
