@@ -61,3 +61,12 @@ if(NOT ZAL_ENGINE_ONLY AND NOT ZAL_CLOUD_ONLY)
     target_compile_definitions(zal_juce PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0
         JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
 endif()
+
+# The cloud library's address tree builds JUCE itself without the sanitizers
+# and without debug information: instrumenting juce_gui_basics alone takes
+# over five minutes of one core. The faults looked for there are in our own
+# code, which stays instrumented (ASan still sees every heap block). The
+# thread tree keeps JUCE instrumented: ThreadSanitizer needs all of it.
+if(ZAL_CLOUD_ONLY AND ZAL_SANITIZE STREQUAL "address")
+    set_property(TARGET zal_juce PROPERTY COMPILE_OPTIONS -g0)
+endif()
