@@ -29,6 +29,8 @@ struct Open
         shown.editor->showSettings (true);
         page = dynamic_cast<MacSettingsComponent*> (shown.editor->getSettingsPage());
     }
+    // The bank file is shared with every later test of this program.
+    ~Open() { processor->restoreFactoryPrograms(); }
     juce::Component* view() { return shown.editor->getCurrentView(); }
 
     std::unique_ptr<ZalAudioProcessor> processor;

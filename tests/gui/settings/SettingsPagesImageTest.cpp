@@ -64,5 +64,7 @@ TEST (SettingsPagesImage, EveryPageInEnglishAndJapanese)
             savePng (render (*mobile), juce::String ("settings-mobile-") + names[tab] + "-" + language);
         }
         useLanguage (*processor, "en");
+        processor->setTripKey ({});
+        processor->setUserName ({});
     }
 }

@@ -10,6 +10,18 @@ using namespace settingstest;
 
 namespace
 {
+// The settings file is shared with every later test of this program.
+struct ForgetUser
+{
+    explicit ForgetUser (ZalAudioProcessor& p) : processor (p) {}
+    ~ForgetUser()
+    {
+        processor.setTripKey ({});
+        processor.setUserName ({});
+    }
+    ZalAudioProcessor& processor;
+};
+
 const juce::String mask ("********");
 
 juce::String storedSetting (const juce::String& key)
@@ -47,6 +59,7 @@ void editLabel (TestWindow& window, juce::Label& label, const juce::String& text
 TEST (TripKeyAndUserName, DesktopTripKeyLabelStoresOnlyWhatWasConfirmed)
 {
     auto processor = makeProcessor();
+    ForgetUser forget (*processor);
     processor->setTripKey ("secret");
     ShownEditor shown (*processor);
     shown.editor->showSettings (true);
@@ -97,6 +110,7 @@ TEST (TripKeyAndUserName, DesktopTripKeyLabelStoresOnlyWhatWasConfirmed)
 TEST (TripKeyAndUserName, DesktopUserNameLabel)
 {
     auto processor = makeProcessor();
+    ForgetUser forget (*processor);
     processor->setUserName ("Ann");
     ShownEditor shown (*processor);
     shown.editor->showSettings (true);
@@ -117,6 +131,7 @@ TEST (TripKeyAndUserName, DesktopUserNameLabel)
 TEST (TripKeyAndUserName, MobileFieldsStoreWhenLeft)
 {
     auto processor = makeProcessor();
+    ForgetUser forget (*processor);
     processor->setTripKey ("secret");
     processor->setUserName ("Ann");
     processor->setMobileEditor (true);
