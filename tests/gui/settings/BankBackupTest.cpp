@@ -193,7 +193,7 @@ TEST (BankBackup, RefusesWhatIsNotABank)
 
 // Guards against a restore or factory reset that could not save the bank
 // passing for a success.
-TEST (BankBackup, RestoreThatCannotSaveSaysSo)
+TEST (BankBackup, RestoreOrResetThatCannotSaveSaysSo)
 {
     Open open;
     ASSERT_NE (open.page, nullptr);
@@ -216,6 +216,20 @@ TEST (BankBackup, RestoreThatCannotSaveSaysSo)
     EXPECT_TRUE (saysFailed);
     alert->closeWithResult (1);
     EXPECT_EQ (open.processor->getNumPrograms(), 1) << "the restored bank stays in memory";
+
+    // The same for a factory reset.
+    ASSERT_TRUE (bank.createDirectory());
+    open.page->restoreFactoryPresetsConfirmed (1);
+    alert = openAlert (open.view());
+    bank.deleteRecursively();
+    ASSERT_NE (alert, nullptr);
+    saysFailed = false;
+    for (auto* c : alert->getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (c))
+            saysFailed = saysFailed || l->getText() == "Failed to write data to file.";
+    EXPECT_TRUE (saysFailed);
+    alert->closeWithResult (1);
+    EXPECT_EQ (open.processor->getNumPrograms(), 128);
 }
 
 // Guards against the factory question resetting on "No", or "Yes" not
