@@ -54,7 +54,7 @@ TEST (CompactView, TabsAndIconsPerWrapper)
         std::unique_ptr<StandaloneProperties> properties;
         if (standalone)
             properties = std::make_unique<StandaloneProperties>();
-        auto processor = makeProcessor (standalone);
+        auto processor = factoryProcessor (standalone);
         processor->setMobileEditor (true);
         auto editor = openEditor (*processor);
         auto* view = compactOf (*editor);
@@ -100,7 +100,7 @@ TEST (CompactView, TabsAndIconsPerWrapper)
 // opening the browser, and a flick changing tabs instead of pages.
 TEST (CompactView, KeyboardProgramRowAndFlick)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     processor->setMobileEditor (true);
     processor->setMobileEditorSize (2);
     ShownEditor shown (*processor);
@@ -142,7 +142,7 @@ TEST (CompactView, KeyboardProgramRowAndFlick)
 // against the pitch-bend meter off centre at rest.
 TEST (LiveView, OpensClosesAndShowsTheControllers)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     processor->setMobileEditor (true);
     ShownEditor shown (*processor);
     auto* view = compactOf (*shown.editor);

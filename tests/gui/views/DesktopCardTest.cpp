@@ -30,7 +30,7 @@ TEST (DesktopCard, ChildrenAndBounds)
 {
     for (bool standalone : { false, true })
     {
-        auto processor = makeProcessor (standalone);
+        auto processor = factoryProcessor (standalone);
         auto editor = openEditor (*processor);
         auto* card = cardOf (*editor);
         ASSERT_NE (card, nullptr);
@@ -92,7 +92,7 @@ TEST (DesktopCard, ChildrenAndBounds)
 // writes the value back.
 TEST (DesktopCard, KnobBindingsGesturesAndAutomation)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     processor->setDesktopEditorSize (5);
     ShownEditor shown (*processor);
     auto* card = cardOf (*shown.editor);
@@ -132,7 +132,7 @@ TEST (DesktopCard, KnobBindingsGesturesAndAutomation)
 // come from any thread.
 TEST (DesktopCard, EffectIndicators)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     auto editor = openEditor (*processor);
     auto* card = cardOf (*editor);
     ASSERT_NE (card, nullptr);
@@ -173,7 +173,7 @@ TEST (DesktopCard, EffectIndicators)
 // missing after a knob turn or staying after a program change.
 TEST (DesktopCard, ProgramDisplayNumberAndMarker)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     auto editor = openEditor (*processor);
     auto* card = cardOf (*editor);
     ASSERT_NE (card, nullptr);
@@ -195,7 +195,7 @@ TEST (DesktopCard, ProgramDisplayNumberAndMarker)
 // opens the browser in write mode, BROWSE in select mode.
 TEST (DesktopCard, ButtonsOpenTheirOverlays)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     processor->setDesktopEditorSize (5);
     ShownEditor shown (*processor);
     auto* editor = shown.editor;
@@ -232,7 +232,7 @@ TEST (DesktopCard, ButtonsOpenTheirOverlays)
 // the sanitizers, a use after free shows here.
 TEST (DesktopCard, TeardownWhileTheAudioThreadRuns)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     prepare (*processor);
     std::atomic<bool> running { true };
     std::thread audio ([&] {
@@ -263,7 +263,7 @@ TEST (DesktopCard, TeardownWhileTheAudioThreadRuns)
 // than 30 times a second while sound arrives.
 TEST (DesktopCard, ScopeRepaintsOnlyWhileItsPictureChanges)
 {
-    auto processor = makeProcessor();
+    auto processor = factoryProcessor();
     prepare (*processor);
     ShownEditor shown (*processor);
     auto* card = cardOf (*shown.editor);

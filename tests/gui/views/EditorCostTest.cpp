@@ -37,7 +37,7 @@ TEST (EditorCost, MessageThreadIdleAndPlaying)
 {
     for (bool mobile : { false, true })
     {
-        auto processor = makeProcessor();
+        auto processor = factoryProcessor();
         prepare (*processor);
         processor->setMobileEditor (mobile);
         processor->setDesktopEditorSize (5);

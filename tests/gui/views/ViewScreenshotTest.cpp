@@ -27,7 +27,7 @@ TEST (ViewScreenshots, EveryViewInBothLanguagesWithANotePlaying)
 {
     for (auto language : { juce::String ("en"), juce::String ("ja") })
     {
-        auto processor = makeProcessor();
+        auto processor = factoryProcessor();
         useLanguage (*processor, language);
         prepare (*processor);
         processor->setDesktopEditorSize (1);

@@ -2,6 +2,19 @@
 
 namespace viewtest
 {
+std::unique_ptr<ZalAudioProcessor> factoryProcessor (bool standalone)
+{
+    auto processor = guitest::makeProcessor (standalone);
+    if (processor->getNumPrograms() == 128)
+        return processor;
+    const auto bank = processor->getProgramBankFile().getLocalFile();
+    processor.reset();
+    bank.deleteFile();
+    processor = guitest::makeProcessor (standalone);
+    EXPECT_EQ (processor->getNumPrograms(), 128);
+    return processor;
+}
+
 void prepare (ZalAudioProcessor& processor)
 {
     processor.setPlayConfigDetails (2, 2, 48000.0, 256);

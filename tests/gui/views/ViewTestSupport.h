@@ -6,6 +6,10 @@
 
 namespace viewtest
 {
+// A processor with the factory bank: other tests of this program may leave
+// a bank of their own in the shared HOME.
+std::unique_ptr<ZalAudioProcessor> factoryProcessor (bool standalone = false);
+
 // Prepares the processor for 48 kHz blocks of 256 samples.
 void prepare (ZalAudioProcessor& processor);
 
