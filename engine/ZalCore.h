@@ -72,6 +72,10 @@ public:
 
     // Parameters --------------------------------------------------------
     void setParameter(unsigned index, float value, unsigned sampleOffset = 0);
+    // Stores a program value (clamped) for readers at once, without passing
+    // it to the voice: any thread, no lock. The voice takes it from a later
+    // setParameter with the same value on the audio thread.
+    void storeParameterValue(unsigned index, float value);
     void applyAllParameters();
     static float clampParameter(unsigned index, float value);
 

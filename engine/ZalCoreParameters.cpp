@@ -68,6 +68,12 @@ void ZalCore::setParameter(unsigned index, float value, unsigned)
     dispatchParameter(index, x);
 }
 
+void ZalCore::storeParameterValue(unsigned index, float value)
+{
+    if (index < ZalParameters::count)
+        std::atomic_ref<float>(program.values[index]).store(ZalParameters::clamp(index, value), std::memory_order_relaxed);
+}
+
 void ZalCore::dispatchParameter(unsigned index, float x)
 {
     if (index > 150)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // The engine's current sound: the 200 plain parameter values and its texts.
@@ -14,11 +15,14 @@ struct ZalProgram
     std::string patchMD5; // digest of the sound as the processor computes it; empty when unknown
 
     ZalProgram() = default;
-    ZalProgram(const ZalProgram&) = default;
+    ZalProgram(const ZalProgram& other) { *this = other; }
+    // Whole-value loads and stores: host automation may store into the
+    // engine's program on the audio thread while a program change copies it.
     ZalProgram& operator=(const ZalProgram& other)
     {
         for (int i = 0; i < numValues; ++i)
-            values[i] = other.values[i];
+            std::atomic_ref<float>(values[i]).store(std::atomic_ref<const float>(other.values[i]).load(std::memory_order_relaxed),
+                                                    std::memory_order_relaxed);
         if (&other != this)
         {
             name = other.name;

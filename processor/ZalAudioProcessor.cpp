@@ -24,6 +24,9 @@ ZalAudioProcessor::ZalAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        messageThreadId = messageManager->getCurrentMessageThread();
+
     // A save killed half-way leaves its temporary file: clear ours away first.
     for (const auto& file : { getSettingsFileLocation(), getProgramBankFile().getLocalFile() })
         if (const int removed = zal::platform::removeStaleTemporaryFiles (file); removed > 0)
@@ -139,6 +142,7 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     engine->beginAudioBlock();
+    passPendingParametersToEngine();
 
     // One output channel: the right channel lives in the scratch block, so a
     // long block is worked through in scratch-sized spans (MIDI kept in place).
@@ -167,6 +171,24 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (editorWatcher.open.load())
         listeners.callOnAudioThread ([&buffer] (Listener& l) { l.audioBlockProcessed (buffer); });
+}
+
+void ZalAudioProcessor::passPendingParametersToEngine() noexcept
+{
+    for (size_t word = 0; word < pendingEngineBits.size(); ++word)
+    {
+        if (pendingEngineBits[word].load (std::memory_order_relaxed) == 0)
+            continue;
+        auto bits = pendingEngineBits[word].exchange (0);
+        while (bits != 0)
+        {
+            const int bit = juce::findHighestSetBit (bits);
+            bits &= ~(1u << bit);
+            const int index = (int) word * 32 + bit;
+            if (index < numSynthParameters)
+                engine->setParameter ((unsigned) index, getParameterPlainValue (index), 0);
+        }
+    }
 }
 
 void ZalAudioProcessor::processSpan (const float* const* inputs, float* const* outputs, int numSamples,

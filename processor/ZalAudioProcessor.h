@@ -308,6 +308,16 @@ private:
     // threads (one bit each) and the program a MIDI program change asked for.
     std::array<std::atomic<juce::uint32>, 8> pendingParameterBits {};
     std::atomic<int> pendingProgramChange { -1 };
+    // Engine parameters changed off the message thread, passed on by processBlock.
+    std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};
+    void passPendingParametersToEngine() noexcept;
+    // The message thread as it was at construction: JUCE's own test takes a
+    // lock, which the audio thread must not.
+    juce::Thread::ThreadID messageThreadId = nullptr;
+    bool isMessageThread() const noexcept
+    {
+        return messageThreadId != nullptr && juce::Thread::getCurrentThreadId() == messageThreadId;
+    }
 
     // The audio tap runs only while an editor exists; the flag follows the editor.
     struct EditorWatcher : juce::ComponentListener

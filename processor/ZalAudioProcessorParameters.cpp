@@ -109,19 +109,24 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         applyParameterChange (parameterIndex, true);
         return;
     }
 
-    // Host automation from another thread (the audio thread in VST3). The
-    // engine takes values from any thread into rings of that thread's own;
-    // an effect's queue has the message thread as its only producer, and the
-    // modified flags and listeners belong to the message thread: those wait
-    // for the hand-over timer.
+    // Host automation from another thread (the audio thread in VST3, which
+    // calls here before processBlock, perhaps from a thread that never
+    // rendered before). Which thread that is cannot be told from here, so the
+    // engine gets the value from processBlock, the one named audio-thread
+    // producer, which never locks. An effect's queue has the message thread
+    // as its only producer, and the modified flags and listeners belong to
+    // the message thread: those wait for the hand-over timer.
     if (parameterIndex < numSynthParameters)
-        engine->setParameter ((unsigned) parameterIndex, getParameterPlainValue (parameterIndex), 0);
+    {
+        engine->storeParameterValue ((unsigned) parameterIndex, getParameterPlainValue (parameterIndex));
+        pendingEngineBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+    }
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
 }
 
@@ -187,7 +192,7 @@ void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int
         // Program changes touch XML, strings and listeners: only the message
         // thread applies them; from the audio thread the latest request waits
         // for the hand-over timer.
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (isMessageThread())
             setCurrentProgram (data1 & 0xFF);
         else
             pendingProgramChange.store (data1 & 0xFF);

@@ -127,7 +127,7 @@ void ZalAudioProcessor::pushParametersToHost()
     };
 
     for (int i = 0; i < numSynthParameters; ++i)
-        push (i, engine->program.values[i]);
+        push (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
 
     int index = numSynthParameters;
     for (auto* effect : effects)

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <shared_mutex>
 #include <vector>
 
 // Guards against a form of operator new escaping the count, which would let
@@ -51,17 +55,58 @@ TEST(AllocationCounter, ScopeSeesOnlyItsOwnStretch)
     EXPECT_EQ(allocations, 0u);
 }
 
-// Guards against the lock count missing std::mutex, which the "takes no
+// Guards against the C allocator escaping the count: a malloc in a library
+// on the audio path would pass an "allocates nothing" check that only sees new.
+TEST(AllocationCounter, CountsTheCAllocator)
+{
+    if (!AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer build keeps its own allocator";
+    static void* volatile block;
+    AllocationCounter::Scope scope;
+    block = std::malloc(16);
+    block = std::realloc(block, 4096);
+    std::free(block);
+    block = std::calloc(4, 8);
+    std::free(block);
+    void* aligned = nullptr;
+    EXPECT_EQ(posix_memalign(&aligned, 64, 100), 0);
+    block = aligned;
+    std::free(block);
+    block = std::aligned_alloc(64, 128);
+    std::free(block);
+    block = memalign(32, 10);
+    std::free(block);
+    std::free(nullptr);
+    const auto allocations = scope.allocations();
+    const auto deallocations = scope.deallocations();
+    EXPECT_EQ(allocations, 6u);
+    EXPECT_EQ(deallocations, 5u);
+}
+
+// Guards against the lock count missing a kind of lock, which the "takes no
 // lock" checks of the audio path rely on.
-TEST(AllocationCounter, CountsMutexLocks)
+TEST(AllocationCounter, CountsLocks)
 {
     if (!AllocationCounter::isCounting())
         GTEST_SKIP() << "sanitizer build keeps its own interceptors";
     static std::mutex mutex;
+    static std::shared_mutex shared;
+    static pthread_spinlock_t spin;
+    pthread_spin_init(&spin, PTHREAD_PROCESS_PRIVATE);
     AllocationCounter::Scope scope;
     {
         std::lock_guard<std::mutex> lock(mutex);
     }
+    if (mutex.try_lock())
+        mutex.unlock();
+    {
+        std::shared_lock<std::shared_mutex> lock(shared);
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(shared);
+    }
+    pthread_spin_lock(&spin);
+    pthread_spin_unlock(&spin);
     const auto locks = scope.locks();
-    EXPECT_EQ(locks, 1u);
+    EXPECT_EQ(locks, 5u);
 }

@@ -104,3 +104,30 @@ TEST(ProducerThreads, ApplyAllLeavesDrainingToTheRenderOnceAudioRuns)
     std::thread([&] { core.render(nullptr, buffers.channels, 256); }).join();
     EXPECT_EQ(fx.state().filter3Stages, 11);
 }
+
+// Guards against a program copy (a program change, a state save) reading the
+// values plainly while host automation stores them on the audio thread: a
+// data race that ThreadSanitizer reports (test.sh runs it there).
+TEST(ProducerThreads, ProgramCopiesWhileAutomationStores)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        core.beginAudioBlock();
+        for (int round = 0; !stop.load(); ++round)
+            core.setParameter(129, static_cast<float>(round % 10));
+    });
+    float sum = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+    {
+        ZalProgram copy = core.program;
+        ZalProgram assigned;
+        assigned = copy;
+        sum += assigned.values[129];
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(sum, 0.0f);
+    EXPECT_LE(core.getParameter(129), 9.0f);
+}

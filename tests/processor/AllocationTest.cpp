@@ -2,7 +2,9 @@
 
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace zaltest;
 
@@ -74,4 +76,84 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
     EXPECT_EQ (stereoCounts, std::vector<juce::uint64> (20, 0));
     EXPECT_EQ (monoCounts, std::vector<juce::uint64> (3, 0));
     processor->removeListener (&tap);
+}
+
+// Guards against the audio callback allocating through the C allocator or
+// taking a lock: with all five effects running, after a program change, and
+// on the first block of a thread that never rendered before (a host's process
+// graph moves plug-ins between worker threads), with host automation arriving
+// on that thread before the block.
+TEST (Allocation, ProcessBlockNeitherAllocatesNorLocksOnAnyThread)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer build";
+
+    auto processor = makeReadyProcessor (true);
+    auto& params = processor->getParameters();
+    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+    {
+        processor->setFxBypass (e, false);
+        const auto base = processor->getFxParameterBaseIndex (processor->getEffect (e).name);
+        ASSERT_GE (base, 0);
+        params[base]->setValueNotifyingHost (0.0f); // the effect's own Bypass off
+    }
+    processor->applyPendingChanges();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    auto fill = [&midi]
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 3);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 100), 10);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 62), 400);
+    };
+    struct Counts { juce::uint64 allocations, deallocations, locks; bool operator== (const Counts&) const = default; };
+    auto block = [&] (int automation)
+    {
+        fill();
+        // What the host's automation runs, less JUCE's own listener locks.
+        params[37]->setValue ((float) (automation % 10) / 10.0f);
+        params[210]->setValue ((float) (automation % 7) / 7.0f);
+        AllocationCounter::Scope scope;
+        processor->parameterValueChanged (37, params[37]->getValue());
+        processor->parameterValueChanged (210, params[210]->getValue());
+        processor->processBlock (buffer, midi);
+        return Counts { scope.allocations(), scope.deallocations(), scope.locks() };
+    };
+
+    std::vector<Counts> counts;
+    counts.reserve (64);
+    std::thread ([&] { block (0); for (int i = 1; i < 10; ++i) counts.push_back (block (i)); }).join();
+
+    // A program change on the message thread, then blocks that play it.
+    processor->setCurrentProgram (5);
+    std::thread ([&] { for (int i = 0; i < 10; ++i) counts.push_back (block (i)); }).join();
+
+    // Each first block of a fresh thread counts too. The threads stay alive
+    // until the end, so none takes over an earlier one's identity.
+    std::atomic<bool> release { false };
+    std::vector<std::thread> fresh;
+    for (int t = 0; t < 5; ++t)
+    {
+        std::atomic<bool> done { false };
+        fresh.emplace_back ([&, t]
+        {
+            counts.push_back (block (t));
+            done = true;
+            while (! release)
+                std::this_thread::yield();
+        });
+        while (! done)
+            std::this_thread::yield();
+    }
+    release = true;
+    for (auto& thread : fresh)
+        thread.join();
+
+    EXPECT_EQ (counts.size(), 24u);
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ (counts[i], (Counts { 0, 0, 0 })) << "block " << i << ": " << counts[i].allocations << " allocations, "
+                                                      << counts[i].deallocations << " frees, " << counts[i].locks << " locks";
 }

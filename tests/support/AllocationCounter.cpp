@@ -1,13 +1,15 @@
 #include "support/AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
 #include <dlfcn.h>
 #include <pthread.h>
 
-// Replaces every form of the global operator new and delete with counting
-// versions on top of malloc. Sanitizer builds keep their own allocator
+// Replaces every form of the global operator new and delete, and the C
+// allocator's entry points, with counting versions on top of glibc's own
+// allocator (its __libc_ names, which need no lookup). Sanitizer builds keep their own allocator
 // (interposing it would hide their checks), and count nothing.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZAL_COUNT_ALLOCATIONS 0
@@ -36,12 +38,23 @@ bool isCounting() { return ZAL_COUNT_ALLOCATIONS != 0; }
 }
 
 #if ZAL_COUNT_ALLOCATIONS
+extern "C"
+{
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_valloc(std::size_t);
+void* __libc_pvalloc(std::size_t);
+}
+
 namespace
 {
 void* allocate(std::size_t size)
 {
     ++newCount;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
+    if (void* p = __libc_malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -52,10 +65,9 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     auto align = static_cast<std::size_t>(alignment);
     if (align < sizeof(void*))
         align = sizeof(void*);
-    void* p = nullptr;
-    if (posix_memalign(&p, align, size == 0 ? align : size) != 0)
-        throw std::bad_alloc();
-    return p;
+    if (void* p = __libc_memalign(align, size == 0 ? align : size))
+        return p;
+    throw std::bad_alloc();
 }
 
 void release(void* p)
@@ -63,8 +75,70 @@ void release(void* p)
     if (p == nullptr)
         return;
     ++deleteCount;
-    std::free(p);
+    __libc_free(p);
 }
+}
+
+// The C allocator: the same counts as operator new and delete.
+extern "C" void* malloc(std::size_t size)
+{
+    ++newCount;
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size)
+{
+    ++newCount;
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* p, std::size_t size)
+{
+    ++newCount;
+    return __libc_realloc(p, size);
+}
+
+extern "C" void free(void* p)
+{
+    if (p != nullptr)
+        ++deleteCount;
+    __libc_free(p);
+}
+
+extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    ++newCount;
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    ++newCount;
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" void* memalign(std::size_t alignment, std::size_t size)
+{
+    ++newCount;
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" void* valloc(std::size_t size)
+{
+    ++newCount;
+    return __libc_valloc(size);
+}
+
+extern "C" void* pvalloc(std::size_t size)
+{
+    ++newCount;
+    return __libc_pvalloc(size);
 }
 
 void* operator new(std::size_t size) { return allocate(size); }
@@ -118,6 +192,21 @@ LockFunction nextLock(const char* name, LockFunction& cache)
 
 LockFunction realLock = nullptr;
 LockFunction realTryLock = nullptr;
+
+using RwFunction = int (*)(pthread_rwlock_t*);
+RwFunction nextRw(const char* name, RwFunction& cache)
+{
+    if (cache == nullptr)
+        cache = reinterpret_cast<RwFunction>(dlsym(RTLD_NEXT, name));
+    return cache;
+}
+RwFunction realReadLock = nullptr;
+RwFunction realWriteLock = nullptr;
+RwFunction realTryReadLock = nullptr;
+RwFunction realTryWriteLock = nullptr;
+
+using SpinFunction = int (*)(pthread_spinlock_t*);
+SpinFunction realSpinLock = nullptr;
 }
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
@@ -130,5 +219,46 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex)
 {
     ++lockCount;
     return nextLock("pthread_mutex_trylock", realTryLock)(mutex);
+}
+extern "C" int pthread_mutex_timedlock(pthread_mutex_t* mutex, const struct timespec* until)
+{
+    ++lockCount;
+    using TimedLock = int (*)(pthread_mutex_t*, const struct timespec*);
+    static TimedLock real = nullptr;
+    if (real == nullptr)
+        real = reinterpret_cast<TimedLock>(dlsym(RTLD_NEXT, "pthread_mutex_timedlock"));
+    return real(mutex, until);
+}
+
+extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
+{
+    ++lockCount;
+    return nextRw("pthread_rwlock_rdlock", realReadLock)(lock);
+}
+
+extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
+{
+    ++lockCount;
+    return nextRw("pthread_rwlock_wrlock", realWriteLock)(lock);
+}
+
+extern "C" int pthread_rwlock_tryrdlock(pthread_rwlock_t* lock)
+{
+    ++lockCount;
+    return nextRw("pthread_rwlock_tryrdlock", realTryReadLock)(lock);
+}
+
+extern "C" int pthread_rwlock_trywrlock(pthread_rwlock_t* lock)
+{
+    ++lockCount;
+    return nextRw("pthread_rwlock_trywrlock", realTryWriteLock)(lock);
+}
+
+extern "C" int pthread_spin_lock(pthread_spinlock_t* lock)
+{
+    ++lockCount;
+    if (realSpinLock == nullptr)
+        realSpinLock = reinterpret_cast<SpinFunction>(dlsym(RTLD_NEXT, "pthread_spin_lock"));
+    return realSpinLock(lock);
 }
 #endif

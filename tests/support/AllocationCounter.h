@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
-// Counts every global operator new of the process (all forms), and every
-// pthread mutex lock, once a test binary links the zal_alloc_counter library. Use the scope to assert that a
-// stretch of code allocated nothing:
+// Counts every global operator new of the process (all forms), every call of
+// the C allocator (malloc, calloc, realloc, posix_memalign, aligned_alloc,
+// memalign, valloc; free as a deallocation), and every lock taken (pthread
+// mutex lock and trylock, read-write locks, spin locks), once a test binary
+// links the zal_alloc_counter library. Use the scope to assert that a stretch
+// of code allocated nothing:
 //
 //     AllocationCounter::Scope scope;
 //     engine.render(...);
@@ -15,7 +18,8 @@ namespace AllocationCounter
 {
 uint64_t allocationsOnThisThread();
 uint64_t deallocationsOnThisThread();
-// pthread mutex locks taken by this thread (std::mutex included).
+// Locks taken by this thread (std::mutex, juce::CriticalSection and
+// std::shared_mutex included).
 uint64_t locksOnThisThread();
 // False in sanitizer builds, which keep their own allocator: skip checks there.
 bool isCounting();
