@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -118,16 +119,17 @@ TEST(ProducerThreads, ProgramCopiesWhileAutomationStores)
         for (int round = 0; !stop.load(); ++round)
             core.setParameter(129, static_cast<float>(round % 10));
     });
-    float sum = 0.0f;
+    const float before = core.getParameter(129);
+    bool wholeValues = true;
     for (int i = 0; i < 2000; ++i)
     {
         ZalProgram copy = core.program;
         ZalProgram assigned;
         assigned = copy;
-        sum += assigned.values[129];
+        const float v = assigned.values[129];
+        wholeValues = wholeValues && (v == before || (v >= 0.0f && v <= 9.0f && v == std::floor(v)));
     }
     stop.store(true);
     audio.join();
-    EXPECT_GE(sum, 0.0f);
-    EXPECT_LE(core.getParameter(129), 9.0f);
+    EXPECT_TRUE(wholeValues);
 }
