@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The standalone program's editor driven by real mouse events (xdotool) under
-an X server of its own: the program browser, a knob, the settings and the
-state kept across a restart; and the editor's CPU use, idle and with a key of
+"""The standalone program's editor driven by real mouse and key events (xdotool)
+under an X server of its own: the program browser, a knob, the language in
+the settings and the state kept across a restart; and the editor's CPU use, idle and with a key of
 the on-screen keyboard held. Usage: test_standalone_views.py <program> <image dir>"""
 import os
 import signal
@@ -17,6 +17,7 @@ import test_standalone_program as base  # noqa: E402
 PROGRAM = None
 IMAGES = None
 CARD_WIDTH, CARD_HEIGHT = 1752, 960
+USER_SETTINGS = os.path.join(base.HOME, ".config", "TORVELD", "ZAL_Settings.xml")
 
 
 def parameter(state, identifier):
@@ -49,8 +50,9 @@ class StandaloneViews(unittest.TestCase):
         cls.xvfb.wait(10)
 
     def setUp(self):
-        if os.path.exists(base.SETTINGS):
-            os.remove(base.SETTINGS)
+        for path in (base.SETTINGS, USER_SETTINGS):
+            if os.path.exists(path):
+                os.remove(path)
         self.process = None
 
     def tearDown(self):
@@ -146,9 +148,22 @@ class StandaloneViews(unittest.TestCase):
         turned = self.shot("standalone-views-turned")
         self.assertGreater(self.mean(turned, 138, 28, 16, 32), blank + 0.01, "the modified marker appears")
 
-        self.click(1128 + 20, 24 + 20)  # settings
+        # Settings: the desktop page draws at twice its own size from the card's
+        # top left; its language box is at (680, 104, 160, 24) of the page.
+        english = self.shot("standalone-views-english")
+        self.click(1128 + 20, 24 + 20)
         self.shot("standalone-views-settings")
+        self.click(2 * (680 + 80), 2 * (104 + 12))  # opens the box's menu
+        self.xdo("key", "Escape")  # closes it; the box keeps the focus
+        for _ in range(3):  # System Default, English, Japanese: down to the last
+            self.xdo("key", "Down")
+            time.sleep(0.3)
+        self.shot("standalone-views-settings-ja")
+        self.click(2 * (8 + 12), 2 * (8 + 12))  # the page's close button
         self.quit()
+        settings = ET.parse(USER_SETTINGS).getroot()
+        values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
+        self.assertEqual(values.get("Language"), "ja", "the language was not saved")
 
         state = base.saved_state()
         self.assertEqual(program_index(state), 5)
@@ -156,8 +171,12 @@ class StandaloneViews(unittest.TestCase):
         self.assertLess(level, 10.0, "the knob turned the level down")
         name = base.program_name(state)
 
+        # The page says a restart applies the language: the views' texts are
+        # Japanese after it (the EQ LOW caption over its knob reads otherwise).
         self.start()
-        self.shot("standalone-views-restarted")
+        japanese = self.shot("standalone-views-restarted")
+        self.assertNotAlmostEqual(self.mean(english, 1344, 8, 72, 24), self.mean(japanese, 1344, 8, 72, 24), 3,
+                                  "the texts change to Japanese")
         self.quit()
         state = base.saved_state()
         self.assertEqual(program_index(state), 5)
