@@ -128,6 +128,13 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
+    // An offline render runs faster than time: the blocks dropped while the
+    // tables load would lose its first notes, so it waits for them (bounded).
+    if (isNonRealtime() && loadingThread->isThreadRunning()
+        && ! loadingThread->waitForThreadToExit (offlineTableWaitMs) && ! offlineWaitReported.exchange (true))
+        juce::Logger::writeToLog ("ZAL3: an offline render started before the wave tables were ready; they are still "
+                                  "loading after " + juce::String (offlineTableWaitMs / 1000) + " s, so its blocks stay silent until then.");
+
     if (loadingThread->isThreadRunning())
     {
         // Silence, and the block's MIDI is dropped.

@@ -311,6 +311,8 @@ private:
     // Engine parameters changed off the message thread, passed on by processBlock.
     std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};
     void passPendingParametersToEngine() noexcept;
+    static constexpr int offlineTableWaitMs = 120000;
+    std::atomic<bool> offlineWaitReported { false };
     // The message thread as it was at construction: JUCE's own test takes a
     // lock, which the audio thread must not.
     juce::Thread::ThreadID messageThreadId = nullptr;
