@@ -15,6 +15,11 @@ struct XmlGuardLimits
     int maxDepth = 32;
 };
 
+// A host's state chunk holds one program state and a few options, about
+// 10 KB: anything far beyond is refused before it is parsed, so no accepted
+// chunk holds the host up.
+constexpr size_t maxStateChunkBytes = 1024 * 1024;
+
 struct GuardedXmlResult
 {
     std::unique_ptr<juce::XmlElement> element; // null on failure

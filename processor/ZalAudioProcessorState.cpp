@@ -100,7 +100,8 @@ void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A host chunk is outside data: parsed through the guard, and ignored
     // unless it is a program state.
-    auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes));
+    auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes),
+                                             zal::XmlGuardLimits { zal::maxStateChunkBytes, 32 });
     if (parsed.element == nullptr || ! parsed.element->hasTagName ("ZALState"))
         return;
 

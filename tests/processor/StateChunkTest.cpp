@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include "processor/GuardedXml.h"
+
+#include <cstring>
 #include <thread>
 
 using namespace zaltest;
@@ -51,6 +54,58 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f);
     }
+}
+
+// Guards against a large chunk that is still accepted blocking the host in
+// setStateInformation for seconds: the largest one a restore takes in restores
+// well under a second, whatever fills it; a larger one is refused.
+TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
+{
+    auto processor = makeProcessor();
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8);
+    ASSERT_TRUE (text.contains ("</Parameters>"));
+
+    const auto chunkOf = [] (const juce::String& document)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) document.getNumBytesAsUTF8() + 1);
+        out << document;
+        out.writeByte (0);
+        out.flush();
+        return block;
+    };
+    // Filled up to the given size with one kind of filler each.
+    const auto filled = [&] (size_t size, const char* unit, const char* before)
+    {
+        const auto count = (int) ((size - (size_t) text.getNumBytesAsUTF8()) / std::strlen (unit)) - 1;
+        return text.replaceFirstOccurrenceOf (before, juce::String::repeatedString (unit, count) + before);
+    };
+    const struct { const char* unit; const char* before; } fillers[] = {
+        { "<Unknown/>", "</Parameters>" },
+        { "<X a=\"1\"/>", "</ZALState>" },
+        { "x", "</Comment>" },
+        { "<!-- -->", "</ZALState>" },
+    };
+    const size_t accepted = zal::maxStateChunkBytes - 64;
+    for (auto& f : fillers)
+    {
+        processor->setParameterPlainValue (225, 1.5f);
+        const auto chunk = chunkOf (filled (accepted, f.unit, f.before));
+        ASSERT_LE (chunk.getSize(), zal::maxStateChunkBytes) << f.unit;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 400.0) << f.unit;
+        EXPECT_NE (processor->getParameterPlainValue (225), 1.5f) << f.unit << ": an accepted chunk restores";
+    }
+
+    processor->setParameterPlainValue (225, 1.5f);
+    const auto tooLarge = chunkOf (filled (zal::maxStateChunkBytes + 1024, "<Unknown/>", "</Parameters>"));
+    processor->setStateInformation (tooLarge.getData(), (int) tooLarge.getSize());
+    EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f);
 }
 
 // Guards against a state saved right after host automation from the audio
