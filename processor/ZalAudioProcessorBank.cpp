@@ -315,15 +315,22 @@ void ZalAudioProcessor::scanUserProgramFiles()
 
 bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlElement& list)
 {
-    if (file.getSize() > (juce::int64) maxUserProgramBytes)
+    const auto skip = [&file] (const juce::String& why)
+    {
+        log ("program file skipped: " + file.getFullPathName() + ": " + why);
         return false;
+    };
+    if (file.getSize() > (juce::int64) maxUserProgramBytes)
+        return skip ("larger than " + juce::String ((juce::int64) maxUserProgramBytes) + " bytes");
     auto parsed = zal::parseOutsideXml (file, zal::XmlGuardLimits { maxUserProgramBytes, 32 });
     auto& root = parsed.element;
-    if (root == nullptr || root->getTagName() != "ZALState")
-        return false;
+    if (root == nullptr)
+        return skip (parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document"));
+    if (root->getTagName() != "ZALState")
+        return skip ("not a program (its root is " + root->getTagName() + ")");
     auto* current = root->getChildByName ("CurrentProgram");
     if (current == nullptr || current->getChildByName ("ZALProgram") == nullptr)
-        return false;
+        return skip ("no program in it");
     list.addChildElement (root.release());
     return true;
 }

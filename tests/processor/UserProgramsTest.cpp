@@ -37,7 +37,17 @@ TEST (UserPrograms, ScanListsOnlyProgramStates)
     ASSERT_EQ (::mkfifo (sounds.getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (sounds.getChildFile ("Leads/zero.xml"), true));
 
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& message) override { lines.add (message); }
+    } capture;
+    juce::Logger::setCurrentLogger (&capture);
     auto processor = makeProcessor();
+    juce::Logger::setCurrentLogger (nullptr);
+    // Each skipped file is named in the log with the reason.
+    for (auto* skipped : { "broken.xml", "entities.xml", "huge.xml", "pipe.xml", "zero.xml", "lower.xml" })
+        EXPECT_TRUE (capture.lines.joinIntoString ("\n").contains (juce::String ("/") + skipped + ": ")) << skipped;
     juce::StringArray names;
     for (int i = 0; i < processor->getNumUserPrograms(); ++i)
         names.add (processor->getUserProgramName (i));
