@@ -270,6 +270,7 @@ juce::AudioProcessorEditor* ZalAudioProcessor::createEditor()
 
 void ZalAudioProcessor::timerCallback()
 {
+    const juce::ScopedLock hold (programStateLock);
     applyPendingChanges();
 }
 

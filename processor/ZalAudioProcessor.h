@@ -80,6 +80,10 @@ public:
     using EditorFactory = juce::AudioProcessorEditor* (*) (ZalAudioProcessor&);
     static void setEditorFactory (EditorFactory factory);
 
+    // Tests only: called inside setStateInformation between the restored
+    // program choice and the restored sound, to hold a restore open.
+    static void setStateRestorePause (std::function<void()> pause);
+
     // Per-instance options, kept in the host's state chunk; message thread.
     void setKnobMode (int mode);
     int getKnobMode() const { return knobMode; }
@@ -320,6 +324,11 @@ private:
     {
         return messageThreadId != nullptr && juce::Thread::getCurrentThreadId() == messageThreadId;
     }
+    // A host may call the program and state functions on a thread of its own
+    // while JUCE's message thread is still the plug-in's private one (VST3 on
+    // Linux before an editor opens): the hand-over timer then runs beside a
+    // restore. One at a time, or the timer applies a half-restored sound.
+    juce::CriticalSection programStateLock;
 
     // The audio tap runs only while an editor exists; the flag follows the editor.
     struct EditorWatcher : juce::ComponentListener

@@ -27,6 +27,7 @@ int ZalAudioProcessor::getCurrentProgram()
 
 void ZalAudioProcessor::setCurrentProgram (int index)
 {
+    const juce::ScopedLock hold (programStateLock);
     if (compareSnapshotValid || programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
         return;
 
@@ -59,6 +60,7 @@ const juce::String ZalAudioProcessor::getProgramName (int index)
 
 void ZalAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
+    const juce::ScopedLock hold (programStateLock);
     if (index < 0)
         return;
     if (programBank != nullptr)

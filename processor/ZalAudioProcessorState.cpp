@@ -90,10 +90,25 @@ std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createStateChunkXml()
 
 void ZalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock hold (programStateLock);
     // Host automation that is still waiting for the hand-over belongs in the state.
     applyPendingChanges();
     if (auto state = createStateChunkXml())
         copyXmlToBinary (*state, destData);
+}
+
+namespace
+{
+std::function<void()>& stateRestorePause()
+{
+    static std::function<void()> pause;
+    return pause;
+}
+} // namespace
+
+void ZalAudioProcessor::setStateRestorePause (std::function<void()> pause)
+{
+    stateRestorePause() = std::move (pause);
 }
 
 void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -105,7 +120,10 @@ void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (parsed.element == nullptr || ! parsed.element->hasTagName ("ZALState"))
         return;
 
+    const juce::ScopedLock hold (programStateLock);
     applyStateChunkOptions (*parsed.element);
+    if (stateRestorePause() != nullptr)
+        stateRestorePause()();
     applyProgramStateXml (*parsed.element, true);
     // A project whose sound was edited after choosing its program reopens as modified.
     updateModifiedState();
