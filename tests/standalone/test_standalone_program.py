@@ -55,20 +55,25 @@ def wait_until(condition, timeout, what):
     raise AssertionError("timed out waiting for " + what)
 
 
+def start_xvfb():
+    """An X server of our own on a free display: no neighbour's server can end the test.
+    Returns the server process and an environment that points at it."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24",
+                             "-nolisten", "tcp"], pass_fds=[write],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        display = f.readline().strip()
+    if not display:
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, dict(os.environ, DISPLAY=":" + display)
+
+
 class StandaloneProgram(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # An X server of our own on a free display: no neighbour's server can end the test.
-        read, write = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24",
-                                     "-nolisten", "tcp"], pass_fds=[write],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            display = f.readline().strip()
-        if not display:
-            raise RuntimeError("Xvfb did not start")
-        cls.env = dict(os.environ, DISPLAY=":" + display)
+        cls.xvfb, cls.env = start_xvfb()
         os.makedirs(WORK, exist_ok=True)
 
     @classmethod

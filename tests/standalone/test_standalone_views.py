@@ -33,16 +33,7 @@ def program_index(state):
 class StandaloneViews(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        read, write = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24",
-                                     "-nolisten", "tcp"], pass_fds=[write],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            display = f.readline().strip()
-        if not display:
-            raise RuntimeError("Xvfb did not start")
-        cls.env = dict(os.environ, DISPLAY=":" + display)
+        cls.xvfb, cls.env = base.start_xvfb()
 
     @classmethod
     def tearDownClass(cls):
