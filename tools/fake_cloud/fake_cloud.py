@@ -82,7 +82,10 @@ import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from fake_server import RecordingHandler, Server, header_value, parse_header_block, serve  # noqa: E402
 
 FOLDER_MIME = "application/vnd.google-apps.folder"
 DEVICE_GRANT = "urn:ietf:params:oauth:grant-type:device_code"
@@ -175,39 +178,6 @@ class Store:
 
     def issue(self, kind):
         return "%s-%d" % (kind, next(self.counter))
-
-
-class _RecordingReader:
-    """Keeps the exact bytes of the header lines while http.server parses them."""
-
-    def __init__(self, stream):
-        self.stream = stream
-        self.data = bytearray()
-
-    def readline(self, limit=-1):
-        line = self.stream.readline(limit)
-        self.data += line
-        return line
-
-    def __getattr__(self, name):
-        return getattr(self.stream, name)
-
-
-def parse_header_block(block):
-    headers = []
-    for line in bytes(block).split(b"\r\n"):
-        if not line or b":" not in line:
-            continue
-        name, _, value = line.partition(b":")
-        headers.append([name.decode("latin-1"), value.strip(b" \t").decode("utf-8", "replace")])
-    return headers
-
-
-def header_value(headers, name):
-    for key, value in headers:
-        if key.lower() == name.lower():
-            return value
-    return None
 
 
 # ---- Drive query language ------------------------------------------------
@@ -353,45 +323,8 @@ def graph_record(item, base_url=None):
     return record
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(RecordingHandler):
     server_version = "FakeCloud/1"
-    timeout = 60
-
-    def log_message(self, *args):
-        pass
-
-    @property
-    def store(self):
-        return self.server.store
-
-    def parse_request(self):
-        stream = self.rfile
-        self.rfile = _RecordingReader(stream)
-        try:
-            return super().parse_request()
-        finally:
-            self.header_block = bytes(self.rfile.data)
-            self.rfile = stream
-
-    def do_GET(self):
-        self.handle_any()
-
-    do_POST = do_DELETE = do_PUT = do_PATCH = do_GET
-
-    def read_body(self):
-        if (self.headers.get("Transfer-Encoding") or "").lower() == "chunked":
-            body = bytearray()
-            while True:
-                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
-                if size == 0:
-                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
-                        pass
-                    return bytes(body), True
-                body += self.rfile.read(size)
-                self.rfile.readline()
-        length = int(self.headers.get("Content-Length") or 0)
-        return (self.rfile.read(length) if length > 0 else b""), False
 
     def handle_any(self):
         try:
@@ -849,65 +782,19 @@ class Handler(BaseHTTPRequestHandler):
         self.reply_json(404, {"error": "no control route " + method + " " + route})
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    block_on_close = False
-    allow_reuse_address = False
-
-    def __init__(self, address, store):
-        super().__init__(address, Handler)
-        self.store = store
-
-    def stop_soon(self):
-        threading.Thread(target=self.shutdown, daemon=True).start()
-
-
-def parent_alive(original_ppid, parent_pid):
-    if os.getppid() != original_ppid:
-        return False
-    if parent_pid:
-        try:
-            os.kill(parent_pid, 0)
-        except ProcessLookupError:
-            return False
-        except PermissionError:
-            pass
-        try:
-            with open("/proc/%d/stat" % parent_pid) as stat:
-                if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
-                    return False
-        except OSError:
-            pass
-    return True
-
-
-def watch(server, max_seconds, parent_pid):
-    """Ends the service when its controller dies, or when its time is up."""
-    original_ppid = os.getppid()
-    deadline = time.monotonic() + max_seconds
-    while time.monotonic() < deadline and parent_alive(original_ppid, parent_pid):
-        time.sleep(0.2)
-    server.stop_soon()
-
-
 def main(argv=None):
+    original_ppid = os.getppid()
     parser = argparse.ArgumentParser(description="Fake Google and Microsoft services for tests (127.0.0.1 only).")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
     parser.add_argument("--max-seconds", type=float, default=600.0, help="end after this long in any case")
     parser.add_argument("--parent-pid", type=int, default=0, help="also end when this process ends")
     args = parser.parse_args(argv)
 
-    server = Server(("127.0.0.1", args.port), Store())
+    server = Server(("127.0.0.1", args.port), Handler, Store())
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()
 
-    threading.Thread(target=watch, args=(server, args.max_seconds, args.parent_pid), daemon=True).start()
-    try:
-        server.serve_forever(poll_interval=0.1)
-    except KeyboardInterrupt:
-        pass
-    server.server_close()
-    os._exit(0)
+    serve(server, args.max_seconds, args.parent_pid, original_ppid)
 
 
 if __name__ == "__main__":
