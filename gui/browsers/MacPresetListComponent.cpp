@@ -59,16 +59,7 @@ void MacPresetListComponent::paintCell (juce::Graphics& g, int row, int columnId
     paintCellSeparator (g, width, height);
     if (! juce::isPositiveAndBelow (row, getNumRows()))
         return;
-
-    juce::String text;
-    if (columnId == 1)
-        text = programNumberText (row);
-    else if (columnId == 2)
-        text = processor->getProgramName (row);
-    else if (auto* bank = processor->getProgramBank())
-        if (auto* entry = bank->getChildElement (row))
-            text = ZalAudioProcessor::getProgramField (*entry, columnId == 3 ? "Author" : "Comment");
-    paintCellText (g, desktopTableLook, text, width, height, selected);
+    paintCellText (g, desktopTableLook, bankCellText (*processor, row, columnId), width, height, selected);
 }
 
 void MacPresetListComponent::selectedRowsChanged (int lastRowSelected)

@@ -26,6 +26,20 @@ juce::String programNumberText (int index)
     return juce::String::formatted ("%03d", index);
 }
 
+juce::String bankCellText (ZalAudioProcessor& processor, int row, int columnId)
+{
+    if (! juce::isPositiveAndBelow (row, processor.getNumPrograms()))
+        return {};
+    if (columnId == 1)
+        return programNumberText (row);
+    if (columnId == 2)
+        return processor.getProgramName (row);
+    if (auto* bank = processor.getProgramBank())
+        if (auto* entry = bank->getChildElement (row))
+            return ZalAudioProcessor::getProgramField (*entry, columnId == 3 ? "Author" : "Comment");
+    return {};
+}
+
 juce::Component* mainViewOf (ZalAudioProcessor& processor)
 {
     if (auto* editor = editorOf (processor))

@@ -66,6 +66,9 @@ void paintCellText (juce::Graphics& g, const TableLook& look, const juce::String
                     bool selected);
 void paintCellSeparator (juce::Graphics& g, int width, int height);
 
+// A bank table's cell: column 1 the number, 2 the name, 3 the author, 4 the comment; empty outside the bank.
+juce::String bankCellText (ZalAudioProcessor& processor, int row, int columnId);
+
 // The single-row guard of the bank tables: exactly one row selected, and it is `row`.
 bool isSingleSelection (const juce::SparseSet<int>& selection, int row);
 } // namespace zal::browsing
