@@ -85,6 +85,11 @@ ZalAudioProcessor::~ZalAudioProcessor()
     // First: its fetch thread and queued results refer to this processor.
     community.reset();
     stopTimer();
+    // A plug-in's timer runs on its own message thread: let a hand-over tick
+    // that is already running finish before the members it uses go.
+    {
+        const juce::ScopedLock waitForTick (programStateLock);
+    }
     saveSettings();
     settingsFile.reset();
     // The loading thread cannot be interrupted: wait for its run to return
