@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "support/ImageOutput.h"
 
 #include <cstdlib>
 
@@ -104,15 +105,7 @@ ShownEditor::~ShownEditor()
 
 juce::File savePng (const juce::Image& image, const juce::String& name)
 {
-    const char* binaryDir = std::getenv ("ZAL_BINARY_DIR");
-    auto dir = binaryDir != nullptr ? juce::File (binaryDir).getChildFile ("gui-images")
-                                    : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("gui-images");
-    dir.createDirectory();
-    auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return file;
+    return zaltest::writeImageFile (image, "gui-images", name);
 }
 
 juce::File savePng (juce::Component& component, const juce::String& name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "support/ImageOutput.h"
 
 #include <cstdlib>
 #include <functional>
@@ -141,15 +142,7 @@ inline juce::Image render(juce::Component& c)
 // Writes a PNG into <build>/widget-images so a person can look at it.
 inline juce::File savePng(const juce::Image& image, const juce::String& name)
 {
-    const char* binaryDir = std::getenv("ZAL_BINARY_DIR");
-    auto dir = binaryDir != nullptr ? juce::File(binaryDir).getChildFile("widget-images")
-                                    : juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("widget-images");
-    dir.createDirectory();
-    auto file = dir.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    return file;
+    return zaltest::writeImageFile(image, "widget-images", name);
 }
 
 // True when two colours differ by at most `tolerance` in every channel.

@@ -4,6 +4,7 @@
 // its timer driven by the test (never by the clock).
 
 #include "FakeCloudService.h"
+#include "support/ImageOutput.h"
 
 #include "addons/cloud/KdCloudAuthComponent.h"
 
@@ -81,14 +82,6 @@ protected:
 // Writes a PNG into <build>/cloud-images so a person can look at it.
 inline juce::File savePng(juce::Component& c, const juce::String& name)
 {
-    const char* binaryDir = std::getenv("ZAL_BINARY_DIR");
-    auto dir = binaryDir != nullptr ? juce::File(binaryDir).getChildFile("cloud-images")
-                                    : juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("cloud-images");
-    dir.createDirectory();
-    auto file = dir.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f), out);
-    return file;
+    return zaltest::writeImageFile(c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f), "cloud-images", name);
 }
 } // namespace cloudtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include "support/ImageOutput.h"
 
 #include <cstdlib>
 
@@ -9,15 +10,7 @@ namespace zaltest
 // Writes a PNG into <build>/art-images so a person can look at it.
 inline juce::File saveArtPng(const juce::Image& image, const juce::String& name)
 {
-    const char* binaryDir = std::getenv("ZAL_BINARY_DIR");
-    auto dir = binaryDir != nullptr ? juce::File(binaryDir).getChildFile("art-images")
-                                    : juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("art-images");
-    dir.createDirectory();
-    auto file = dir.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-    return file;
+    return writeImageFile(image, "art-images", name);
 }
 
 inline bool samePixels(const juce::Image& a, const juce::Image& b)
