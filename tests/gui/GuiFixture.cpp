@@ -69,7 +69,9 @@ std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone, bool waitForT
     auto processor = std::make_unique<ZalAudioProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     if (waitForTables)
+    {
         EXPECT_TRUE (waitUntilLoaded (*processor));
+    }
     return processor;
 }
 
