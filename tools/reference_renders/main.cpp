@@ -2,11 +2,16 @@
 // programs, each with a short breath-and-notes performance, and writes them as
 // the engine's reference renders.
 //   zal_reference_renders [--out FILE]   (default tests/engine/data/ReferenceRenders.bin.gz)
+//   zal_reference_renders --digest [FILE] prints one line per stored case with a
+//                                         digest of every bit of today's render
 // Run it only when the sound is meant to change; the engine tests compare
-// every later render with this file.
+// every later render with this file. The digests show whether a rewrite of
+// the render changed any bit at all (compare the lines of two builds).
 #include "FactorySounds.h"
 #include "engine/ParameterTable.h"
 #include "engine/ReferenceRenderFile.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdio>
 #include <random>
@@ -105,9 +110,39 @@ bool fill(ReferenceRenders::Case& c)
 }
 }
 
+// Digest lines of today's render of every stored case.
+int printDigests(const juce::File& file)
+{
+    std::vector<ReferenceRenders::Case> cases;
+    if (!ReferenceRenders::read(file, cases))
+    {
+        std::fprintf(stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    for (const ReferenceRenders::Case& c : cases)
+    {
+        const OfflineRender::Result r = ReferenceRenders::renderCase(c);
+        juce::MemoryBlock bits;
+        bits.append(r.left.data(), r.left.size() * sizeof(float));
+        bits.append(r.right.data(), r.right.size() * sizeof(float));
+        std::printf("%s %s\n", juce::SHA256(bits).toHexString().substring(0, 16).toRawUTF8(), c.name.c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("tests/engine/data/ReferenceRenders.bin.gz");
+    const bool digest = argc >= 2 && std::string(argv[1]) == "--digest";
+    if (digest && argc <= 3)
+    {
+        ZalCore engine;
+        engine.initialise();
+        engine.initWaveTables();
+        if (!ZalCore::wavesReady())
+            return 1;
+        return printDigests(argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]) : out);
+    }
     if (argc == 3 && std::string(argv[1]) == "--out")
         out = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
     else if (argc != 1)
