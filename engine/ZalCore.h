@@ -230,6 +230,7 @@ public:
     std::unique_ptr<float[]> tableBlock;
     Ramp ramps[numRampSlots];
     float rampDummy = 0.0f;
+    uint32_t runningRamps = 0; // bit i set while ramps[i] has samples left
 
     std::atomic<int32_t> breathController { 2 };
     std::atomic<int32_t> vibratoController { 1 };
@@ -282,6 +283,10 @@ private:
     void runOscillatorsAndFilters(const WaveTableRow* waves, float inputLeft, float inputRight);
     void runOutputStage(float& left, float& right);
 
+    // Destination fields the modulation matrix wrote in the latest host
+    // sample: the only ones that can be non-zero before its next pass.
+    float* modWritten[8] = {};
+    int modWrittenCount = 0;
     OscillatorBank oscillatorBank; // per-sample set-up of the four oscillators (audio thread)
     LadderPair ladders;            // per-sample coefficients of filters 1 and 2 (audio thread)
     EventLane controlLane; // every thread but the audio thread
