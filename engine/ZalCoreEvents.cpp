@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+static_assert(ZalCore::numRampSlots <= 32, "runningRamps holds one bit a slot");
+
 bool ZalCore::onAudioThread() const
 {
     return audioThread.load(std::memory_order_acquire) == std::this_thread::get_id();
@@ -182,7 +184,10 @@ void ZalCore::startRamp(float endValue, float* target, float seconds)
     {
         *target = endValue;
         if (found >= 0)
+        {
             ramps[found] = Ramp { &rampDummy, 0.0f, 0.0f, 0 };
+            runningRamps &= ~(1u << found);
+        }
         return;
     }
 
@@ -215,17 +220,21 @@ void ZalCore::startRamp(float endValue, float* target, float seconds)
     r.endValue = endValue;
     r.target = target;
     r.samplesLeft = count;
+    runningRamps |= 1u << slot;
 }
 
 void ZalCore::stepRamps()
 {
-    for (Ramp& r : ramps)
+    // Only running slots, lowest first: most samples have none or one.
+    for (uint32_t running = runningRamps; running != 0; running &= running - 1)
     {
-        if (r.samplesLeft > 0)
+        const int i = __builtin_ctz(running);
+        Ramp& r = ramps[i];
+        *r.target += r.increment;
+        if (--r.samplesLeft == 0)
         {
-            *r.target += r.increment;
-            if (--r.samplesLeft == 0)
-                r.increment = 0.0f;
+            r.increment = 0.0f;
+            runningRamps &= ~(1u << i);
         }
     }
 }
@@ -247,4 +256,5 @@ void ZalCore::resetRamps()
 {
     for (Ramp& r : ramps)
         r = Ramp { &rampDummy, 0.0f, 0.0f, 0 };
+    runningRamps = 0;
 }

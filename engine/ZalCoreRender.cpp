@@ -123,8 +123,6 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         }
         const float inL = inLeft[n];
         const float inR = inRight[n];
-        for (float& lane : s.outputFrame)
-            lane = 0.0f;
         runControlStage();
         runOscillatorsAndFilters(waves, inL, inR);
         float left, right;
@@ -195,13 +193,12 @@ void ZalCore::runControlStage()
     s.pitch = s.glideNote + tuningOffset.load(std::memory_order_relaxed) + s.transpose + s.masterTune
               + s.pitchBendRange * s.pitchBend;
 
-    // C4: modulation matrix.
-    for (int l = 0; l < 4; ++l)
-        s.modPitch[l] = s.modFm[l] = s.modPwmPhase[l] = s.modSawLevel[l] = s.modTriLevel[l] = s.modPwmLevel[l]
-            = s.modFilterFrequency[l] = s.modFilterResonance[l] = s.modAmpLevel[l] = s.modEgRate[l] = 0.0f;
-    s.modNoiseLevel = s.modOsc4PwmPhase = s.modMasterPitch = s.modMasterPwmWidth = 0.0f;
-    s.modFilter3Frequency = s.modFilter3Resonance = s.modFilter3Mix = s.modAmpMasterLevel = 0.0f;
-    s.modExciterFrequency = s.modExciterMix = s.modEnhancerDelay = s.modEnhancerMix = 0.0f;
+    // C4: modulation matrix. Every destination starts each sample at zero;
+    // only the render writes them, so only those written in the previous
+    // sample need clearing.
+    for (int w = 0; w < modWrittenCount; ++w)
+        *modWritten[w] = 0.0f;
+    modWrittenCount = 0;
     for (int k = 0; k < 8; ++k)
     {
         // A slot at depth zero adds zero: skipping it changes no bit.
@@ -212,7 +209,9 @@ void ZalCore::runControlStage()
                              * s.modDestinationScale[k]
                          + s.modDestinationOffset[k])
                         * s.modDepthSmoothed[k];
-        *s.modDestination[k] += v;
+        float* destination = s.modDestination[k];
+        *destination += v;
+        modWritten[modWrittenCount++] = destination;
     }
 
     // C5: envelope generators.
