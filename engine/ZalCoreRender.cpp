@@ -6,10 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
-#define ZAL_HAS_MXCSR 1
-#endif
 
 namespace
 {
@@ -17,13 +14,11 @@ namespace
 class DenormalGuard
 {
 public:
-#if ZAL_HAS_MXCSR
     DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040); }
     ~DenormalGuard() { _mm_setcsr(saved); }
 
 private:
     unsigned saved;
-#endif
 };
 }
 
@@ -199,11 +194,14 @@ void ZalCore::runControlStage()
     for (int w = 0; w < modWrittenCount; ++w)
         *modWritten[w] = 0.0f;
     modWrittenCount = 0;
-    for (int k = 0; k < 8; ++k)
+    // A slot at depth zero adds zero: skipping it changes no bit.
+    const __m128 zero = _mm_setzero_ps();
+    unsigned live = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(s.modDepthSmoothed), zero)))
+                    | static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(s.modDepthSmoothed + 4), zero)))
+                          << 4;
+    for (; live != 0; live &= live - 1)
     {
-        // A slot at depth zero adds zero: skipping it changes no bit.
-        if (s.modDepthSmoothed[k] == 0.0f)
-            continue;
+        const int k = __builtin_ctz(live);
         const float v = ((*s.modSource2[k] * s.modSource2Scale[k] + s.modSource2Offset[k])
                              * (*s.modSource1[k] * s.modSource1Scale[k] + s.modSource1Offset[k])
                              * s.modDestinationScale[k]
@@ -219,17 +217,23 @@ void ZalCore::runControlStage()
     {
         int stage = s.egStage[k];
         stage = stage < 0 ? 0 : (stage > 4 ? 4 : stage);
+        const float runs = s.egStageRuns[stage];
         // An idle generator resting at zero stays there: its step would
         // compute the same zero again.
-        if (stage == 4 && s.egStageRuns[4] == 0.0f && s.egSegment[k] == 1.0f && s.egLevel[k] == 0.0f
+        if (stage == 4 && runs == 0.0f && s.egSegment[k] == 1.0f && s.egLevel[k] == 0.0f
             && *s.egStageFrom[4][k] == 0.0f && *s.egStageTo[4][k] == 0.0f)
             continue;
-        float xi = (s.egStageTime[stage][k] - s.modEgRate[k]) * 100.0f;
-        xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
-        const int i = static_cast<int>(xi);
-        const float* T = s.egStageRateTable[stage];
-        const float stageRate = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i)))
-                                * s.egStageRuns[stage];
+        // A stage that does not run (sustain) has a zero rate: every entry of
+        // the rate tables is finite, so the lookup times zero is zero.
+        float stageRate = 0.0f;
+        if (runs != 0.0f)
+        {
+            float xi = (s.egStageTime[stage][k] - s.modEgRate[k]) * 100.0f;
+            xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
+            const int i = static_cast<int>(xi);
+            const float* T = s.egStageRateTable[stage];
+            stageRate = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i))) * runs;
+        }
         const float segment = std::max(0.0f, s.egSegment[k] - stageRate);
         s.egSegment[k] = segment;
         const float e4 = segment * segment * segment * segment;
@@ -250,22 +254,26 @@ void ZalCore::runControlStage()
 void ZalCore::runLfos()
 {
     DspState& s = *dspState;
+    // Both LFOs as lanes 0 and 1 of one vector; lanes 2 and 3 are dropped.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 p = _mm_load_ps(s.lfoPhase);
+    const __m128 saw = _mm_sub_ps(one, p);
+    const __m128 triangle = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), p), one));
+    const __m128 square = _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(0.5f)), one);
+    const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(s.lfoSawWeight)),
+                                             _mm_mul_ps(triangle, _mm_load_ps(s.lfoTriWeight))),
+                                  _mm_mul_ps(square, _mm_load_ps(s.lfoSquareWeight)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoOutput), out);
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoPhase), _mm_add_ps(p, _mm_load_ps(s.lfoIncrement)));
     for (int l = 0; l < 2; ++l)
     {
-        float p = s.lfoPhase[l];
-        const float saw = 1.0f - p;
-        const float triangle = std::fabs(2.0f * p - 1.0f);
-        const float square = p < 0.5f ? 1.0f : 0.0f;
-        const float out = saw * s.lfoSawWeight[l] + triangle * s.lfoTriWeight[l] + square * s.lfoSquareWeight[l];
-        s.lfoOutput[l] = out;
         // The display reader clears these from another thread.
         std::atomic_ref<float> sum(s.lfoDisplaySum[l]);
         std::atomic_ref<int32_t> count(s.lfoDisplayCount[l]);
-        sum.store(sum.load(std::memory_order_relaxed) + out, std::memory_order_relaxed);
+        sum.store(sum.load(std::memory_order_relaxed) + s.lfoOutput[l], std::memory_order_relaxed);
         count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        p += s.lfoIncrement[l];
-        if (p >= 1.0f)
-            p -= std::floor(p);
-        s.lfoPhase[l] = p;
+        const float next = s.lfoPhase[l];
+        if (next >= 1.0f)
+            s.lfoPhase[l] = next - std::floor(next);
     }
 }
