@@ -2,6 +2,7 @@
 // control stage (vibrato, glide, pitch, modulation matrix, envelopes, LFOs).
 #include "engine/ZalCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -107,24 +108,23 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
     if (mayConsume && resyncPending.exchange(false, std::memory_order_acq_rel))
         resyncParameters();
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        if (n % chunkSize == 0)
+        if (mayConsume)
+            renderEvents(static_cast<unsigned>(start + chunkSize - 1));
+        // Routing changes only here (and in the resync above).
+        oscillatorBank.refreshReadOutputs(s);
+        const int end = std::min(numSamples, start + chunkSize);
+        for (int n = start; n < end; ++n)
         {
-            if (mayConsume)
-                renderEvents(static_cast<unsigned>(n + chunkSize - 1));
-            // Routing changes only here (and in the resync above).
-            oscillatorBank.refreshReadOutputs(s);
+            const float inL = inLeft[n];
+            const float inR = inRight[n];
+            runControlStage();
+            runOscillatorsAndFilters(waves, inL, inR);
+            runOutputStage(outputs[0][n], outputs[1][n]);
+            if (runningRamps != 0)
+                stepRamps();
         }
-        const float inL = inLeft[n];
-        const float inR = inRight[n];
-        runControlStage();
-        runOscillatorsAndFilters(waves, inL, inR);
-        float left, right;
-        runOutputStage(left, right);
-        outputs[0][n] = left;
-        outputs[1][n] = right;
-        stepRamps();
     }
     releaseFinishedRamps();
 
@@ -167,21 +167,31 @@ void ZalCore::runControlStage()
     std::atomic_ref<float>(s.vibrato).store((1.0f - c) * h + c * s.vibrato, std::memory_order_relaxed);
 
     // C2: glide.
-    float speed = s.glideSpeed;
-    if (s.glideMidiEnabled >= 0.5f)
-        speed *= s.glideInput;
-    if (s.glideSwitch == 0)
-        speed = 0.0f;
-    const float chosen = std::max(s.glideMinimumSpeed, speed) * 101.0f;
-    const int glideIndex = chosen > 0.0f ? (chosen < 100.0f ? static_cast<int>(chosen) : 100) : 0;
-    const float rate = tables[glideRateTable][glideIndex];
-    const float d = s.glideMode >= 0.5f ? rate * s.glideDirection * 12.0f : rate * s.glideDistance;
-    s.glideNote += d;
-    if ((d > 0.0f && !(s.targetNote > s.glideNote)) || (d < 0.0f && !(s.targetNote < s.glideNote)))
+    const float glideFactor = s.glideMode >= 0.5f ? s.glideDirection : s.glideDistance;
+    if (glideFactor == 0.0f)
     {
-        s.glideNote = s.targetNote;
-        s.glideDirection = 0.0f;
-        s.glideDistance = 0.0f;
+        // Nothing to glide: the step would be the finite rate times this
+        // signed zero, which is the zero itself.
+        s.glideNote += glideFactor;
+    }
+    else
+    {
+        float speed = s.glideSpeed;
+        if (s.glideMidiEnabled >= 0.5f)
+            speed *= s.glideInput;
+        if (s.glideSwitch == 0)
+            speed = 0.0f;
+        const float chosen = std::max(s.glideMinimumSpeed, speed) * 101.0f;
+        const int glideIndex = chosen > 0.0f ? (chosen < 100.0f ? static_cast<int>(chosen) : 100) : 0;
+        const float rate = tables[glideRateTable][glideIndex];
+        const float d = s.glideMode >= 0.5f ? rate * s.glideDirection * 12.0f : rate * s.glideDistance;
+        s.glideNote += d;
+        if ((d > 0.0f && !(s.targetNote > s.glideNote)) || (d < 0.0f && !(s.targetNote < s.glideNote)))
+        {
+            s.glideNote = s.targetNote;
+            s.glideDirection = 0.0f;
+            s.glideDistance = 0.0f;
+        }
     }
 
     // C3: pitch sum.
