@@ -37,18 +37,15 @@ private:
 
 namespace ladder_pair_detail
 {
-// w - w^3 / 4 with w = v clamped to -1..1 (not-a-number counts as -1).
-// Inside the range w is v itself; outside, the result is +-0.75. Choosing
-// afterwards keeps the clamp off the path from v to the result, and taking
-// the quarter of w rather than of the cube saves one more multiply on it;
-// neither changes a bit of the result (a power-of-two scale is exact).
+// w - w^3 / 4 with w = v clamped to -1..1 (not-a-number counts as -1:
+// maxps gives its second operand when the first is not a number). Clamping
+// first costs two operations where choosing afterwards cost six, and the
+// render is bound by how many vector operations it issues, not by this
+// chain's length.
 inline __m128 saturate(__m128 v)
 {
-    const __m128 inside = _mm_and_ps(_mm_cmple_ps(v, _mm_set1_ps(1.0f)), _mm_cmpge_ps(v, _mm_set1_ps(-1.0f)));
-    const __m128 above = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
-    const __m128 outside = _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(0.75f)), _mm_andnot_ps(above, _mm_set1_ps(-0.75f)));
-    const __m128 cubic = _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(v, v), _mm_mul_ps(v, _mm_set1_ps(0.25f))));
-    return _mm_or_ps(_mm_and_ps(inside, cubic), _mm_andnot_ps(inside, outside));
+    const __m128 w = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+    return _mm_sub_ps(w, _mm_mul_ps(_mm_mul_ps(w, w), _mm_mul_ps(w, _mm_set1_ps(0.25f))));
 }
 }
 

@@ -34,10 +34,10 @@ std::unique_ptr<DspState> zeroState()
 }
 }
 
-// Guards the reordered saturation: chosen after the cubic instead of
-// clamping first, it must give the plain formula's bits everywhere,
-// including the range ends, just outside them, tiny values, zeros of both
-// signs, infinities and not-a-number.
+// Guards the lane saturation: built from maxps/minps, whose answer for
+// not-a-number depends on the operands' order, it must give the plain
+// formula's bits everywhere, including the range ends, just outside them,
+// tiny values, zeros of both signs, infinities and not-a-number.
 TEST(LadderPair, SaturationMatchesThePlainFormulaBitForBit)
 {
     const float inf = std::numeric_limits<float>::infinity();
