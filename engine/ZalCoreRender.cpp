@@ -21,6 +21,32 @@ public:
 private:
     unsigned saved;
 };
+
+// Both LFOs as lanes 0 and 1 of one vector; lanes 2 and 3 are dropped.
+void stepLfos(DspState& s)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 p = _mm_load_ps(s.lfoPhase);
+    const __m128 saw = _mm_sub_ps(one, p);
+    const __m128 triangle = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), p), one));
+    const __m128 square = _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(0.5f)), one);
+    const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(s.lfoSawWeight)),
+                                             _mm_mul_ps(triangle, _mm_load_ps(s.lfoTriWeight))),
+                                  _mm_mul_ps(square, _mm_load_ps(s.lfoSquareWeight)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoOutput), out);
+    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoPhase), _mm_add_ps(p, _mm_load_ps(s.lfoIncrement)));
+    for (int l = 0; l < 2; ++l)
+    {
+        // The display reader clears these from another thread.
+        std::atomic_ref<float> sum(s.lfoDisplaySum[l]);
+        std::atomic_ref<int32_t> count(s.lfoDisplayCount[l]);
+        sum.store(sum.load(std::memory_order_relaxed) + s.lfoOutput[l], std::memory_order_relaxed);
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const float next = s.lfoPhase[l];
+        if (next >= 1.0f)
+            s.lfoPhase[l] = next - std::floor(next);
+    }
+}
 }
 
 float ZalCore::getLfoDisplayValue(int lfo)
@@ -258,32 +284,10 @@ void ZalCore::runControlStage()
     }
 
     // C6: LFOs.
-    runLfos();
+    stepLfos(s);
 }
 
 void ZalCore::runLfos()
 {
-    DspState& s = *dspState;
-    // Both LFOs as lanes 0 and 1 of one vector; lanes 2 and 3 are dropped.
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 p = _mm_load_ps(s.lfoPhase);
-    const __m128 saw = _mm_sub_ps(one, p);
-    const __m128 triangle = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), p), one));
-    const __m128 square = _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(0.5f)), one);
-    const __m128 out = _mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(s.lfoSawWeight)),
-                                             _mm_mul_ps(triangle, _mm_load_ps(s.lfoTriWeight))),
-                                  _mm_mul_ps(square, _mm_load_ps(s.lfoSquareWeight)));
-    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoOutput), out);
-    _mm_storel_pi(reinterpret_cast<__m64*>(s.lfoPhase), _mm_add_ps(p, _mm_load_ps(s.lfoIncrement)));
-    for (int l = 0; l < 2; ++l)
-    {
-        // The display reader clears these from another thread.
-        std::atomic_ref<float> sum(s.lfoDisplaySum[l]);
-        std::atomic_ref<int32_t> count(s.lfoDisplayCount[l]);
-        sum.store(sum.load(std::memory_order_relaxed) + s.lfoOutput[l], std::memory_order_relaxed);
-        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        const float next = s.lfoPhase[l];
-        if (next >= 1.0f)
-            s.lfoPhase[l] = next - std::floor(next);
-    }
+    stepLfos(*dspState);
 }
