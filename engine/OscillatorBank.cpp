@@ -5,6 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace oscillator_bank_detail
+{
+constexpr float noiseScale = 0.95f / 2147483648.0f;
+const LaneConstants laneConstants { { 1.0f, 1.0f, 1.0f, 1.0f },
+                                    { 0.25f, 0.25f, 0.25f, 0.25f },
+                                    { 8192.0f, 8192.0f, 8192.0f, 8192.0f },
+                                    { noiseScale, noiseScale, noiseScale, noiseScale },
+                                    { -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f },
+                                    { 1.0e9f, 1.0e9f, 1.0e9f, 1.0e9f },
+                                    { tableMask, tableMask, tableMask, tableMask },
+                                    { 1, 1, 1, 1 } };
+}
+
 namespace
 {
 using namespace oscillator_bank_detail;
@@ -49,6 +62,10 @@ void OscillatorBank::refreshReadOutputs(DspState& s)
             lanes |= 1u << (d2 & 3);
     }
     readBySource = lanes;
+    if ((lanes & ~complete) == 0)
+        return;
+    if (noiseUnsettled)
+        settleNoise(s);
     for (int o = 0; o < 4; ++o)
         if (((lanes & ~complete) >> o) & 1u)
             computeLane(s, o);
@@ -60,12 +77,56 @@ void OscillatorBank::computeLane(DspState& s, int o) const
     if (sawSlot[o] == nullptr)
         return; // no step has run yet: the outputs are still their reset values
     const float saw = readScalar(sawSlot[o], lastP1[o]);
-    const float pulse = saw - readScalar(sawSlot[o], lastP2[o]);
+    const float pulse = saw - readScalar(sawSlot[o], frac(lastP1[o] + width[o]));
     const float wave = readScalar(waveSlot[o], lastP1[o]) * waveGain[o] + extLeft[o] + extRight[o];
+    const float noise = s.noiseHeld[o];
     s.oscSawOut[o] = saw;
     s.oscPwmOut[o] = pulse;
     s.oscTriOut[o] = wave;
-    s.oscOut[o] = saw * sawLevel[o] + wave * waveLevel[o] + pulse * pulseLevel[o] + s.noiseOut[o] * noiseLevel[o];
+    s.noiseOut[o] = noise;
+    s.oscOut[o] = saw * sawLevel[o] + wave * waveLevel[o] + pulse * pulseLevel[o] + noise * noiseLevel[o];
+}
+
+// Every skipped step would have held (the hold step is 1 and the counter
+// never negative) and subtracted one again: that leaves the counter the same
+// after one step as after many, and the held value that of the latest step.
+void OscillatorBank::settleNoise(DspState& s)
+{
+    noiseUnsettled = false;
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_store_ps(s.noiseHoldCounter, _mm_sub_ps(_mm_add_ps(_mm_load_ps(s.noiseHoldCounter), one), one));
+    _mm_store_ps(s.noiseHeld, noiseValue(_mm_load_si128(reinterpret_cast<const __m128i*>(s.noiseStateB))));
+}
+
+ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const auto nonZero = [zero](__m128 x) { return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(x, zero))); };
+
+    // A read whose level is zero, or whose oscillator feeds neither path,
+    // cannot reach the output.
+    const unsigned heard1 = nonZero(out1), heard2 = nonZero(out2);
+    const unsigned heard = heard1 | heard2;
+    const unsigned sawOn = nonZero(saw), waveOn = nonZero(wave), pulseOn = nonZero(pulse);
+    readSaw = readBySource | (heard & (sawOn | pulseOn));
+    readPulse = readBySource | (heard & pulseOn);
+    readWave = readBySource | (heard & waveOn);
+
+    // Lean steps need every lane's value finite. The tables are, levels are
+    // clamped, and far below 1e30 the external inputs cannot overflow a sum.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 bound = _mm_set1_ps(1.0e30f);
+    const bool inputsTame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extLeft), magnitude), bound),
+                                                       _mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extRight), magnitude), bound)))
+                            == 15;
+    lean = readBySource == 0 && inputsTame;
+    complete = lean ? 0u : readSaw & readPulse & readWave;
+    sawHeard = (heard & sawOn) != 0;
+    waveHeard = (heard & waveOn) != 0;
+    pulseHeard = (heard & pulseOn) != 0;
+    noiseHeard = (heard & nonZero(noise)) != 0;
+    path1Heard = heard1 != 0;
+    path2Heard = heard2 != 0;
 }
 
 void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* noteIncrement, const float* fine,
@@ -120,7 +181,8 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     _mm_store_ps(sawLevel, saw);
     _mm_store_ps(waveLevel, wave);
     _mm_store_ps(pulseLevel, pulse);
-    _mm_store_ps(noiseLevel, clampUnit4(_mm_add_ps(load(s.noiseLevel), osc4Noise)));
+    const __m128 noise = clampUnit4(_mm_add_ps(load(s.noiseLevel), osc4Noise));
+    _mm_store_ps(noiseLevel, noise);
     const __m128 lofi = clampUnit4(_mm_add_ps(load(s.noiseLoFi), osc4LoFi));
     _mm_store_ps(holdStep, _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(39.0f), lofi))));
     _mm_store_ps(waveGain, load(s.oscWaveGain));
@@ -130,16 +192,15 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     _mm_store_ps(output1, out1);
     _mm_store_ps(output2, out2);
 
-    // A read whose level is zero, or whose oscillator feeds neither path,
-    // cannot reach the output.
-    const unsigned heard = static_cast<unsigned>(
-        _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(out1, zero), _mm_cmpneq_ps(out2, zero))));
-    const unsigned sawOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(saw, zero)));
-    const unsigned waveOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(wave, zero)));
-    const unsigned pulseOn = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(pulse, zero)));
-    readSaw = readBySource | (heard & (sawOn | pulseOn));
-    readPulse = readBySource | (heard & pulseOn);
-    readWave = readBySource | (heard & waveOn);
+    chooseWork(saw, wave, pulse, noise, out1, out2);
     anySync = _mm_movemask_ps(_mm_cmpneq_ps(load(s.oscSync), zero)) != 0;
-}
+    noFm = _mm_movemask_ps(_mm_cmpneq_ps(load(s.modFm), zero)) == 0;
 
+    // Lo-fi noise holds some steps; without it every step holds.
+    const bool everyStepHolds = _mm_movemask_ps(_mm_cmpeq_ps(load(holdStep), one)) == 15;
+    const bool quiet = lean && !noiseHeard && everyStepHolds;
+    if (!quiet && noiseUnsettled)
+        settleNoise(s);
+    noiseQuiet = quiet;
+    noiseUnsettled = noiseUnsettled || quiet;
+}

@@ -16,9 +16,10 @@
 
 // The four oscillators and the note clock, the oscillators as the four lanes
 // of SSE2 registers. Once per host sample setUp() fixes pitches, table slots
-// and levels, and which table reads can reach the output or a modulation
-// source; step() runs one oversampled step: reads, noise, mix, phases and
-// hard sync. All voice state stays in DspState, where the routing points.
+// and levels, and which table reads, mix terms and paths can reach the
+// output or a modulation source; step() runs one oversampled step: reads,
+// noise, mix, phases and hard sync. All voice state stays in DspState, where
+// the routing points.
 class OscillatorBank
 {
 public:
@@ -38,6 +39,8 @@ public:
 
 private:
     void computeLane(DspState& s, int o) const;
+    void settleNoise(DspState& s);
+    void chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2);
 
     const float* sawSlot[4] {};
     const float* waveSlot[4] {};
@@ -46,11 +49,23 @@ private:
     alignas(16) float holdStep[4] {};
     alignas(16) float waveGain[4] {}, extLeft[4] {}, extRight[4] {};
     alignas(16) float output1[4] {}, output2[4] {};
-    alignas(16) float lastP1[4] {}, lastP2[4] {}; // read positions of the latest step
+    alignas(16) float lastP1[4] {}; // read positions of the latest step
     unsigned readSaw = 0, readPulse = 0, readWave = 0; // lanes whose reads matter (bit per lane)
     unsigned readBySource = 0; // lanes a modulation source reads
     unsigned complete = 0;     // lanes whose outputs of the latest step are all computed
     bool anySync = false;
+    bool noFm = false; // no phase modulation: the read position is the phase
+
+    // Lean steps (no source reads an oscillator, inputs finite) only work
+    // out what reaches the paths: lanes nobody hears may hold any finite
+    // value, since they reach a path only as a zero of either sign, and a
+    // path sum that starts from +0 never depends on the sign of a zero.
+    bool lean = false;
+    bool sawHeard = false, waveHeard = false, pulseHeard = false, noiseHeard = false;
+    bool path1Heard = false, path2Heard = false;
+    // Lean steps with nobody hearing noise and no lo-fi hold skip the hold:
+    // the held value and counter are brought up to date when next needed.
+    bool noiseQuiet = false, noiseUnsettled = false;
 };
 
 // The step runs inside the render's oversampled loop, so it is inline.
@@ -58,6 +73,18 @@ namespace oscillator_bank_detail
 {
 constexpr int tableLength = 8192;
 constexpr int tableMask = tableLength - 1;
+
+// Four-lane constants, defined out of line so that they are read from
+// memory where they are used: when the compiler sees their value it
+// rebuilds them from a scalar, two instructions each time.
+struct alignas(16) LaneConstants
+{
+    float oneLanes[4], quarterLanes[4], lengthLanes[4], noiseScaleLanes[4], fracLowLanes[4], fracHighLanes[4];
+    int32_t maskLanes[4], oneIntLanes[4];
+};
+extern const LaneConstants laneConstants;
+ZAL_INLINE __m128 constant(const float (&v)[4]) { return _mm_load_ps(v); }
+ZAL_INLINE __m128i constant(const int32_t (&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); }
 
 // x - floor(x) without a library call; phases stay far inside int range.
 inline float frac(float x)
@@ -74,51 +101,81 @@ inline float frac(float x)
 // frac() on four lanes.
 ZAL_INLINE __m128 frac4(__m128 x)
 {
-    const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(x, _mm_set1_ps(-1.0e9f)), _mm_cmplt_ps(x, _mm_set1_ps(1.0e9f)));
+    const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(x, constant(laneConstants.fracLowLanes)), _mm_cmplt_ps(x, constant(laneConstants.fracHighLanes)));
     __m128i whole = _mm_cvttps_epi32(x);
     whole = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), x)));
     const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(whole));
-    return _mm_and_ps(_mm_and_ps(f, _mm_cmplt_ps(f, _mm_set1_ps(1.0f))), valid);
+    return _mm_and_ps(_mm_and_ps(f, _mm_cmplt_ps(f, constant(laneConstants.oneLanes))), valid);
 }
 
-// Table read at positions p (0 <= p < 1) on the lanes of `lanes`, 0 on the
-// others: j = trunc(8192 p), u = 8192 p - j, T[j] + (T[j + 1] - T[j]) u.
-struct Read
-{
-    __m128 value, fraction;
-    __m128i index;
-};
-
+// Table read at positions p (0 <= p < 1): j = trunc(8192 p), u = 8192 p - j,
+// T[j] + (T[j + 1] - T[j]) u.
 ZAL_INLINE float readLane(const float* slot, int32_t j, float u)
 {
     const float a = slot[j];
     return a + (slot[(j + 1) & tableMask] - a) * u;
 }
 
-ZAL_INLINE Read read4(const float* const* slots, __m128 p, unsigned lanes)
+// The read on the lanes of `lanes`, 0 on the others.
+ZAL_INLINE __m128 read4(const float* const* slots, __m128 p, unsigned lanes)
 {
-    const __m128 position = _mm_mul_ps(_mm_set1_ps(static_cast<float>(tableLength)), p);
-    const __m128i whole = _mm_cvttps_epi32(position);
-    Read r;
-    r.fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
-    r.index = _mm_and_si128(whole, _mm_set1_epi32(tableMask));
     if (lanes == 0)
-    {
-        r.value = _mm_setzero_ps();
-        return r;
-    }
+        return _mm_setzero_ps();
+    const __m128 position = _mm_mul_ps(constant(laneConstants.lengthLanes), p);
+    const __m128i whole = _mm_cvttps_epi32(position);
     alignas(16) int32_t j[4];
     alignas(16) float u[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(j), r.index);
-    _mm_store_ps(u, r.fraction);
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_and_si128(whole, constant(laneConstants.maskLanes)));
+    _mm_store_ps(u, _mm_sub_ps(position, _mm_cvtepi32_ps(whole)));
     // Scalar reads: SSE2 has no gather. Built from registers, not memory,
     // so that no wide load waits on four narrow stores.
     const float v0 = (lanes & 1u) != 0 ? readLane(slots[0], j[0], u[0]) : 0.0f;
     const float v1 = (lanes & 2u) != 0 ? readLane(slots[1], j[1], u[1]) : 0.0f;
     const float v2 = (lanes & 4u) != 0 ? readLane(slots[2], j[2], u[2]) : 0.0f;
     const float v3 = (lanes & 8u) != 0 ? readLane(slots[3], j[3], u[3]) : 0.0f;
-    r.value = _mm_setr_ps(v0, v1, v2, v3);
-    return r;
+    return _mm_setr_ps(v0, v1, v2, v3);
+}
+
+// The same read where only the lanes of `lanes` matter: lanes go in pairs,
+// a pair nobody needs gives 0, and the interpolation runs on all four lanes
+// at once. Slots are valid on every lane, so reading a lane nobody needs is
+// harmless.
+ZAL_INLINE __m128 readPairs(const float* const* slots, __m128 p, unsigned lanes)
+{
+    const __m128 position = _mm_mul_ps(constant(laneConstants.lengthLanes), p);
+    const __m128i whole = _mm_cvttps_epi32(position);
+    const __m128 u = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
+    const __m128i mask = constant(laneConstants.maskLanes);
+    const __m128i here = _mm_and_si128(whole, mask);
+    alignas(16) int32_t j[4], k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), here);
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(_mm_add_epi32(here, constant(laneConstants.oneIntLanes)), mask));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    if ((lanes & 3u) != 0)
+    {
+        a = _mm_unpacklo_ps(_mm_load_ss(slots[0] + j[0]), _mm_load_ss(slots[1] + j[1]));
+        b = _mm_unpacklo_ps(_mm_load_ss(slots[0] + k[0]), _mm_load_ss(slots[1] + k[1]));
+    }
+    if ((lanes & 12u) != 0)
+    {
+        a = _mm_movelh_ps(a, _mm_unpacklo_ps(_mm_load_ss(slots[2] + j[2]), _mm_load_ss(slots[3] + j[3])));
+        b = _mm_movelh_ps(b, _mm_unpacklo_ps(_mm_load_ss(slots[2] + k[2]), _mm_load_ss(slots[3] + k[3])));
+    }
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), u));
+}
+
+// 0 + c[0] + c[1] + c[2] + c[3], in that order.
+ZAL_INLINE float laneSum(__m128 c)
+{
+    alignas(16) float v[4];
+    _mm_store_ps(v, c);
+    return 0.0f + v[0] + v[1] + v[2] + v[3];
+}
+
+// The noise generator's raw value.
+ZAL_INLINE __m128 noiseValue(__m128i b)
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(b), constant(laneConstants.noiseScaleLanes));
 }
 
 // Adds one step to a phase and wraps with floor, so increments of one or
@@ -144,19 +201,9 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
 {
     using namespace oscillator_bank_detail;
     const __m128 phase = _mm_load_ps(s.oscPhase);
-    const __m128 p1 = frac4(_mm_add_ps(phase, _mm_load_ps(s.modFm)));
-    const __m128 p2 = frac4(_mm_add_ps(p1, _mm_load_ps(width)));
+    // Phases stay in 0..1 (never -0), where frac() changes nothing.
+    const __m128 p1 = noFm ? phase : frac4(_mm_add_ps(phase, _mm_load_ps(s.modFm)));
     _mm_store_ps(lastP1, p1);
-    _mm_store_ps(lastP2, p2);
-
-    const Read sawRead = read4(sawSlot, p1, readSaw);
-    _mm_store_si128(reinterpret_cast<__m128i*>(s.oscReadIndex), sawRead.index);
-    _mm_store_ps(s.oscReadFraction, sawRead.fraction);
-    const __m128 saw = sawRead.value;
-    const __m128 pulse = _mm_sub_ps(saw, read4(sawSlot, p2, readPulse).value);
-    const __m128 wave = _mm_add_ps(_mm_add_ps(_mm_mul_ps(read4(waveSlot, p1, readWave).value, _mm_load_ps(waveGain)),
-                                              _mm_load_ps(extLeft)),
-                                   _mm_load_ps(extRight));
 
     // Noise runs on every lane whatever its level, so that the sequence
     // never depends on the levels.
@@ -166,32 +213,70 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     b = _mm_add_epi32(b, a);
     _mm_store_si128(reinterpret_cast<__m128i*>(s.noiseStateA), a);
     _mm_store_si128(reinterpret_cast<__m128i*>(s.noiseStateB), b);
-    const __m128 raw = _mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(0.95f / 2147483648.0f));
-    __m128 counter = _mm_add_ps(_mm_load_ps(s.noiseHoldCounter), _mm_load_ps(holdStep));
-    const __m128 hold = _mm_cmpge_ps(counter, _mm_set1_ps(1.0f));
-    const __m128 held = _mm_or_ps(_mm_and_ps(hold, raw), _mm_andnot_ps(hold, _mm_load_ps(s.noiseHeld)));
-    counter = _mm_or_ps(_mm_and_ps(hold, _mm_sub_ps(counter, _mm_set1_ps(1.0f))), _mm_andnot_ps(hold, counter));
-    _mm_store_ps(s.noiseHoldCounter, counter);
-    _mm_store_ps(s.noiseHeld, held);
+    __m128 held = _mm_setzero_ps();
+    if (!noiseQuiet)
+    {
+        __m128 counter = _mm_add_ps(_mm_load_ps(s.noiseHoldCounter), _mm_load_ps(holdStep));
+        const __m128 hold = _mm_cmpge_ps(counter, constant(laneConstants.oneLanes));
+        held = _mm_or_ps(_mm_and_ps(hold, noiseValue(b)), _mm_andnot_ps(hold, _mm_load_ps(s.noiseHeld)));
+        counter = _mm_or_ps(_mm_and_ps(hold, _mm_sub_ps(counter, constant(laneConstants.oneLanes))), _mm_andnot_ps(hold, counter));
+        _mm_store_ps(s.noiseHoldCounter, counter);
+        _mm_store_ps(s.noiseHeld, held);
+    }
 
-    const __m128 out = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(sawLevel)),
-                                                        _mm_mul_ps(wave, _mm_load_ps(waveLevel))),
-                                             _mm_mul_ps(pulse, _mm_load_ps(pulseLevel))),
-                                  _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
-    _mm_store_ps(s.oscSawOut, saw);
-    _mm_store_ps(s.oscPwmOut, pulse);
-    _mm_store_ps(s.oscTriOut, wave);
-    _mm_store_ps(s.noiseOut, held);
-    _mm_store_ps(s.oscOut, out);
-    complete = readSaw & readPulse & readWave;
+    if (lean)
+    {
+        // Only the terms and paths someone hears; values of unheard lanes
+        // are finite, so they reach the paths as zeros.
+        __m128 out = _mm_setzero_ps(), saw = _mm_setzero_ps();
+        if (readSaw != 0)
+        {
+            saw = readPairs(sawSlot, p1, readSaw);
+            if (sawHeard)
+                out = _mm_mul_ps(saw, _mm_load_ps(sawLevel));
+        }
+        if (waveHeard)
+        {
+            const __m128 wave = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(readPairs(waveSlot, p1, readWave), _mm_load_ps(waveGain)), _mm_load_ps(extLeft)),
+                _mm_load_ps(extRight));
+            out = _mm_add_ps(out, _mm_mul_ps(wave, _mm_load_ps(waveLevel)));
+        }
+        if (pulseHeard)
+        {
+            const __m128 p2 = frac4(_mm_add_ps(p1, _mm_load_ps(width)));
+            const __m128 pulse = _mm_sub_ps(saw, readPairs(sawSlot, p2, readPulse));
+            out = _mm_add_ps(out, _mm_mul_ps(pulse, _mm_load_ps(pulseLevel)));
+        }
+        if (noiseHeard)
+            out = _mm_add_ps(out, _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
+        const __m128 quarter = _mm_mul_ps(constant(laneConstants.quarterLanes), out);
+        path1 = path1Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output1))) : 0.0f;
+        path2 = path2Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2))) : 0.0f;
+    }
+    else
+    {
+        const __m128 saw = read4(sawSlot, p1, readSaw);
+        const __m128 p2 = frac4(_mm_add_ps(p1, _mm_load_ps(width)));
+        const __m128 pulse = _mm_sub_ps(saw, read4(sawSlot, p2, readPulse));
+        const __m128 wave = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(read4(waveSlot, p1, readWave), _mm_load_ps(waveGain)), _mm_load_ps(extLeft)),
+            _mm_load_ps(extRight));
+        const __m128 out = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(sawLevel)),
+                                                            _mm_mul_ps(wave, _mm_load_ps(waveLevel))),
+                                                 _mm_mul_ps(pulse, _mm_load_ps(pulseLevel))),
+                                      _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
+        _mm_store_ps(s.oscSawOut, saw);
+        _mm_store_ps(s.oscPwmOut, pulse);
+        _mm_store_ps(s.oscTriOut, wave);
+        _mm_store_ps(s.noiseOut, held);
+        _mm_store_ps(s.oscOut, out);
 
-    // The paths add the lanes in oscillator order.
-    const __m128 quarter = _mm_mul_ps(_mm_set1_ps(0.25f), out);
-    alignas(16) float c1[4], c2[4];
-    _mm_store_ps(c1, _mm_mul_ps(quarter, _mm_load_ps(output1)));
-    _mm_store_ps(c2, _mm_mul_ps(quarter, _mm_load_ps(output2)));
-    path1 = 0.0f + c1[0] + c1[1] + c1[2] + c1[3];
-    path2 = 0.0f + c2[0] + c2[1] + c2[2] + c2[3];
+        // The paths add the lanes in oscillator order.
+        const __m128 quarter = _mm_mul_ps(constant(laneConstants.quarterLanes), out);
+        path1 = laneSum(_mm_mul_ps(quarter, _mm_load_ps(output1)));
+        path2 = laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2)));
+    }
 
     // Wrap times are read only by hard sync, in the step that computes them:
     // without sync their divisions are skipped.
@@ -199,7 +284,7 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
 
     const __m128 increment = _mm_load_ps(s.oscIncrement);
     __m128 next = _mm_add_ps(phase, increment);
-    const __m128 wrapped = _mm_cmpge_ps(next, _mm_set1_ps(1.0f));
+    const __m128 wrapped = _mm_cmpge_ps(next, constant(laneConstants.oneLanes));
     // Phases are positive here, so truncation is the floor.
     next = _mm_sub_ps(next, _mm_and_ps(wrapped, _mm_cvtepi32_ps(_mm_cvttps_epi32(next))));
     _mm_store_ps(s.oscPhase, next);

@@ -2,6 +2,7 @@
 #include "engine/OscillatorBank.h"
 
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -34,17 +35,33 @@ struct BankFixture
     }
 
     // One host sample of `steps` oversampled steps; the path sums.
-    void runSample(float* path1, float* path2, int steps = 4)
+    void runSample(float* path1, float* path2, int steps = 4, float inputLeft = 0.25f, float inputRight = -0.5f)
     {
         bank.refreshReadOutputs(s);
         bank.setUp(s, ZalCore::readyWaveTables(), fx.core().tables[ZalCore::noteIncrementTable],
-                   fx.core().tables[ZalCore::fineTuneTable], steps, 0.25f, -0.5f);
+                   fx.core().tables[ZalCore::fineTuneTable], steps, inputLeft, inputRight);
         for (int step = 0; step < steps; ++step)
             bank.step(s, path1[step], path2[step]);
     }
 };
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Runs two fixtures side by side; the number of path values that differ in
+// any bit.
+int pathDifferences(BankFixture& a, BankFixture& b, int samples, float inputLeft = 0.25f, float inputRight = -0.5f)
+{
+    int differences = 0;
+    for (int sample = 0; sample < samples; ++sample)
+    {
+        float a1[4], a2[4], b1[4], b2[4];
+        a.runSample(a1, a2, 4, inputLeft, inputRight);
+        b.runSample(b1, b2, 4, inputLeft, inputRight);
+        for (int k = 0; k < 4; ++k)
+            differences += !sameBits(a1[k], b1[k]) || !sameBits(a2[k], b2[k]);
+    }
+    return differences;
+}
 }
 
 // Guards the skipped table reads: an oscillator whose levels are zero or
@@ -66,6 +83,39 @@ TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
         { "pulse only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = 0.0f; } },
         { "waveform 2 only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
         { "saw only", [](DspState& s, int o) { s.oscTriLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
+        { "noise only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
+        { "no noise anywhere",
+          [](DspState& s, int) {
+              for (float& level : s.noiseLevel)
+                  level = 0.0f;
+          } },
+        { "lo-fi noise nobody hears",
+          [](DspState& s, int o) {
+              for (float& level : s.noiseLevel)
+                  level = 0.0f;
+              s.noiseLoFi[o] = 0.6f;
+          } },
+        { "output 2 silent everywhere",
+          [](DspState& s, int o) {
+              for (float& output : s.oscOutput2)
+                  output = 0.0f;
+              s.oscOutput1[o] = 0.0f;
+          } },
+        { "waveform 2 heard on output 2 alone",
+          [](DspState& s, int o) {
+              for (float& level : s.oscTriLevel)
+                  level = 0.0f;
+              s.oscTriLevel[o] = 0.5f;
+              s.oscOutput1[o] = 0.0f;
+              s.oscOutput2[o] = 1.0f;
+          } },
+        { "phase modulation", [](DspState& s, int o) { s.modFm[o] = 0.37f; } },
+        { "external input", [](DspState& s, int o) { s.oscExtLeftGain[o] = 2.0f; s.oscExtRightGain[o] = 1.0f; } },
+        { "external input unheard",
+          [](DspState& s, int o) {
+              s.oscExtLeftGain[o] = 2.0f;
+              s.oscTriLevel[o] = 0.0f;
+          } },
     };
     for (const Case& c : cases)
     {
@@ -75,18 +125,84 @@ TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
             c.silence(skipped.s, lane);
             c.silence(forced.s, lane);
             forced.s.modSource1[0] = &forced.s.oscOut[lane];
-            int differences = 0;
-            for (int sample = 0; sample < 300; ++sample)
-            {
-                float a1[4], a2[4], b1[4], b2[4];
-                skipped.runSample(a1, a2);
-                forced.runSample(b1, b2);
-                for (int k = 0; k < 4; ++k)
-                    differences += !sameBits(a1[k], b1[k]) || !sameBits(a2[k], b2[k]);
-            }
-            EXPECT_EQ(differences, 0) << c.name << ", oscillator " << lane + 1;
+            EXPECT_EQ(pathDifferences(skipped, forced, 300), 0) << c.name << ", oscillator " << lane + 1;
         }
     }
+}
+
+// Guards the shortcuts that assume finite values: an input that is not a
+// number, infinite, or so large that its two channels overflow a sum must
+// reach the paths exactly as when every read is computed, even on a lane
+// nobody hears.
+TEST(OscillatorBank, ExtremeInputsReachThePathsAsAlways)
+{
+    const float inputs[][2] = { { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                                { 0.0f, std::numeric_limits<float>::infinity() },
+                                { 1.0e38f, 1.0e38f } };
+    for (const auto& input : inputs)
+    {
+        BankFixture skipped, forced;
+        // Waveform 2 heard nowhere, its inputs on an unheard lane.
+        for (BankFixture* f : { &skipped, &forced })
+        {
+            for (float& level : f->s.oscTriLevel)
+                level = 0.0f;
+            f->s.oscOutput1[1] = f->s.oscOutput2[1] = 0.0f;
+            f->s.oscExtLeftGain[1] = f->s.oscExtRightGain[1] = 2.0f;
+        }
+        forced.s.modSource1[0] = &forced.s.oscOut[3];
+        EXPECT_EQ(pathDifferences(skipped, forced, 50, input[0], input[1]), 0) << input[0] << ", " << input[1];
+    }
+}
+
+// Guards the deferred noise hold: after a stretch where nobody hears noise,
+// noise that becomes audible (by a level or by a modulation source reading
+// it) continues exactly where the generator would have been.
+TEST(OscillatorBank, NoiseResumesWhereItWouldHaveBeen)
+{
+    BankFixture skipped, forced;
+    forced.s.modSource1[0] = &forced.s.oscOut[0];
+    // Lo-fi first, so that the hold counters hold fractions, then no lo-fi.
+    for (BankFixture* f : { &skipped, &forced })
+        for (int o = 0; o < 4; ++o)
+            f->s.noiseLevel[o] = 0.0f, f->s.noiseLoFi[o] = 0.3f;
+    ASSERT_EQ(pathDifferences(skipped, forced, 13), 0);
+    for (BankFixture* f : { &skipped, &forced })
+        for (float& lofi : f->s.noiseLoFi)
+            lofi = 0.0f;
+    ASSERT_EQ(pathDifferences(skipped, forced, 97), 0);
+
+    // A source reads the noise: it must see the latest step's held value.
+    skipped.s.modSource2[4] = &skipped.s.noiseOut[3];
+    forced.s.modSource2[4] = &forced.s.noiseOut[3];
+    skipped.bank.refreshReadOutputs(skipped.s);
+    forced.bank.refreshReadOutputs(forced.s);
+    EXPECT_TRUE(sameBits(skipped.s.noiseOut[3], forced.s.noiseOut[3]));
+    for (int o = 0; o < 4; ++o)
+        EXPECT_TRUE(sameBits(skipped.s.noiseHoldCounter[o], forced.s.noiseHoldCounter[o])) << "oscillator " << o + 1;
+
+    // Silent again for a while, then heard through a level, with lo-fi hold.
+    skipped.s.modSource2[4] = &skipped.s.modSink;
+    forced.s.modSource2[4] = &forced.s.modSink;
+    ASSERT_EQ(pathDifferences(skipped, forced, 51), 0);
+    for (BankFixture* f : { &skipped, &forced })
+    {
+        f->s.noiseLevel[2] = 0.8f;
+        f->s.noiseLoFi[2] = 0.3f;
+    }
+    EXPECT_EQ(pathDifferences(skipped, forced, 200), 0);
+    for (int o = 0; o < 4; ++o)
+        EXPECT_TRUE(sameBits(skipped.s.noiseHoldCounter[o], forced.s.noiseHoldCounter[o])) << "oscillator " << o + 1;
+}
+
+// Guards the phase modulation input: with it the paths must change (a
+// shortcut that took the read position for the phase would leave them).
+TEST(OscillatorBank, PhaseModulationMovesTheReads)
+{
+    BankFixture plain, modulated;
+    for (float& fm : modulated.s.modFm)
+        fm = 0.37f;
+    EXPECT_GT(pathDifferences(plain, modulated, 50), 150);
 }
 
 // Guards the catch-up when a modulation source is pointed at an oscillator
