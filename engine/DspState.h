@@ -89,8 +89,9 @@ struct alignas(16) DspState
 
     int32_t filter3Stages;
     float filter3State[25];
-    // The chain's update for the latest sample runs at the start of the next:
-    // its new entry 0 and coefficient. Cleared with the state.
+    // How many of the chain's updates wait in filter3QueuedInput (below);
+    // filter3PendingInput and filter3PendingCoefficient are no longer used.
+    // Cleared with the state.
     int32_t filter3UpdatePending;
     float filter3PendingInput, filter3PendingCoefficient;
     float filter3Enabled, filter3EnabledSmoothed;
@@ -166,4 +167,9 @@ struct alignas(16) DspState
     int32_t tailSamplesLeft, tailLength;
     bool idle;
     int32_t notePending; // set by producers, cleared by the render: atomic access only
+
+    // Filter 3's chain updates not yet run, oldest first; their count is
+    // filter3UpdatePending. Whether the latest sample read the chain's tap.
+    alignas(16) float filter3QueuedInput[4], filter3QueuedCoefficient[4];
+    int32_t filter3TapRead;
 };
