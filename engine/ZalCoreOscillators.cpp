@@ -3,6 +3,8 @@
 // all-pass chain.
 #include "engine/ZalCore.h"
 
+#include "engine/AllPassChain.h"
+
 #include <cmath>
 
 #include <emmintrin.h>
@@ -13,52 +15,6 @@ float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 float clampSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
 // Not-a-number ends at the lower limit, so an index is always valid.
 float clampPitch(float x) { return x > 0.0f ? (x < 172.0f ? x : 172.0f) : 0.0f; }
-
-// Filter 3's 24-stage all-pass chain, updated for the previous sample in
-// slices spread over the oversampled steps. Stage k becomes
-// old[k-1] - c * new[k-1] + c * old[k], with new[0] the chain's new input.
-// The old entries and their products with c are taken before any entry is
-// replaced, four at a time (each lane does the same multiply as a scalar
-// would), so each stage is left with its one dependent multiply and two adds.
-class AllPassChainUpdate
-{
-public:
-    static constexpr int stages = 24;
-
-    // Nothing is read or written unless an update is pending.
-    AllPassChainUpdate(DspState& s, bool pending)
-        : state(s.filter3State), c(s.filter3PendingCoefficient), previous(s.filter3PendingInput)
-    {
-        if (!pending)
-            return;
-        const __m128 c4 = _mm_set1_ps(c);
-        for (int k = 0; k < stages; k += 4)
-        {
-            _mm_store_ps(old + k, _mm_loadu_ps(state + k));
-            _mm_store_ps(scaled + k, _mm_mul_ps(c4, _mm_loadu_ps(state + k + 1)));
-        }
-        state[0] = previous;
-    }
-
-    // Stages first to first + Count - 1 (a constant count, so the slice
-    // unrolls with the latest new value in a register).
-    template <int Count>
-    void run(int first)
-    {
-#pragma GCC unroll 24
-        for (int k = first; k < first + Count; ++k)
-        {
-            previous = old[k - 1] - c * previous + scaled[k - 1];
-            state[k] = previous;
-        }
-    }
-
-private:
-    float* const state;
-    const float c;
-    float previous;                                  // the latest stage's new value
-    alignas(16) float old[stages], scaled[stages];   // entries 0..23; c times entries 1..24
-};
 
 // The decimation low-pass on paths A and B as lanes 0 and 1 (the same
 // operations in the same order per lane as the scalar form).
@@ -101,6 +57,17 @@ private:
     __m128 x1, x2, y1, y2;
 };
 
+// Runs the updates waiting in the queue one after the other, now.
+void runQueuedChainUpdates(DspState& s, int count)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        AllPassChainUpdate update(s.filter3State, s.filter3QueuedInput[j], s.filter3QueuedCoefficient[j]);
+        update.run<all_pass_chain::stages>(1);
+    }
+    s.filter3UpdatePending = 0;
+}
+
 // The oversampled steps of one host sample, for a fixed number of steps.
 // Pointers that stay put for the whole sample are read once into locals:
 // the ladders' and oscillators' vector stores may alias anything, which
@@ -108,9 +75,6 @@ private:
 template <int Steps>
 void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, const float outGain[2])
 {
-    constexpr int slice = AllPassChainUpdate::stages / Steps;
-    static_assert(slice * Steps == AllPassChainUpdate::stages);
-
     float* const* route = s.filterRoute;
     const float* const tap1 = s.filterOutputTap[0];
     const float* const tap2 = s.filterOutputTap[1];
@@ -124,23 +88,46 @@ void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, cons
 
     // One loop for oscillators and filters, so the processor overlaps the
     // next step's oscillators with the filters' chain of dependent steps.
+    // Filter 3's chain updates (all 24 stages run whatever the tap) are
+    // spread over the steps too: they depend on neither the oscillators nor
+    // the filters and fill the time those wait on each other. While the tap
+    // goes unread they wait until four can run at once; while it is read,
+    // the latest sample's update runs here, before the tap is next read.
     LadderPair::State filters = ladders.load(s);
-    // Filter 3's chain update for the previous sample (all 24 stages run
-    // whatever the tap) is spread over the steps: it depends on neither the
-    // oscillators nor the filters and fills the time they wait on each other.
-    const bool chainPending = s.filter3UpdatePending != 0;
-    AllPassChainUpdate chain(s, chainPending);
+    const auto runLoop = [&](auto&& chainSlice) {
 #pragma GCC unroll 4
-    for (int step = 0; step < Steps; ++step)
+        for (int step = 0; step < Steps; ++step)
+        {
+            chainSlice(step);
+            bank.step(s, path1[step], path2[step]);
+            ladders.step(filters, s, path1[step], connectionA[step]);
+            tapped1[step] = *tap1;
+            tapped2[step] = *tap2;
+        }
+    };
+    const int queued = s.filter3UpdatePending;
+    if (queued == 4)
     {
-        if (chainPending)
-            chain.run<slice>(step * slice + 1);
-        bank.step(s, path1[step], path2[step]);
-        ladders.step(filters, s, path1[step], connectionA[step]);
-        tapped1[step] = *tap1;
-        tapped2[step] = *tap2;
+        constexpr int slice = AllPassChainBatch::times / Steps;
+        static_assert(slice * Steps == AllPassChainBatch::times);
+        AllPassChainBatch batch(s.filter3State, s.filter3QueuedInput, s.filter3QueuedCoefficient);
+        runLoop([&](int step) { batch.run<slice>(step * slice); });
+        s.filter3UpdatePending = 0;
     }
-    s.filter3UpdatePending = 0;
+    else if (queued > 0 && s.filter3TapRead != 0)
+    {
+        constexpr int slice = all_pass_chain::stages / Steps;
+        static_assert(slice * Steps == all_pass_chain::stages);
+        runQueuedChainUpdates(s, queued - 1);
+        AllPassChainUpdate update(s.filter3State, s.filter3QueuedInput[queued - 1],
+                                  s.filter3QueuedCoefficient[queued - 1]);
+        runLoop([&](int step) { update.run<slice>(step * slice + 1); });
+        s.filter3UpdatePending = 0;
+    }
+    else
+    {
+        runLoop([](int) {});
+    }
     ladders.store(filters, s);
 
     // Routing: filter 1's output (route 0) and oscillator path 2 (route 1)
@@ -223,13 +210,15 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const float m = clampSigned(s.filter3MixSmoothed + s.modFilter3Mix);
     const float e = clampSigned(s.filter3ResonanceSmoothed + s.modFilter3Resonance);
     float wet, chainInput;
-    if (m == 0.0f && e == 0.0f)
+    s.filter3TapRead = m == 0.0f && e == 0.0f ? 0 : 1;
+    if (s.filter3TapRead == 0)
     {
         wet = clampSigned(x);
         chainInput = x;
     }
     else
     {
+        runQueuedChainUpdates(s, s.filter3UpdatePending);
         const float tap = s.filter3State[stages];
         wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
         chainInput = x + e * tap;
@@ -237,10 +226,10 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     s.ampInput[0] = x + s.filter3EnabledSmoothed * (wet - x);
     const float f = clampUnit(s.filter3FrequencySmoothed + s.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
-    // The chain's update waits for the next sample's steps, where it
-    // overlaps that sample's oscillators and filters instead of delaying them.
-    s.filter3PendingInput = chainInput;
-    s.filter3PendingCoefficient = c;
-    s.filter3UpdatePending = 1;
+    // The chain's update waits at least for the next sample's steps, where
+    // it overlaps that sample's oscillators and filters instead of delaying them.
+    s.filter3QueuedInput[s.filter3UpdatePending] = chainInput;
+    s.filter3QueuedCoefficient[s.filter3UpdatePending] = c;
+    ++s.filter3UpdatePending;
     s.ampInput[1] = s.decimatedB;
 }
