@@ -13,8 +13,23 @@ namespace
 {
 float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 float clampSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
-// Not-a-number ends at the lower limit, so an index is always valid.
-float clampPitch(float x) { return x > 0.0f ? (x < 172.0f ? x : 172.0f) : 0.0f; }
+
+// Per lane x > 0 ? (x < limit ? x : limit) : 0, as the scalar clamps: minps
+// picks its second operand unless the first is less. Not-a-number ends at 0,
+// so a table index is always valid.
+__m128 clampFromZero(__m128 x, __m128 limit)
+{
+    return _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_min_ps(x, limit));
+}
+
+// table[i] + (table[i + 1] - table[i]) * phi, filter 1's index in lane 0 and
+// filter 2's in lane 1.
+__m128 lerpPair(const float* table, int i0, int i1, __m128 phi)
+{
+    const __m128 low = _mm_setr_ps(table[i0], table[i1], 0.0f, 0.0f);
+    const __m128 high = _mm_setr_ps(table[i0 + 1], table[i1 + 1], 0.0f, 0.0f);
+    return _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), phi));
+}
 
 // The decimation low-pass on paths A and B as lanes 0 and 1 (the same
 // operations in the same order per lane as the scalar form).
@@ -158,35 +173,42 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
 
     oscillatorBank.setUp(s, waves, tables[noteIncrementTable], tables[fineTuneTable], steps, inputLeft, inputRight);
 
-    // Filter control, once per host sample.
-    const float* T = tables[filterTTable];
-    const float* G = tables[filterGTable];
-    const float* A = tables[filterATable];
-    float g[2], a[2], q[2], inGain[2], outGain[2];
-    for (int f = 0; f < 2; ++f)
-    {
-        const float c = clampPitch(24.0f + s.filterCutoffSmoothed[f] + s.filterTypeA[f]
-                                   + s.breath * *s.filterBreathSubModSource[f] * s.filterBreathSmoothed[f]
-                                   + 1.25f * s.filterKeyTrackSmoothed[f] * (s.pitch - 60.0f) + s.modFilterFrequency[f]);
-        const int i = static_cast<int>(c);
-        const float phi = c - static_cast<float>(i);
-        const float t = T[i] + (T[i + 1] - T[i]) * phi;
-        g[f] = G[i] + (G[i + 1] - G[i]) * phi;
-        a[f] = A[i] + (A[i + 1] - A[i]) * phi;
-        const float rho = clampUnit(s.filterResonanceSmoothed[f] + s.modFilterResonance[f]);
-        const float r = rho * rho;
-        const float feedback = r * *s.filterTypeGainSource[f];
-        q[f] = feedback > 0.0f ? (feedback < s.filterTypeB[f] ? feedback : s.filterTypeB[f]) : 0.0f;
-        if (s.filterTypeFlag[f] != 0)
-        {
-            inGain[f] = 2.0f - (1.0f - r) * (1.0f - r);
-            outGain[f] = 1.0f + 1.1f * r + s.filterTypeC[f] * r * t;
-        }
-        else
-        {
-            inGain[f] = outGain[f] = 1.0f;
-        }
-    }
+    // Filter control, once per host sample, filters 1 and 2 in lanes 0 and 1
+    // (each lane does the scalar form's operations in its order).
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 base = _mm_add_ps(_mm_add_ps(_mm_set1_ps(24.0f), _mm_load_ps(s.filterCutoffSmoothed)),
+                                   _mm_load_ps(s.filterTypeA));
+    const __m128 subMod = _mm_setr_ps(*s.filterBreathSubModSource[0], *s.filterBreathSubModSource[1], 0.0f, 0.0f);
+    const __m128 breath = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(s.breath), subMod), _mm_load_ps(s.filterBreathSmoothed));
+    const __m128 keyTrack = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1.25f), _mm_load_ps(s.filterKeyTrackSmoothed)),
+                                       _mm_set1_ps(s.pitch - 60.0f));
+    const __m128 cutoff = clampFromZero(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(base, breath), keyTrack), _mm_load_ps(s.modFilterFrequency)),
+        _mm_set1_ps(172.0f));
+    const __m128i index = _mm_cvttps_epi32(cutoff);
+    const int i0 = _mm_cvtsi128_si32(index);
+    const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 phi = _mm_sub_ps(cutoff, _mm_cvtepi32_ps(index));
+    const __m128 t = lerpPair(tables[filterTTable], i0, i1, phi);
+    const __m128 rho = clampFromZero(_mm_add_ps(_mm_load_ps(s.filterResonanceSmoothed), _mm_load_ps(s.modFilterResonance)),
+                                     one);
+    const __m128 r = _mm_mul_ps(rho, rho);
+    const __m128 feedback =
+        _mm_mul_ps(r, _mm_setr_ps(*s.filterTypeGainSource[0], *s.filterTypeGainSource[1], 0.0f, 0.0f));
+    // Filters whose type has no flag keep unit gains.
+    const __m128 flagged = _mm_castsi128_ps(_mm_cmpeq_epi32(
+        _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(s.filterTypeFlag)), _mm_setzero_si128()),
+        _mm_setzero_si128()));
+    const __m128 oneMinusR = _mm_sub_ps(one, r);
+    const __m128 flaggedIn = _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(oneMinusR, oneMinusR));
+    const __m128 flaggedOut = _mm_add_ps(_mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(1.1f), r)),
+                                         _mm_mul_ps(_mm_mul_ps(_mm_load_ps(s.filterTypeC), r), t));
+    alignas(16) float g[4], a[4], q[4], inGain[4], outGain[4];
+    _mm_store_ps(g, lerpPair(tables[filterGTable], i0, i1, phi));
+    _mm_store_ps(a, lerpPair(tables[filterATable], i0, i1, phi));
+    _mm_store_ps(q, clampFromZero(feedback, _mm_load_ps(s.filterTypeB)));
+    _mm_store_ps(inGain, _mm_or_ps(_mm_and_ps(flagged, flaggedIn), _mm_andnot_ps(flagged, one)));
+    _mm_store_ps(outGain, _mm_or_ps(_mm_and_ps(flagged, flaggedOut), _mm_andnot_ps(flagged, one)));
     const auto readsHighOrBand = [&s](const float* tap) {
         return (tap >= s.filterHp12Out && tap < s.filterHp12Out + 4) || (tap >= s.filterBp12Out && tap < s.filterBp12Out + 4);
     };
