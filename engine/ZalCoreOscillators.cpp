@@ -109,7 +109,7 @@ void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, cons
     // goes unread they wait until four can run at once; while it is read,
     // the latest sample's update runs here, before the tap is next read.
     LadderPair::State filters = ladders.load(s);
-    const auto runLoop = [&](auto&& chainSlice) {
+    const auto runLoop = [&](auto&& chainSlice) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (int step = 0; step < Steps; ++step)
         {
