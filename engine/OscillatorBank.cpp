@@ -156,14 +156,18 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     alignas(16) int32_t fineIndex[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(fineIndex),
                     _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(128.0f), pitchFrac)), _mm_set1_epi32(127)));
+    // Wave families clamped to 0..59 on all lanes at once (exact in floats).
+    alignas(16) int32_t family[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(family),
+                    _mm_cvttps_epi32(_mm_min_ps(
+                        _mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(s.oscWaveTable))), zero),
+                        _mm_set1_ps(59.0f))));
     for (int o = 0; o < 4; ++o)
     {
         const int n = s.oscPitchInt[o];
         s.oscIncrement[o] = noteIncrement[n] * fine[fineIndex[o]] * perStep;
-        int family = s.oscWaveTable[o];
-        family = family < 0 ? 0 : (family > 59 ? 59 : family);
         sawSlot[o] = waves[0][n];
-        waveSlot[o] = waves[family][n];
+        waveSlot[o] = waves[family[o]][n];
     }
 
     // Pulse width: max(0, w), and 0 from 1 up.

@@ -147,19 +147,24 @@ ZAL_INLINE __m128 readPairs(const float* const* slots, __m128 p, unsigned lanes)
     const __m128 u = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
     const __m128i mask = constant(laneConstants.maskLanes);
     const __m128i here = _mm_and_si128(whole, mask);
-    alignas(16) int32_t j[4], k[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(j), here);
-    _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(_mm_add_epi32(here, constant(laneConstants.oneIntLanes)), mask));
+    const __m128i after = _mm_and_si128(_mm_add_epi32(here, constant(laneConstants.oneIntLanes)), mask);
+    // Two lanes' indices at a time through one 64-bit move.
+    const auto low = [](uint64_t pair) { return static_cast<uint32_t>(pair); };
+    const auto high = [](uint64_t pair) { return static_cast<uint32_t>(pair >> 32); };
     __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
     if ((lanes & 3u) != 0)
     {
-        a = _mm_unpacklo_ps(_mm_load_ss(slots[0] + j[0]), _mm_load_ss(slots[1] + j[1]));
-        b = _mm_unpacklo_ps(_mm_load_ss(slots[0] + k[0]), _mm_load_ss(slots[1] + k[1]));
+        const auto j = static_cast<uint64_t>(_mm_cvtsi128_si64(here));
+        const auto k = static_cast<uint64_t>(_mm_cvtsi128_si64(after));
+        a = _mm_unpacklo_ps(_mm_load_ss(slots[0] + low(j)), _mm_load_ss(slots[1] + high(j)));
+        b = _mm_unpacklo_ps(_mm_load_ss(slots[0] + low(k)), _mm_load_ss(slots[1] + high(k)));
     }
     if ((lanes & 12u) != 0)
     {
-        a = _mm_movelh_ps(a, _mm_unpacklo_ps(_mm_load_ss(slots[2] + j[2]), _mm_load_ss(slots[3] + j[3])));
-        b = _mm_movelh_ps(b, _mm_unpacklo_ps(_mm_load_ss(slots[2] + k[2]), _mm_load_ss(slots[3] + k[3])));
+        const auto j = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(here, here)));
+        const auto k = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(after, after)));
+        a = _mm_movelh_ps(a, _mm_unpacklo_ps(_mm_load_ss(slots[2] + low(j)), _mm_load_ss(slots[3] + high(j))));
+        b = _mm_movelh_ps(b, _mm_unpacklo_ps(_mm_load_ss(slots[2] + low(k)), _mm_load_ss(slots[3] + high(k))));
     }
     return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), u));
 }
@@ -178,9 +183,22 @@ ZAL_INLINE __m128 noiseValue(__m128i b)
     return _mm_mul_ps(_mm_cvtepi32_ps(b), constant(laneConstants.noiseScaleLanes));
 }
 
+// One step of the noise hold: a new value whenever the counter passes one.
+ZAL_INLINE __m128 holdNoise(DspState& s, __m128i b, __m128 holdStep)
+{
+    const __m128 one = constant(laneConstants.oneLanes);
+    __m128 counter = _mm_add_ps(_mm_load_ps(s.noiseHoldCounter), holdStep);
+    const __m128 hold = _mm_cmpge_ps(counter, one);
+    const __m128 held = _mm_or_ps(_mm_and_ps(hold, noiseValue(b)), _mm_andnot_ps(hold, _mm_load_ps(s.noiseHeld)));
+    counter = _mm_or_ps(_mm_and_ps(hold, _mm_sub_ps(counter, one)), _mm_andnot_ps(hold, counter));
+    _mm_store_ps(s.noiseHoldCounter, counter);
+    _mm_store_ps(s.noiseHeld, held);
+    return held;
+}
+
 // Adds one step to a phase and wraps with floor, so increments of one or
 // more (high pitches without oversampling) still leave 0 <= phase < 1.
-inline void advancePhase(float& phase, float increment, int32_t& wrapped, float& wrapTime, bool wantWrapTime)
+ZAL_INLINE void advancePhase(float& phase, float increment, int32_t& wrapped)
 {
     phase += increment;
     if (phase >= 1.0f)
@@ -192,8 +210,6 @@ inline void advancePhase(float& phase, float increment, int32_t& wrapped, float&
     {
         wrapped = 0;
     }
-    if (wantWrapTime)
-        wrapTime = increment > 0.0f ? phase / increment : 0.0f;
 }
 }
 
@@ -213,17 +229,6 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     b = _mm_add_epi32(b, a);
     _mm_store_si128(reinterpret_cast<__m128i*>(s.noiseStateA), a);
     _mm_store_si128(reinterpret_cast<__m128i*>(s.noiseStateB), b);
-    __m128 held = _mm_setzero_ps();
-    if (!noiseQuiet)
-    {
-        __m128 counter = _mm_add_ps(_mm_load_ps(s.noiseHoldCounter), _mm_load_ps(holdStep));
-        const __m128 hold = _mm_cmpge_ps(counter, constant(laneConstants.oneLanes));
-        held = _mm_or_ps(_mm_and_ps(hold, noiseValue(b)), _mm_andnot_ps(hold, _mm_load_ps(s.noiseHeld)));
-        counter = _mm_or_ps(_mm_and_ps(hold, _mm_sub_ps(counter, constant(laneConstants.oneLanes))), _mm_andnot_ps(hold, counter));
-        _mm_store_ps(s.noiseHoldCounter, counter);
-        _mm_store_ps(s.noiseHeld, held);
-    }
-
     if (lean)
     {
         // Only the terms and paths someone hears; values of unheard lanes
@@ -248,14 +253,19 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
             const __m128 pulse = _mm_sub_ps(saw, readPairs(sawSlot, p2, readPulse));
             out = _mm_add_ps(out, _mm_mul_ps(pulse, _mm_load_ps(pulseLevel)));
         }
-        if (noiseHeard)
-            out = _mm_add_ps(out, _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
+        if (!noiseQuiet)
+        {
+            const __m128 held = holdNoise(s, b, _mm_load_ps(holdStep));
+            if (noiseHeard)
+                out = _mm_add_ps(out, _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
+        }
         const __m128 quarter = _mm_mul_ps(constant(laneConstants.quarterLanes), out);
         path1 = path1Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output1))) : 0.0f;
         path2 = path2Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2))) : 0.0f;
     }
     else
     {
+        const __m128 held = holdNoise(s, b, _mm_load_ps(holdStep));
         const __m128 saw = read4(sawSlot, p1, readSaw);
         const __m128 p2 = frac4(_mm_add_ps(p1, _mm_load_ps(width)));
         const __m128 pulse = _mm_sub_ps(saw, read4(sawSlot, p2, readPulse));
@@ -278,9 +288,7 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
         path2 = laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2)));
     }
 
-    // Wrap times are read only by hard sync, in the step that computes them:
-    // without sync their divisions are skipped.
-    advancePhase(s.noteClockPhase, s.noteClockIncrement, s.noteClockWrapped, s.noteClockWrapTime, anySync);
+    advancePhase(s.noteClockPhase, s.noteClockIncrement, s.noteClockWrapped);
 
     const __m128 increment = _mm_load_ps(s.oscIncrement);
     __m128 next = _mm_add_ps(phase, increment);
@@ -291,8 +299,12 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     _mm_store_si128(reinterpret_cast<__m128i*>(s.oscWrapped), _mm_castps_si128(wrapped));
 
     // Hard sync, upwards, so a synced oscillator can itself be a master.
+    // Wrap times are read only here, in the step that computes them: without
+    // sync their divisions are skipped.
     if (anySync)
     {
+        const float clockIncrement = s.noteClockIncrement;
+        s.noteClockWrapTime = clockIncrement > 0.0f ? s.noteClockPhase / clockIncrement : 0.0f;
         _mm_store_ps(s.oscWrapTime, _mm_and_ps(_mm_div_ps(next, increment), _mm_cmpgt_ps(increment, _mm_setzero_ps())));
         for (int o = 0; o < 4; ++o)
         {
