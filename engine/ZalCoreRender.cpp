@@ -23,7 +23,8 @@ private:
 };
 
 // Both LFOs as lanes 0 and 1 of one vector; lanes 2 and 3 are dropped.
-void stepLfos(DspState& s)
+// Inlined: a call costs as much as half of the step.
+[[gnu::always_inline]] inline void stepLfos(DspState& s)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 p = _mm_load_ps(s.lfoPhase);
