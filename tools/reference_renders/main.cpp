@@ -4,6 +4,9 @@
 //   zal_reference_renders [--out FILE]   (default tests/engine/data/ReferenceRenders.bin.gz)
 //   zal_reference_renders --digest [FILE] prints one line per stored case with a
 //                                         digest of every bit of today's render
+//   zal_reference_renders --out FILE --random N --seconds S
+//                                         a larger set for a local before/after
+//                                         digest comparison (not to commit)
 // Run it only when the sound is meant to change; the engine tests compare
 // every later render with this file. The digests show whether a rewrite of
 // the render changed any bit at all (compare the lines of two builds).
@@ -14,6 +17,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -21,9 +25,9 @@ namespace
 {
 constexpr double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 constexpr int blockSizes[] = { 512, 64, 100, 1024, 37 };
-constexpr double seconds = 0.4;
+double seconds = 0.4; // per case
 constexpr int framesKept = 700; // per case, spread evenly over the render
-constexpr int randomPrograms = 32;
+int randomPrograms = 32;
 
 std::string performance(int note)
 {
@@ -143,12 +147,21 @@ int main(int argc, char** argv)
             return 1;
         return printDigests(argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]) : out);
     }
-    if (argc == 3 && std::string(argv[1]) == "--out")
-        out = juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]);
-    else if (argc != 1)
+    for (int a = 1; a < argc; a += 2)
     {
-        std::fprintf(stderr, "usage: zal_reference_renders [--out FILE]\n");
-        return 2;
+        const std::string option = argv[a];
+        const char* value = a + 1 < argc ? argv[a + 1] : nullptr;
+        if (value != nullptr && option == "--out")
+            out = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (value != nullptr && option == "--random" && std::atoi(value) > 0)
+            randomPrograms = std::atoi(value);
+        else if (value != nullptr && option == "--seconds" && std::atof(value) >= 0.1 && std::atof(value) <= 60.0)
+            seconds = std::atof(value);
+        else
+        {
+            std::fprintf(stderr, "usage: zal_reference_renders [--out FILE] [--random N] [--seconds S]\n");
+            return 2;
+        }
     }
 
     ZalCore engine;
