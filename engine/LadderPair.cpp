@@ -7,8 +7,9 @@ void LadderPair::setUp(const float gain[2], const float shape[2], const float am
     for (int f = 0; f < 2; ++f)
     {
         g[f] = gain[f];
-        a[f] = shape[f];
-        halfQ[f] = 0.5f * amount[f];
+        quarterG[f] = 0.25f * gain[f];
+        // Applied to the sum of the two latest last-stage values.
+        feedbackGain[f] = 0.5f * amount[f] * shape[f];
         inputGain[f] = input[f];
     }
 }

@@ -31,50 +31,75 @@ public:
     inline void step(State& state, DspState& s, float input1, float input2) const;
 
 private:
-    alignas(16) float g[4] {}, a[4] {}, halfQ[4] {}, inputGain[4] {};
+    alignas(16) float g[4] {}, quarterG[4] {}, feedbackGain[4] {}, inputGain[4] {};
     bool highAndBand = true;
 };
 
 namespace ladder_pair_detail
 {
-// w - w^3 / 4 with w = v clamped to -1..1 (not-a-number counts as -1:
-// maxps gives its second operand when the first is not a number). Clamping
-// first costs two operations where choosing afterwards cost six, and the
-// render is bound by how many vector operations it issues, not by this
-// chain's length.
+// v clamped to -1..1; not-a-number counts as -1 (maxps gives its second
+// operand when the first is not a number).
+inline __m128 clamp(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f)); }
+
+// The saturation of a clamped value: w - w^3 / 4, the cube's quarter taken
+// of w (a power-of-two scale is exact).
+inline __m128 cubic(__m128 w, __m128 square) { return _mm_sub_ps(w, _mm_mul_ps(square, _mm_mul_ps(w, _mm_set1_ps(0.25f)))); }
+
 inline __m128 saturate(__m128 v)
 {
-    const __m128 w = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
-    return _mm_sub_ps(w, _mm_mul_ps(_mm_mul_ps(w, w), _mm_mul_ps(w, _mm_set1_ps(0.25f))));
+    const __m128 w = clamp(v);
+    return cubic(w, _mm_mul_ps(w, w));
+}
+
+// A stage fed the clamped value w moves by g (w - w^3 / 4) - g (its
+// previous saturated value), with gs = g times that value ready early. The
+// move is worked out small first and added to the stage once, so the large
+// state is rounded once per step (as when the saturation comes first), and
+// the products of w start at once instead of after the saturation.
+inline __m128 stage(__m128 w, __m128 square, __m128 y, __m128 gs, __m128 g, __m128 quarterG)
+{
+    return _mm_add_ps(y, _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(g, w), gs), _mm_mul_ps(_mm_mul_ps(quarterG, w), square)));
 }
 }
 
+// Each step is a chain through the stages, every stage waiting for the one
+// before and the first for the last stage of the step before: that chain,
+// as much as the number of operations, sets the ladders' speed. So each
+// stage works from its clamped input directly (see stage()), what does not
+// wait for it is done first, the saturated values the state keeps are
+// worked out beside the chain, and the feedback's half and shaping are one
+// gain set per host sample.
 inline void LadderPair::step(State& t, DspState& s, float input1, float input2) const
 {
-    using ladder_pair_detail::saturate;
+    using namespace ladder_pair_detail;
     const __m128 vg = _mm_load_ps(g);
+    const __m128 vq = _mm_load_ps(quarterG);
     const __m128 x = _mm_setr_ps(input1, input2, 0.0f, 0.0f);
-    // q times the averaged output, with the half moved onto q (exact).
-    const __m128 u = _mm_sub_ps(_mm_mul_ps(x, _mm_load_ps(inputGain)),
-                                _mm_mul_ps(_mm_mul_ps(_mm_load_ps(halfQ), t.sum), _mm_load_ps(a)));
-    const __m128 S = saturate(u);
-    t.y1 = _mm_add_ps(t.y1, _mm_mul_ps(vg, _mm_sub_ps(S, t.sat1)));
-    t.sat1 = saturate(t.y1);
-    t.y2 = _mm_add_ps(t.y2, _mm_mul_ps(vg, _mm_sub_ps(t.sat1, t.sat2)));
-    t.sat2 = saturate(t.y2);
-    t.y3 = _mm_add_ps(t.y3, _mm_mul_ps(vg, _mm_sub_ps(t.sat2, t.sat3)));
-    t.sat3 = saturate(t.y3);
-    t.y4 = _mm_add_ps(t.y4, _mm_mul_ps(vg, _mm_sub_ps(t.sat3, t.sat4)));
+    const __m128 gs1 = _mm_mul_ps(vg, t.sat1), gs2 = _mm_mul_ps(vg, t.sat2);
+    const __m128 gs3 = _mm_mul_ps(vg, t.sat3), gs4 = _mm_mul_ps(vg, t.sat4);
+
+    const __m128 w0 = clamp(_mm_sub_ps(_mm_mul_ps(x, _mm_load_ps(inputGain)), _mm_mul_ps(_mm_load_ps(feedbackGain), t.sum)));
+    const __m128 q0 = _mm_mul_ps(w0, w0);
+    t.y1 = stage(w0, q0, t.y1, gs1, vg, vq);
+    const __m128 w1 = clamp(t.y1), q1 = _mm_mul_ps(w1, w1);
+    t.y2 = stage(w1, q1, t.y2, gs2, vg, vq);
+    const __m128 w2 = clamp(t.y2), q2 = _mm_mul_ps(w2, w2);
+    t.y3 = stage(w2, q2, t.y3, gs3, vg, vq);
+    const __m128 w3 = clamp(t.y3), q3 = _mm_mul_ps(w3, w3);
+    t.y4 = stage(w3, q3, t.y4, gs4, vg, vq);
+    t.sat1 = cubic(w1, q1);
+    t.sat2 = cubic(w2, q2);
+    t.sat3 = cubic(w3, q3);
     t.sat4 = saturate(t.y4);
     t.sum = _mm_add_ps(t.y4, t.lastY4);
     t.lastY4 = t.y4;
 
-    const __m128 two = _mm_set1_ps(2.0f);
     _mm_store_ps(s.filterLp24Out, t.y4);
     _mm_store_ps(s.filterLp12Out, t.y2);
     if (highAndBand)
     {
-        _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(S, _mm_mul_ps(two, t.sat1)), t.sat2));
+        const __m128 two = _mm_set1_ps(2.0f);
+        _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(cubic(w0, q0), _mm_mul_ps(two, t.sat1)), t.sat2));
         _mm_store_ps(s.filterBp12Out,
                      _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, t.sat2), _mm_mul_ps(_mm_set1_ps(4.0f), t.sat3)),
                                 _mm_mul_ps(two, t.sat4)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -94,4 +95,49 @@ TEST(LadderPair, StateCarriesAcrossSamplesAndLanesStayApart)
     // and stays bounded by the saturation.
     EXPECT_GT(std::fabs(inSamples->filterY[3][0]) + std::fabs(inSamples->filterY[2][0]), 1.0e-3f);
     EXPECT_LT(std::fabs(inSamples->filterY[3][0]), 4.0f);
+}
+
+// Guards the regrouped step: each stage worked out from its clamped input
+// and the feedback from two products must still be the ladder's equations
+// (u = x in - q/2 a (y4 + y4 one step before), y_k += g (sat(y_k-1) -
+// sat(y_k)) with sat(u) feeding the first stage). Worked out here in double,
+// both filters must agree to within float rounding over a resonant run, and
+// the high-pass and band-pass taps must follow from the same values.
+TEST(LadderPair, StepsFollowTheLadderEquations)
+{
+    const float g[2] = { 0.3f, 0.15f }, a[2] = { 1.05f, 0.95f }, q[2] = { 3.5f, 1.5f }, inputGain[2] = { 1.4f, 1.0f };
+    LadderPair ladders;
+    ladders.setUp(g, a, q, inputGain);
+    auto s = zeroState();
+    LadderPair::State t = ladders.load(*s);
+
+    const auto sat = [](double v) {
+        const double w = v > -1.0 ? (v < 1.0 ? v : 1.0) : -1.0;
+        return w - w * w * w * 0.25;
+    };
+    double y[2][4] = {}, previousY4[2] = {};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
+    double worst = 0.0;
+    for (int n = 0; n < 4000; ++n)
+    {
+        const float x[2] = { noise(random), n % 7 == 0 ? 0.9f : -0.2f };
+        ladders.step(t, *s, x[0], x[1]);
+        for (int f = 0; f < 2; ++f)
+        {
+            const double u = x[f] * inputGain[f] - 0.5 * q[f] * a[f] * (y[f][3] + previousY4[f]);
+            previousY4[f] = y[f][3];
+            const double old[4] = { sat(y[f][0]), sat(y[f][1]), sat(y[f][2]), sat(y[f][3]) };
+            y[f][0] += g[f] * (sat(u) - old[0]);
+            y[f][1] += g[f] * (sat(y[f][0]) - old[1]);
+            y[f][2] += g[f] * (sat(y[f][1]) - old[2]);
+            y[f][3] += g[f] * (sat(y[f][2]) - old[3]);
+            const double hp = sat(u) - 2.0 * sat(y[f][0]) + sat(y[f][1]);
+            const double bp = 2.0 * sat(y[f][1]) - 4.0 * sat(y[f][2]) + 2.0 * sat(y[f][3]);
+            worst = std::max({ worst, std::fabs(s->filterLp24Out[f] - y[f][3]), std::fabs(s->filterLp12Out[f] - y[f][1]),
+                               std::fabs(s->filterHp12Out[f] - hp), std::fabs(s->filterBp12Out[f] - bp) });
+        }
+    }
+    EXPECT_LT(worst, 1.0e-4);
+    EXPECT_GT(std::fabs(y[0][3]) + std::fabs(y[1][3]), 1.0e-3); // the run was not silent
 }

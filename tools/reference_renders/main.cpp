@@ -16,6 +16,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -97,12 +99,53 @@ void randomValues(std::mt19937& random, float* values)
     }
 }
 
-bool fill(ReferenceRenders::Case& c)
+// Largest difference of two renders of one length, relative to a peak.
+double largestDifference(const OfflineRender::Result& a, const OfflineRender::Result& b, float peak)
+{
+    if (a.left.size() != b.left.size() || a.right.size() != b.right.size())
+        return 1.0;
+    double worst = 0.0;
+    for (size_t n = 0; n < a.left.size(); ++n)
+        worst = std::max({ worst, std::fabs(static_cast<double>(a.left[n]) - b.left[n]),
+                           std::fabs(static_cast<double>(a.right[n]) - b.right[n]) });
+    return worst / peak;
+}
+
+// Some programs feed a resonant filter back into itself hard enough that its
+// phase drifts with every rounding: moving each continuous setting of the
+// two ladder filters by the smallest step a float can take then moves the
+// render by far more than its stored resolution. No rewrite of the filters
+// that rounds differently could keep such a render within -80 dB, so a
+// random program whose render moves by more than -96 dB is drawn again.
+bool amplifiesRounding(const ReferenceRenders::Case& c, const OfflineRender::Result& r)
+{
+    ReferenceRenders::Case nudged = c;
+    for (unsigned i = 0; i < ZalParameters::count; ++i)
+    {
+        const ParameterInfo* row = ZalParameters::info(i);
+        const juce::String identifier(row->identifier);
+        if (row->type != ZalParameters::typeContinuous
+            || !(identifier.startsWith("Filter1") || identifier.startsWith("Filter2")))
+            continue;
+        float& v = nudged.values[i];
+        v = v < row->maximum ? std::nextafter(v, row->maximum) : std::nextafter(v, row->minimum);
+    }
+    return largestDifference(r, ReferenceRenders::renderCase(nudged), c.peak) > std::pow(10.0, -96.0 / 20.0);
+}
+
+bool fill(ReferenceRenders::Case& c, bool mayAmplifyRounding)
 {
     const OfflineRender::Result r = ReferenceRenders::renderCase(c);
     c.peak = ReferenceRenders::peakOf(r);
     if (r.left.empty() || !std::isfinite(c.peak) || c.peak < 1.0e-3f)
         return false;
+    if (amplifiesRounding(c, r))
+    {
+        std::fprintf(stderr, "%s: a rounding-sized change of its settings moves it by more than -96 dB%s\n", c.name.c_str(),
+                     mayAmplifyRounding ? " (kept)" : " (drawn again)");
+        if (!mayAmplifyRounding)
+            return false;
+    }
     c.stride = std::max<int>(1, static_cast<int>(r.left.size()) / framesKept);
     c.frames.clear();
     for (size_t n = 0; n < r.left.size(); n += static_cast<size_t>(c.stride))
@@ -195,7 +238,7 @@ int main(int argc, char** argv)
             c.values[index] = ZalParameters::clamp(static_cast<unsigned>(index), value);
         }
         c.events = performance(sound.note);
-        if (!fill(c))
+        if (!fill(c, true))
         {
             std::fprintf(stderr, "%s: silent or not finite\n", sound.name);
             return 1;
@@ -214,8 +257,8 @@ int main(int argc, char** argv)
         c.seconds = seconds;
         randomValues(random, c.values);
         c.events = randomPerformance(random);
-        if (!fill(c))
-            continue; // silent draws test nothing
+        if (!fill(c, false))
+            continue; // silent draws test nothing, sensitive ones only rounding
         cases.push_back(std::move(c));
         ++made;
         ++k;
