@@ -120,7 +120,12 @@ ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse
                                                        _mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extRight), magnitude), bound)))
                             == 15;
     lean = readBySource == 0 && inputsTame;
-    complete = lean ? 0u : readSaw & readPulse & readWave;
+    if (!lean)
+    {
+        complete = readSaw & readPulse & readWave;
+        return;
+    }
+    complete = 0;
     sawHeard = (heard & sawOn) != 0;
     waveHeard = (heard & waveOn) != 0;
     pulseHeard = (heard & pulseOn) != 0;
@@ -201,8 +206,7 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     noFm = _mm_movemask_ps(_mm_cmpneq_ps(load(s.modFm), zero)) == 0;
 
     // Lo-fi noise holds some steps; without it every step holds.
-    const bool everyStepHolds = _mm_movemask_ps(_mm_cmpeq_ps(load(holdStep), one)) == 15;
-    const bool quiet = lean && !noiseHeard && everyStepHolds;
+    const bool quiet = lean && !noiseHeard && _mm_movemask_ps(_mm_cmpeq_ps(load(holdStep), one)) == 15;
     if (!quiet && noiseUnsettled)
         settleNoise(s);
     noiseQuiet = quiet;

@@ -116,30 +116,12 @@ ZAL_INLINE float readLane(const float* slot, int32_t j, float u)
     return a + (slot[(j + 1) & tableMask] - a) * u;
 }
 
-// The read on the lanes of `lanes`, 0 on the others.
-ZAL_INLINE __m128 read4(const float* const* slots, __m128 p, unsigned lanes)
-{
-    if (lanes == 0)
-        return _mm_setzero_ps();
-    const __m128 position = _mm_mul_ps(constant(laneConstants.lengthLanes), p);
-    const __m128i whole = _mm_cvttps_epi32(position);
-    alignas(16) int32_t j[4];
-    alignas(16) float u[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_and_si128(whole, constant(laneConstants.maskLanes)));
-    _mm_store_ps(u, _mm_sub_ps(position, _mm_cvtepi32_ps(whole)));
-    // Scalar reads: SSE2 has no gather. Built from registers, not memory,
-    // so that no wide load waits on four narrow stores.
-    const float v0 = (lanes & 1u) != 0 ? readLane(slots[0], j[0], u[0]) : 0.0f;
-    const float v1 = (lanes & 2u) != 0 ? readLane(slots[1], j[1], u[1]) : 0.0f;
-    const float v2 = (lanes & 4u) != 0 ? readLane(slots[2], j[2], u[2]) : 0.0f;
-    const float v3 = (lanes & 8u) != 0 ? readLane(slots[3], j[3], u[3]) : 0.0f;
-    return _mm_setr_ps(v0, v1, v2, v3);
-}
-
-// The same read where only the lanes of `lanes` matter: lanes go in pairs,
-// a pair nobody needs gives 0, and the interpolation runs on all four lanes
-// at once. Slots are valid on every lane, so reading a lane nobody needs is
-// harmless.
+// The read, exact on the lanes of `lanes`: lanes go in pairs, a pair nobody
+// needs gives 0, and the interpolation runs on all four lanes at once (SSE2
+// has no gather). Slots are valid on every lane, so reading a lane nobody
+// needs is harmless; its value is finite and reaches no path but as a zero
+// (its level is zero or it feeds neither path), and the bank marks its
+// outputs as not computed.
 ZAL_INLINE __m128 readPairs(const float* const* slots, __m128 p, unsigned lanes)
 {
     const __m128 position = _mm_mul_ps(constant(laneConstants.lengthLanes), p);
@@ -266,11 +248,11 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     else
     {
         const __m128 held = holdNoise(s, b, _mm_load_ps(holdStep));
-        const __m128 saw = read4(sawSlot, p1, readSaw);
+        const __m128 saw = readPairs(sawSlot, p1, readSaw);
         const __m128 p2 = frac4(_mm_add_ps(p1, _mm_load_ps(width)));
-        const __m128 pulse = _mm_sub_ps(saw, read4(sawSlot, p2, readPulse));
+        const __m128 pulse = _mm_sub_ps(saw, readPairs(sawSlot, p2, readPulse));
         const __m128 wave = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(read4(waveSlot, p1, readWave), _mm_load_ps(waveGain)), _mm_load_ps(extLeft)),
+            _mm_add_ps(_mm_mul_ps(readPairs(waveSlot, p1, readWave), _mm_load_ps(waveGain)), _mm_load_ps(extLeft)),
             _mm_load_ps(extRight));
         const __m128 out = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(saw, _mm_load_ps(sawLevel)),
                                                             _mm_mul_ps(wave, _mm_load_ps(waveLevel))),

@@ -47,6 +47,14 @@ struct BankFixture
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Points modulation sources at every oscillator, so that the bank computes
+// every read on every lane: the reference the shortcuts must match.
+void readEveryLane(BankFixture& f)
+{
+    for (int o = 0; o < 4; ++o)
+        f.s.modSource1[o] = &f.s.oscOut[o];
+}
+
 // Runs two fixtures side by side; the number of path values that differ in
 // any bit.
 int pathDifferences(BankFixture& a, BankFixture& b, int samples, float inputLeft = 0.25f, float inputRight = -0.5f)
@@ -67,8 +75,8 @@ int pathDifferences(BankFixture& a, BankFixture& b, int samples, float inputLeft
 // Guards the skipped table reads: an oscillator whose levels are zero or
 // that feeds neither path is not read, and that must change nothing heard.
 // Each case silences one lane in one way; the paths must equal, bit for bit,
-// those of the same voice with that lane forced to be computed (a
-// modulation source reading it).
+// those of the same voice with every lane forced to be computed (modulation
+// sources reading them all).
 TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
 {
     struct Case
@@ -81,6 +89,11 @@ TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
         { "all levels zero",
           [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = s.oscPwmLevel[o] = s.noiseLevel[o] = 0.0f; } },
         { "pulse only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = 0.0f; } },
+        { "pulse only everywhere",
+          [](DspState& s, int) {
+              for (int o = 0; o < 4; ++o)
+                  s.oscSawLevel[o] = s.oscTriLevel[o] = 0.0f;
+          } },
         { "waveform 2 only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
         { "saw only", [](DspState& s, int o) { s.oscTriLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
         { "noise only", [](DspState& s, int o) { s.oscSawLevel[o] = s.oscTriLevel[o] = s.oscPwmLevel[o] = 0.0f; } },
@@ -124,7 +137,7 @@ TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
             BankFixture skipped, forced;
             c.silence(skipped.s, lane);
             c.silence(forced.s, lane);
-            forced.s.modSource1[0] = &forced.s.oscOut[lane];
+            readEveryLane(forced);
             EXPECT_EQ(pathDifferences(skipped, forced, 300), 0) << c.name << ", oscillator " << lane + 1;
         }
     }
@@ -150,7 +163,7 @@ TEST(OscillatorBank, ExtremeInputsReachThePathsAsAlways)
             f->s.oscOutput1[1] = f->s.oscOutput2[1] = 0.0f;
             f->s.oscExtLeftGain[1] = f->s.oscExtRightGain[1] = 2.0f;
         }
-        forced.s.modSource1[0] = &forced.s.oscOut[3];
+        readEveryLane(forced);
         EXPECT_EQ(pathDifferences(skipped, forced, 50, input[0], input[1]), 0) << input[0] << ", " << input[1];
     }
 }
@@ -161,7 +174,7 @@ TEST(OscillatorBank, ExtremeInputsReachThePathsAsAlways)
 TEST(OscillatorBank, NoiseResumesWhereItWouldHaveBeen)
 {
     BankFixture skipped, forced;
-    forced.s.modSource1[0] = &forced.s.oscOut[0];
+    readEveryLane(forced);
     // Lo-fi first, so that the hold counters hold fractions, then no lo-fi.
     for (BankFixture* f : { &skipped, &forced })
         for (int o = 0; o < 4; ++o)
@@ -207,25 +220,33 @@ TEST(OscillatorBank, PhaseModulationMovesTheReads)
 
 // Guards the catch-up when a modulation source is pointed at an oscillator
 // whose outputs were skipped: the first read must see the outputs of the
-// latest step, as if they had been computed all along.
+// latest step, as if they had been computed all along. Before that, either
+// no source reads an oscillator, or one reads another oscillator (the bank
+// then stores outputs, but not yet those of the unheard one).
 TEST(OscillatorBank, NewlyReadOscillatorShowsItsLatestStep)
 {
-    BankFixture skipped, forced;
-    for (BankFixture* f : { &skipped, &forced })
-        f->s.oscOutput1[2] = f->s.oscOutput2[2] = 0.0f;
-    forced.s.modSource2[5] = &forced.s.oscSawOut[2];
-    float p1[4], p2[4];
-    for (int sample = 0; sample < 77; ++sample)
+    for (const bool anotherRead : { false, true })
     {
-        skipped.runSample(p1, p2);
-        forced.runSample(p1, p2);
+        BankFixture skipped, forced;
+        for (BankFixture* f : { &skipped, &forced })
+            for (int o : { 2, 3 })
+                f->s.oscOutput1[o] = f->s.oscOutput2[o] = 0.0f;
+        if (anotherRead)
+            skipped.s.modSource1[6] = &skipped.s.oscPwmOut[1];
+        forced.s.modSource2[5] = &forced.s.oscSawOut[2];
+        float p1[4], p2[4];
+        for (int sample = 0; sample < 77; ++sample)
+        {
+            skipped.runSample(p1, p2);
+            forced.runSample(p1, p2);
+        }
+        skipped.s.modSource1[3] = &skipped.s.oscTriOut[2];
+        skipped.bank.refreshReadOutputs(skipped.s);
+        for (const auto field : { &DspState::oscSawOut, &DspState::oscTriOut, &DspState::oscPwmOut,
+                                  &DspState::noiseOut, &DspState::oscOut })
+            EXPECT_TRUE(sameBits((skipped.s.*field)[2], (forced.s.*field)[2]))
+                << (anotherRead ? "another read: " : "") << (skipped.s.*field)[2] << " " << (forced.s.*field)[2];
     }
-    skipped.s.modSource1[3] = &skipped.s.oscTriOut[2];
-    skipped.bank.refreshReadOutputs(skipped.s);
-    for (const auto field : { &DspState::oscSawOut, &DspState::oscTriOut, &DspState::oscPwmOut, &DspState::noiseOut,
-                              &DspState::oscOut })
-        EXPECT_TRUE(sameBits((skipped.s.*field)[2], (forced.s.*field)[2]))
-            << (skipped.s.*field)[2] << " " << (forced.s.*field)[2];
 }
 
 // Guards the lanes' independence and the phase arithmetic: each lane's saw
