@@ -6,6 +6,8 @@
 #include "engine/AllPassChain.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -209,8 +211,11 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     _mm_store_ps(q, clampFromZero(feedback, _mm_load_ps(s.filterTypeB)));
     _mm_store_ps(inGain, _mm_or_ps(_mm_and_ps(flagged, flaggedIn), _mm_andnot_ps(flagged, one)));
     _mm_store_ps(outGain, _mm_or_ps(_mm_and_ps(flagged, flaggedOut), _mm_andnot_ps(flagged, one)));
+    // The high-pass and band-pass responses lie side by side: one unsigned
+    // compare tells whether a tap points into either.
+    static_assert(offsetof(DspState, filterBp12Out) == offsetof(DspState, filterHp12Out) + 4 * sizeof(float));
     const auto readsHighOrBand = [&s](const float* tap) {
-        return (tap >= s.filterHp12Out && tap < s.filterHp12Out + 4) || (tap >= s.filterBp12Out && tap < s.filterBp12Out + 4);
+        return reinterpret_cast<uintptr_t>(tap) - reinterpret_cast<uintptr_t>(s.filterHp12Out) < 8 * sizeof(float);
     };
     ladders.setUp(g, a, q, inGain, readsHighOrBand(s.filterOutputTap[0]) || readsHighOrBand(s.filterOutputTap[1]));
 
