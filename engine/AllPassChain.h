@@ -31,6 +31,15 @@ public:
             _mm_store_ps(scaled + k, _mm_mul_ps(c4, _mm_loadu_ps(state + k + 1)));
         }
         state[0] = previous;
+        // Each stage reads its two copies as memory operands. Left to
+        // itself the compiler keeps them in vector registers and pulls each
+        // lane out with a shuffle, which costs more than the load it saves;
+        // hiding where the pointers lead makes it load them.
+        oldEntry = old;
+        scaledEntry = scaled;
+#if defined(__GNUC__)
+        asm("" : "+r"(oldEntry), "+r"(scaledEntry));
+#endif
     }
 
     // Stages first to first + Count - 1.
@@ -40,7 +49,7 @@ public:
 #pragma GCC unroll 24
         for (int k = first; k < first + Count; ++k)
         {
-            previous = old[k - 1] - c * previous + scaled[k - 1];
+            previous = oldEntry[k - 1] - c * previous + scaledEntry[k - 1];
             state[k] = previous;
         }
     }
@@ -50,6 +59,8 @@ private:
     const float c;
     float previous; // the latest stage's new value
     alignas(16) float old[all_pass_chain::stages], scaled[all_pass_chain::stages]; // entries 0..23; c times 1..24
+    const float* oldEntry;
+    const float* scaledEntry;
 };
 
 // Four updates in a row, update j in lane j. At time t lane j works out
