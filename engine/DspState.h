@@ -172,4 +172,8 @@ struct alignas(16) DspState
     // filter3UpdatePending. Whether the latest sample read the chain's tap.
     alignas(16) float filter3QueuedInput[4], filter3QueuedCoefficient[4];
     int32_t filter3TapRead;
+
+    // Changes whenever the note-increment and fine-tune tables are rewritten
+    // (a new rate), so that results drawn from them are not reused.
+    uint32_t pitchTableGeneration;
 };

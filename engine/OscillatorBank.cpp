@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace oscillator_bank_detail
 {
@@ -134,9 +135,54 @@ ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse
     path2Heard = heard2 != 0;
 }
 
-void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* noteIncrement, const float* fine,
-                           int oversampling, float inputLeft, float inputRight)
+namespace
 {
+__m128i bitsOf(const float* lanes) { return _mm_castps_si128(_mm_load_ps(lanes)); }
+__m128i bitsOf(const int32_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+int32_t bitsOf(float x)
+{
+    int32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+__m128i scalarKey(const DspState& s, int oversampling)
+{
+    return _mm_setr_epi32(bitsOf(s.pitch), bitsOf(s.modMasterPitch), oversampling,
+                          static_cast<int32_t>(s.pitchTableGeneration));
+}
+}
+
+// Compared as bits, so that equal inputs give equal results whatever they
+// hold (a not-a-number, a zero of either sign).
+ZAL_INLINE bool OscillatorBank::samePitchInputs(const DspState& s, const float* noteIncrement, const float* fineTune,
+                                     int oversampling) const
+{
+    const auto same = [this](int row, __m128i x) {
+        return _mm_cmpeq_epi32(x, _mm_load_si128(reinterpret_cast<const __m128i*>(pitchKey[row])));
+    };
+    const __m128i all = _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(same(0, bitsOf(s.oscSemi)), same(1, bitsOf(s.oscTune))),
+                      _mm_and_si128(same(2, bitsOf(s.modPitch)), same(3, bitsOf(s.oscWaveTable)))),
+        same(4, scalarKey(s, oversampling)));
+    return pitchKnown && _mm_movemask_epi8(all) == 0xffff && noteIncrement == keyNoteIncrement
+           && fineTune == keyFineTune;
+}
+
+// Pitches, increments and wave families of the oscillators and the note clock.
+void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const float* fine, int oversampling)
+{
+    const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(pitchKey[row]), x); };
+    keep(0, bitsOf(s.oscSemi));
+    keep(1, bitsOf(s.oscTune));
+    keep(2, bitsOf(s.modPitch));
+    keep(3, bitsOf(s.oscWaveTable));
+    keep(4, scalarKey(s, oversampling));
+    keyNoteIncrement = noteIncrement;
+    keyFineTune = fine;
+    pitchKnown = true;
+
     const float perStep = 1.0f / static_cast<float>(oversampling);
     s.noteClockPitch = clampPitch(s.pitch);
     s.noteClockPitchInt = static_cast<int32_t>(s.noteClockPitch);
@@ -144,8 +190,7 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
                            * fine[static_cast<int>(128.0f * (s.noteClockPitch - static_cast<float>(s.noteClockPitchInt))) & 127]
                            * perStep;
 
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const auto clampUnit4 = [&](__m128 x) { return _mm_min_ps(_mm_max_ps(x, zero), one); };
+    const __m128 zero = _mm_setzero_ps();
     const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
 
     // Pitches: clamped to 0..172 (not-a-number gives 0), integer and fraction.
@@ -162,18 +207,31 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     _mm_store_si128(reinterpret_cast<__m128i*>(fineIndex),
                     _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(128.0f), pitchFrac)), _mm_set1_epi32(127)));
     // Wave families clamped to 0..59 on all lanes at once (exact in floats).
-    alignas(16) int32_t family[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(family),
                     _mm_cvttps_epi32(_mm_min_ps(
                         _mm_max_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(s.oscWaveTable))), zero),
                         _mm_set1_ps(59.0f))));
     for (int o = 0; o < 4; ++o)
+        s.oscIncrement[o] = noteIncrement[s.oscPitchInt[o]] * fine[fineIndex[o]] * perStep;
+}
+
+void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* noteIncrement, const float* fine,
+                           int oversampling, float inputLeft, float inputRight)
+{
+    if (!samePitchInputs(s, noteIncrement, fine, oversampling))
+        setUpPitches(s, noteIncrement, fine, oversampling);
+    // Table rows are looked up every time: the shared set they point into is
+    // not this bank's to track.
+    for (int o = 0; o < 4; ++o)
     {
         const int n = s.oscPitchInt[o];
-        s.oscIncrement[o] = noteIncrement[n] * fine[fineIndex[o]] * perStep;
         sawSlot[o] = waves[0][n];
         waveSlot[o] = waves[family[o]][n];
     }
+
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const auto clampUnit4 = [&](__m128 x) { return _mm_min_ps(_mm_max_ps(x, zero), one); };
+    const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
 
     // Pulse width: max(0, w), and 0 from 1 up.
     const __m128 w = _mm_max_ps(_mm_add_ps(_mm_add_ps(load(s.oscPwmWidth), load(s.modPwmPhase)),

@@ -38,6 +38,8 @@ public:
     void step(DspState& s, float& path1, float& path2);
 
 private:
+    bool samePitchInputs(const DspState& s, const float* noteIncrement, const float* fineTune, int oversampling) const;
+    void setUpPitches(DspState& s, const float* noteIncrement, const float* fineTune, int oversampling);
     void computeLane(DspState& s, int o) const;
     void settleNoise(DspState& s);
     void chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2);
@@ -53,6 +55,15 @@ private:
     unsigned readSaw = 0, readPulse = 0, readWave = 0; // lanes whose reads matter (bit per lane)
     unsigned readBySource = 0; // lanes a modulation source reads
     unsigned complete = 0;     // lanes whose outputs of the latest step are all computed
+    // The inputs of the latest pitch set-up, as bits: semitones, tune,
+    // pitch modulation, wave families, then pitch, master pitch, steps and
+    // table generation. While they stay the same, so do pitches, increments
+    // and families, which the voice state and `family` still hold.
+    alignas(16) int32_t pitchKey[5][4] {};
+    const float* keyNoteIncrement = nullptr;
+    const float* keyFineTune = nullptr;
+    bool pitchKnown = false;
+    alignas(16) int32_t family[4] {}; // wave families, clamped
     bool anySync = false;
     bool noFm = false; // no phase modulation: the read position is the phase
 

@@ -33,6 +33,7 @@ void ZalCore::prepare(double newSampleRate)
     // Fine tune in 1/128 semitone steps.
     for (int j = 0; j < 128; ++j)
         tables[fineTuneTable][j] = static_cast<float>(std::pow(2.0, j / 1536.0));
+    ++dspState->pitchTableGeneration;
 
     for (int k = 0; k < 173; ++k)
     {

@@ -2,8 +2,11 @@
 #include "engine/OscillatorBank.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -289,4 +292,58 @@ TEST(OscillatorBank, EachLaneKeepsItsOwnPitch)
             inRange = inRange && f.s.oscPhase[o] >= 0.0f && f.s.oscPhase[o] < 1.0f && std::isfinite(p1[0]);
     }
     EXPECT_TRUE(inRange);
+}
+
+// Guards the reuse of the latest sample's pitches: a bank that has run for
+// a while must follow a change of any input of the pitch arithmetic (or of
+// the rate, which rewrites the tables in place, even at the same
+// oversampling) exactly as a bank that computes everything afresh.
+TEST(OscillatorBank, ReusedPitchesFollowEveryChange)
+{
+    const std::pair<const char*, std::function<void(BankFixture&)>> changes[] = {
+        { "pitch", [](BankFixture& f) { f.s.pitch = 57.5f; } },
+        { "master pitch", [](BankFixture& f) { f.s.modMasterPitch = 0.25f; } },
+        { "semitone", [](BankFixture& f) { f.s.oscSemi[2] = 3.0f; } },
+        { "tune", [](BankFixture& f) { f.s.oscTune[3] = -0.05f; } },
+        { "pitch modulation", [](BankFixture& f) { f.s.modPitch[1] = 1.0f / 128.0f; } },
+        { "negative zero", [](BankFixture& f) { f.s.modPitch[0] = -0.0f; } },
+        { "wave family", [](BankFixture& f) { f.s.oscWaveTable[0] = 9; } },
+        { "rate, same oversampling", [](BankFixture& f) { f.fx.core().prepare(44100.0); } },
+        { "rate and oversampling", [](BankFixture& f) { f.fx.core().prepare(96000.0); } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        BankFixture f, reference;
+        float p1[4], p2[4];
+        for (BankFixture* g : { &f, &reference })
+        {
+            for (int sample = 0; sample < 20; ++sample)
+                g->runSample(p1, p2);
+            change(*g);
+            g->runSample(p1, p2, g->fx.core().oversampling);
+        }
+        const int steps = f.fx.core().oversampling;
+        const auto kept = std::make_unique<DspState>(f.s);
+        OscillatorBank fresh;
+        fresh.setUp(f.s, ZalCore::readyWaveTables(), f.fx.core().tables[ZalCore::noteIncrementTable],
+                    f.fx.core().tables[ZalCore::fineTuneTable], steps, 0.25f, -0.5f);
+        for (int o = 0; o < 4; ++o)
+        {
+            EXPECT_TRUE(sameBits(kept->oscIncrement[o], f.s.oscIncrement[o])) << name << ", oscillator " << o + 1;
+            EXPECT_TRUE(sameBits(kept->oscPitch[o], f.s.oscPitch[o])) << name << ", oscillator " << o + 1;
+            EXPECT_EQ(kept->oscPitchInt[o], f.s.oscPitchInt[o]) << name << ", oscillator " << o + 1;
+        }
+        EXPECT_TRUE(sameBits(kept->noteClockIncrement, f.s.noteClockIncrement)) << name;
+
+        // The wave family reaches the sound only through the table read.
+        const auto restart = [](BankFixture& g) { for (float& phase : g.s.oscPhase) phase = 0.0f; };
+        restart(f);
+        restart(reference);
+        reference.bank = OscillatorBank {};
+        float r1[4], r2[4];
+        f.runSample(p1, p2, steps);
+        reference.runSample(r1, r2, steps);
+        for (int k = 0; k < steps; ++k)
+            EXPECT_TRUE(sameBits(p1[k], r1[k]) && sameBits(p2[k], r2[k])) << name << ", step " << k;
+    }
 }
