@@ -55,6 +55,7 @@ std::vector<float> renderSamples(ZalCore& c, int count)
 // on both must sound the same, at every oversampling factor.
 TEST(Filter3Chain, WaitingUpdatesLeaveTheChainAsUpdatesEverySampleWould)
 {
+    ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
     for (double rate : { 44100.0, 96000.0, 192000.0 })
         for (int switchAt : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 301 })
         {
