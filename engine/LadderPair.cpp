@@ -3,15 +3,8 @@
 void LadderPair::setUp(const float gain[2], const float shape[2], const float amount[2], const float input[2],
                        bool highAndBandPass)
 {
-    highAndBand = highAndBandPass;
-    for (int f = 0; f < 2; ++f)
-    {
-        g[f] = gain[f];
-        quarterG[f] = 0.25f * gain[f];
-        // Applied to the sum of the two latest last-stage values.
-        feedbackGain[f] = 0.5f * amount[f] * shape[f];
-        inputGain[f] = input[f];
-    }
+    const auto pair = [](const float* lanes) { return _mm_setr_ps(lanes[0], lanes[1], 0.0f, 0.0f); };
+    setUp(pair(gain), pair(shape), pair(amount), pair(input), highAndBandPass);
 }
 
 LadderPair::State LadderPair::load(const DspState& s) const

@@ -24,6 +24,9 @@ public:
     // only worked out when something reads them.
     void setUp(const float g[2], const float a[2], const float q[2], const float inputGain[2],
                bool highAndBandPass = true);
+    // The same from lanes 0 and 1 of vectors (lanes 2 and 3 are ignored),
+    // stored whole so that the steps' loads need not wait for lane stores.
+    inline void setUp(__m128 g, __m128 a, __m128 q, __m128 inputGain, bool highAndBandPass);
 
     State load(const DspState& s) const;
     void store(const State& state, DspState& s) const;
@@ -104,4 +107,16 @@ inline void LadderPair::step(State& t, DspState& s, float input1, float input2) 
                      _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, t.sat2), _mm_mul_ps(_mm_set1_ps(4.0f), t.sat3)),
                                 _mm_mul_ps(two, t.sat4)));
     }
+}
+
+inline void LadderPair::setUp(__m128 gain, __m128 shape, __m128 amount, __m128 input, bool highAndBandPass)
+{
+    const __m128 lanes01 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    gain = _mm_and_ps(gain, lanes01);
+    highAndBand = highAndBandPass;
+    _mm_store_ps(g, gain);
+    _mm_store_ps(quarterG, _mm_mul_ps(_mm_set1_ps(0.25f), gain));
+    // Applied to the sum of the two latest last-stage values.
+    _mm_store_ps(feedbackGain, _mm_and_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), amount), shape), lanes01));
+    _mm_store_ps(inputGain, _mm_and_ps(input, lanes01));
 }

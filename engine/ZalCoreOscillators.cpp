@@ -205,11 +205,11 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const __m128 flaggedIn = _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(oneMinusR, oneMinusR));
     const __m128 flaggedOut = _mm_add_ps(_mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(1.1f), r)),
                                          _mm_mul_ps(_mm_mul_ps(_mm_load_ps(s.filterTypeC), r), t));
-    alignas(16) float g[4], a[4], q[4], inGain[4], outGain[4];
-    _mm_store_ps(g, lerpPair(tables[filterGTable], i0, i1, phi));
-    _mm_store_ps(a, lerpPair(tables[filterATable], i0, i1, phi));
-    _mm_store_ps(q, clampFromZero(feedback, _mm_load_ps(s.filterTypeB)));
-    _mm_store_ps(inGain, _mm_or_ps(_mm_and_ps(flagged, flaggedIn), _mm_andnot_ps(flagged, one)));
+    const __m128 g = lerpPair(tables[filterGTable], i0, i1, phi);
+    const __m128 a = lerpPair(tables[filterATable], i0, i1, phi);
+    const __m128 q = clampFromZero(feedback, _mm_load_ps(s.filterTypeB));
+    const __m128 inGain = _mm_or_ps(_mm_and_ps(flagged, flaggedIn), _mm_andnot_ps(flagged, one));
+    alignas(16) float outGain[4];
     _mm_store_ps(outGain, _mm_or_ps(_mm_and_ps(flagged, flaggedOut), _mm_andnot_ps(flagged, one)));
     // The high-pass and band-pass responses lie side by side: one unsigned
     // compare tells whether a tap points into either.
