@@ -28,8 +28,8 @@ public:
     // stored whole so that the steps' loads need not wait for lane stores.
     inline void setUp(__m128 g, __m128 a, __m128 q, __m128 inputGain, bool highAndBandPass);
 
-    State load(const DspState& s) const;
-    void store(const State& state, DspState& s) const;
+    inline State load(const DspState& s) const;
+    inline void store(const State& state, DspState& s) const;
     // Filter 1 hears input1, filter 2 input2.
     inline void step(State& state, DspState& s, float input1, float input2) const;
 
@@ -119,4 +119,35 @@ inline void LadderPair::setUp(__m128 gain, __m128 shape, __m128 amount, __m128 i
     // Applied to the sum of the two latest last-stage values.
     _mm_store_ps(feedbackGain, _mm_and_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), amount), shape), lanes01));
     _mm_store_ps(inputGain, _mm_and_ps(input, lanes01));
+}
+
+inline LadderPair::State LadderPair::load(const DspState& s) const
+{
+    State t;
+    t.y1 = _mm_load_ps(s.filterY[0]);
+    t.y2 = _mm_load_ps(s.filterY[1]);
+    t.y3 = _mm_load_ps(s.filterY[2]);
+    t.y4 = _mm_load_ps(s.filterY[3]);
+    t.sat1 = _mm_load_ps(s.filterSat[0]);
+    t.sat2 = _mm_load_ps(s.filterSat[1]);
+    t.sat3 = _mm_load_ps(s.filterSat[2]);
+    t.sat4 = _mm_load_ps(s.filterSat[3]);
+    const __m128 feedback = _mm_load_ps(s.filterFeedback);
+    t.sum = _mm_add_ps(feedback, feedback);
+    t.lastY4 = _mm_load_ps(s.filterLastY4);
+    return t;
+}
+
+inline void LadderPair::store(const State& t, DspState& s) const
+{
+    _mm_store_ps(s.filterY[0], t.y1);
+    _mm_store_ps(s.filterY[1], t.y2);
+    _mm_store_ps(s.filterY[2], t.y3);
+    _mm_store_ps(s.filterY[3], t.y4);
+    _mm_store_ps(s.filterSat[0], t.sat1);
+    _mm_store_ps(s.filterSat[1], t.sat2);
+    _mm_store_ps(s.filterSat[2], t.sat3);
+    _mm_store_ps(s.filterSat[3], t.sat4);
+    _mm_store_ps(s.filterFeedback, _mm_mul_ps(_mm_set1_ps(0.5f), t.sum));
+    _mm_store_ps(s.filterLastY4, t.lastY4);
 }
