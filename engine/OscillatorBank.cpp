@@ -99,7 +99,8 @@ void OscillatorBank::settleNoise(DspState& s)
     _mm_store_ps(s.noiseHeld, noiseValue(_mm_load_si128(reinterpret_cast<const __m128i*>(s.noiseStateB))));
 }
 
-ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2)
+ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2,
+                                           bool inputsTame)
 {
     const __m128 zero = _mm_setzero_ps();
     const auto nonZero = [zero](__m128 x) { return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(x, zero))); };
@@ -113,13 +114,6 @@ ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse
     readPulse = readBySource | (heard & pulseOn);
     readWave = readBySource | (heard & waveOn);
 
-    // Lean steps need every lane's value finite. The tables are, levels are
-    // clamped, and far below 1e30 the external inputs cannot overflow a sum.
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 bound = _mm_set1_ps(1.0e30f);
-    const bool inputsTame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extLeft), magnitude), bound),
-                                                       _mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extRight), magnitude), bound)))
-                            == 15;
     lean = readBySource == 0 && inputsTame;
     if (!lean)
     {
@@ -134,6 +128,14 @@ ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse
     path1Heard = heard1 != 0;
     path2Heard = heard2 != 0;
 }
+
+// Set-ups that run only when their inputs change stay out of the way of
+// the common path, which then needs no spills.
+#if defined(__GNUC__)
+#define ZAL_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ZAL_OUT_OF_LINE
+#endif
 
 namespace
 {
@@ -152,6 +154,12 @@ __m128i scalarKey(const DspState& s, int oversampling)
     return _mm_setr_epi32(bitsOf(s.pitch), bitsOf(s.modMasterPitch), oversampling,
                           static_cast<int32_t>(s.pitchTableGeneration));
 }
+
+__m128i levelScalarKey(const DspState& s, unsigned readBySource, bool inputsTame)
+{
+    return _mm_setr_epi32(bitsOf(s.modNoiseLevel), bitsOf(s.modOsc4PwmPhase), static_cast<int32_t>(readBySource),
+                          inputsTame ? 1 : 0);
+}
 }
 
 // Compared as bits, so that equal inputs give equal results whatever they
@@ -166,12 +174,11 @@ ZAL_INLINE bool OscillatorBank::samePitchInputs(const DspState& s, const float* 
         _mm_and_si128(_mm_and_si128(same(0, bitsOf(s.oscSemi)), same(1, bitsOf(s.oscTune))),
                       _mm_and_si128(same(2, bitsOf(s.modPitch)), same(3, bitsOf(s.oscWaveTable)))),
         same(4, scalarKey(s, oversampling)));
-    return pitchKnown && _mm_movemask_epi8(all) == 0xffff && noteIncrement == keyNoteIncrement
-           && fineTune == keyFineTune;
+    return _mm_movemask_epi8(all) == 0xffff && noteIncrement == keyNoteIncrement && fineTune == keyFineTune;
 }
 
 // Pitches, increments and wave families of the oscillators and the note clock.
-void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const float* fine, int oversampling)
+ZAL_OUT_OF_LINE void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const float* fine, int oversampling)
 {
     const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(pitchKey[row]), x); };
     keep(0, bitsOf(s.oscSemi));
@@ -181,7 +188,6 @@ void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const
     keep(4, scalarKey(s, oversampling));
     keyNoteIncrement = noteIncrement;
     keyFineTune = fine;
-    pitchKnown = true;
 
     const float perStep = 1.0f / static_cast<float>(oversampling);
     s.noteClockPitch = clampPitch(s.pitch);
@@ -215,6 +221,66 @@ void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const
         s.oscIncrement[o] = noteIncrement[s.oscPitchInt[o]] * fine[fineIndex[o]] * perStep;
 }
 
+// Compared as bits, as the pitch inputs are.
+ZAL_INLINE bool OscillatorBank::sameLevelInputs(const DspState& s, bool inputsTame) const
+{
+    const auto same = [this](int row, __m128i x) {
+        return _mm_cmpeq_epi32(x, _mm_load_si128(reinterpret_cast<const __m128i*>(levelKey[row])));
+    };
+    __m128i all = same(10, levelScalarKey(s, readBySource, inputsTame));
+    all = _mm_and_si128(all, same(0, bitsOf(s.oscSawLevel)));
+    all = _mm_and_si128(all, same(1, bitsOf(s.modSawLevel)));
+    all = _mm_and_si128(all, same(2, bitsOf(s.oscTriLevel)));
+    all = _mm_and_si128(all, same(3, bitsOf(s.modTriLevel)));
+    all = _mm_and_si128(all, same(4, bitsOf(s.oscPwmLevel)));
+    all = _mm_and_si128(all, same(5, bitsOf(s.modPwmLevel)));
+    all = _mm_and_si128(all, same(6, bitsOf(s.noiseLevel)));
+    all = _mm_and_si128(all, same(7, bitsOf(s.noiseLoFi)));
+    all = _mm_and_si128(all, same(8, bitsOf(s.oscOutput1)));
+    all = _mm_and_si128(all, same(9, bitsOf(s.oscOutput2)));
+    return _mm_movemask_epi8(all) == 0xffff;
+}
+
+// Levels, noise hold steps and paths, and from them the work the steps do.
+ZAL_OUT_OF_LINE void OscillatorBank::setUpLevels(const DspState& s, bool inputsTame)
+{
+    const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(levelKey[row]), x); };
+    keep(0, bitsOf(s.oscSawLevel));
+    keep(1, bitsOf(s.modSawLevel));
+    keep(2, bitsOf(s.oscTriLevel));
+    keep(3, bitsOf(s.modTriLevel));
+    keep(4, bitsOf(s.oscPwmLevel));
+    keep(5, bitsOf(s.modPwmLevel));
+    keep(6, bitsOf(s.noiseLevel));
+    keep(7, bitsOf(s.noiseLoFi));
+    keep(8, bitsOf(s.oscOutput1));
+    keep(9, bitsOf(s.oscOutput2));
+    keep(10, levelScalarKey(s, readBySource, inputsTame));
+
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const auto clampUnit4 = [&](__m128 x) { return _mm_min_ps(_mm_max_ps(x, zero), one); };
+    const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
+
+    // Only oscillator 4 has noise modulation; the others add zero.
+    const __m128 osc4Noise = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modNoiseLevel);
+    const __m128 osc4LoFi = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modOsc4PwmPhase);
+    const __m128 saw = clampUnit4(_mm_add_ps(load(s.oscSawLevel), load(s.modSawLevel)));
+    const __m128 wave = clampUnit4(_mm_add_ps(load(s.oscTriLevel), load(s.modTriLevel)));
+    const __m128 pulse = clampUnit4(_mm_add_ps(load(s.oscPwmLevel), load(s.modPwmLevel)));
+    _mm_store_ps(sawLevel, saw);
+    _mm_store_ps(waveLevel, wave);
+    _mm_store_ps(pulseLevel, pulse);
+    const __m128 noise = clampUnit4(_mm_add_ps(load(s.noiseLevel), osc4Noise));
+    _mm_store_ps(noiseLevel, noise);
+    const __m128 lofi = clampUnit4(_mm_add_ps(load(s.noiseLoFi), osc4LoFi));
+    _mm_store_ps(holdStep, _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(39.0f), lofi))));
+    const __m128 out1 = load(s.oscOutput1), out2 = load(s.oscOutput2);
+    _mm_store_ps(output1, out1);
+    _mm_store_ps(output2, out2);
+
+    chooseWork(saw, wave, pulse, noise, out1, out2, inputsTame);
+}
+
 void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* noteIncrement, const float* fine,
                            int oversampling, float inputLeft, float inputRight)
 {
@@ -230,7 +296,6 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     }
 
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const auto clampUnit4 = [&](__m128 x) { return _mm_min_ps(_mm_max_ps(x, zero), one); };
     const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
 
     // Pulse width: max(0, w), and 0 from 1 up.
@@ -239,27 +304,18 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
                                 zero);
     _mm_store_ps(width, _mm_and_ps(w, _mm_cmplt_ps(w, one)));
 
-    // Only oscillator 4 has noise modulation; the others add zero.
-    const __m128 osc4Noise = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modNoiseLevel);
-    const __m128 osc4LoFi = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modOsc4PwmPhase);
-    const __m128 saw = clampUnit4(_mm_add_ps(load(s.oscSawLevel), load(s.modSawLevel)));
-    const __m128 wave = clampUnit4(_mm_add_ps(load(s.oscTriLevel), load(s.modTriLevel)));
-    const __m128 pulse = clampUnit4(_mm_add_ps(load(s.oscPwmLevel), load(s.modPwmLevel)));
-    _mm_store_ps(sawLevel, saw);
-    _mm_store_ps(waveLevel, wave);
-    _mm_store_ps(pulseLevel, pulse);
-    const __m128 noise = clampUnit4(_mm_add_ps(load(s.noiseLevel), osc4Noise));
-    _mm_store_ps(noiseLevel, noise);
-    const __m128 lofi = clampUnit4(_mm_add_ps(load(s.noiseLoFi), osc4LoFi));
-    _mm_store_ps(holdStep, _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(39.0f), lofi))));
     _mm_store_ps(waveGain, load(s.oscWaveGain));
     _mm_store_ps(extLeft, _mm_mul_ps(_mm_set1_ps(inputLeft), load(s.oscExtLeftGain)));
     _mm_store_ps(extRight, _mm_mul_ps(_mm_set1_ps(inputRight), load(s.oscExtRightGain)));
-    const __m128 out1 = load(s.oscOutput1), out2 = load(s.oscOutput2);
-    _mm_store_ps(output1, out1);
-    _mm_store_ps(output2, out2);
-
-    chooseWork(saw, wave, pulse, noise, out1, out2);
+    // Lean steps need every lane's value finite. The tables are, levels are
+    // clamped, and far below 1e30 the external inputs cannot overflow a sum.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 bound = _mm_set1_ps(1.0e30f);
+    const bool inputsTame = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extLeft), magnitude), bound),
+                                                       _mm_cmplt_ps(_mm_and_ps(_mm_load_ps(extRight), magnitude), bound)))
+                            == 15;
+    if (!sameLevelInputs(s, inputsTame))
+        setUpLevels(s, inputsTame);
     anySync = _mm_movemask_ps(_mm_cmpneq_ps(load(s.oscSync), zero)) != 0;
     noFm = _mm_movemask_ps(_mm_cmpneq_ps(load(s.modFm), zero)) == 0;
 

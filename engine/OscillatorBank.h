@@ -42,7 +42,9 @@ private:
     void setUpPitches(DspState& s, const float* noteIncrement, const float* fineTune, int oversampling);
     void computeLane(DspState& s, int o) const;
     void settleNoise(DspState& s);
-    void chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2);
+    bool sameLevelInputs(const DspState& s, bool inputsTame) const;
+    void setUpLevels(const DspState& s, bool inputsTame);
+    void chooseWork(__m128 saw, __m128 wave, __m128 pulse, __m128 noise, __m128 out1, __m128 out2, bool inputsTame);
 
     const float* sawSlot[4] {};
     const float* waveSlot[4] {};
@@ -59,11 +61,18 @@ private:
     // pitch modulation, wave families, then pitch, master pitch, steps and
     // table generation. While they stay the same, so do pitches, increments
     // and families, which the voice state and `family` still hold.
+    // Until the first set-up the table pointers match no tables.
     alignas(16) int32_t pitchKey[5][4] {};
     const float* keyNoteIncrement = nullptr;
     const float* keyFineTune = nullptr;
-    bool pitchKnown = false;
     alignas(16) int32_t family[4] {}; // wave families, clamped
+    // The same for levels, noise hold steps, paths and the work chosen from
+    // them: saw, modulated saw, waveform 2, modulated waveform 2, pulse,
+    // modulated pulse, noise and lo-fi levels, the two paths, then the
+    // fourth oscillator's noise and lo-fi modulation, the lanes sources
+    // read, and whether the external inputs are tame.
+    // Until the first set-up the lanes sources read match no set of lanes.
+    alignas(16) int32_t levelKey[11][4] { {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, { 0, 0, -1, 0 } };
     bool anySync = false;
     bool noFm = false; // no phase modulation: the read position is the phase
 

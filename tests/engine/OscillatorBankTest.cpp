@@ -294,11 +294,11 @@ TEST(OscillatorBank, EachLaneKeepsItsOwnPitch)
     EXPECT_TRUE(inRange);
 }
 
-// Guards the reuse of the latest sample's pitches: a bank that has run for
-// a while must follow a change of any input of the pitch arithmetic (or of
-// the rate, which rewrites the tables in place, even at the same
+// Guards the reuse of the latest sample's set-up: a bank that has run for a
+// while must follow a change of any input of the pitch or level arithmetic
+// (or of the rate, which rewrites the tables in place, even at the same
 // oversampling) exactly as a bank that computes everything afresh.
-TEST(OscillatorBank, ReusedPitchesFollowEveryChange)
+TEST(OscillatorBank, ReusedSetUpFollowsEveryChange)
 {
     const std::pair<const char*, std::function<void(BankFixture&)>> changes[] = {
         { "pitch", [](BankFixture& f) { f.s.pitch = 57.5f; } },
@@ -310,6 +310,16 @@ TEST(OscillatorBank, ReusedPitchesFollowEveryChange)
         { "wave family", [](BankFixture& f) { f.s.oscWaveTable[0] = 9; } },
         { "rate, same oversampling", [](BankFixture& f) { f.fx.core().prepare(44100.0); } },
         { "rate and oversampling", [](BankFixture& f) { f.fx.core().prepare(96000.0); } },
+        { "saw level", [](BankFixture& f) { f.s.oscSawLevel[1] = 0.0f; } },
+        { "waveform 2 modulation", [](BankFixture& f) { f.s.modTriLevel[2] = 0.25f; } },
+        { "pulse modulation", [](BankFixture& f) { f.s.modPwmLevel[0] = -0.5f; } },
+        { "noise off", [](BankFixture& f) { for (float& level : f.s.noiseLevel) level = 0.0f; } },
+        { "fourth noise modulation", [](BankFixture& f) { f.s.modNoiseLevel = 0.5f; } },
+        { "lo-fi", [](BankFixture& f) { f.s.noiseLoFi[3] = 0.4f; } },
+        { "fourth lo-fi modulation", [](BankFixture& f) { f.s.modOsc4PwmPhase = 0.2f; } },
+        { "path 1", [](BankFixture& f) { f.s.oscOutput1[0] = 0.0f; } },
+        { "path 2", [](BankFixture& f) { f.s.oscOutput2[1] = 1.0f; } },
+        { "source reads", [](BankFixture& f) { f.s.modSource1[2] = &f.s.oscPwmOut[1]; } },
     };
     for (const auto& [name, change] : changes)
     {
@@ -345,5 +355,9 @@ TEST(OscillatorBank, ReusedPitchesFollowEveryChange)
         reference.runSample(r1, r2, steps);
         for (int k = 0; k < steps; ++k)
             EXPECT_TRUE(sameBits(p1[k], r1[k]) && sameBits(p2[k], r2[k])) << name << ", step " << k;
+        // What a modulation source reads.
+        for (const auto field : { &DspState::oscSawOut, &DspState::oscTriOut, &DspState::oscPwmOut,
+                                  &DspState::noiseOut, &DspState::oscOut })
+            EXPECT_TRUE(sameBits((f.s.*field)[1], (reference.s.*field)[1])) << name << ", outputs";
     }
 }
