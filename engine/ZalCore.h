@@ -280,15 +280,42 @@ private:
     void renderEvents(unsigned limit);
     void runControlStage();
     void runLfos();
-    void runOscillatorsAndFilters(const WaveTableRow* waves, float inputLeft, float inputRight);
-    void runOutputStage(float& left, float& right);
+
+    // A host sample runs in two halves. The front half (control stage,
+    // oscillator and filter set-up, oscillator steps) of sample n + 1 runs
+    // between the ladder steps of sample n, so that the ladders' chain of
+    // dependent steps overlaps it; then sample n's back half (routing,
+    // decimation, filter 3, output stage) follows. What the back half reads
+    // and the next front half changes is copied at the end of each front.
+    struct BackInputs
+    {
+        float ampBreath[2], breath, ampSubMod[2], modAmpMaster, modAmp[2], ampLevel[2];
+        float exciterFrequency, modExciterFrequency, exciterMix, modExciterMix;
+        float enhancerMix, modEnhancerMix, enhancerDelay[2], modEnhancerDelay, masterLevel;
+        float filter3Mix, modFilter3Mix, filter3Resonance, modFilter3Resonance, filter3Enabled;
+        float filter3Frequency, modFilter3Frequency;
+    };
+    struct SampleInFlight
+    {
+        LadderPair ladders; // this sample's coefficients of filters 1 and 2
+        alignas(16) float path1[4], path2[4], outGain[4];
+        BackInputs back;
+    };
+    void runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, float inputLeft, float inputRight);
+    void runOscillatorSteps(SampleInFlight& sample, int from, int to);
+    // Sample `current`'s ladder steps with `next`'s front half between them
+    // (none when next is null), then its routing and decimation.
+    void runLadderSteps(SampleInFlight& current, SampleInFlight* next, const WaveTableRow* waves, float nextLeft,
+                        float nextRight);
+    void runBackHalf(const SampleInFlight& sample, float& left, float& right);
+    void runOutputStage(const BackInputs& in, float& left, float& right);
 
     // Destination fields the modulation matrix wrote in the latest host
     // sample: the only ones that can be non-zero before its next pass.
     float* modWritten[8] = {};
     int modWrittenCount = 0;
     OscillatorBank oscillatorBank; // per-sample set-up of the four oscillators (audio thread)
-    LadderPair ladders;            // per-sample coefficients of filters 1 and 2 (audio thread)
+    SampleInFlight inFlight[2];    // samples between their two halves (audio thread)
     EventLane controlLane; // every thread but the audio thread
     EventLane audioLane;   // the audio thread only
     std::mutex controlLaneMutex;

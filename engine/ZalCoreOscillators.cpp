@@ -89,8 +89,9 @@ void runQueuedChainUpdates(DspState& s, int count)
 // Pointers that stay put for the whole sample are read once into locals:
 // the ladders' and oscillators' vector stores may alias anything, which
 // would otherwise reload them after every store.
-template <int Steps>
-void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, const float outGain[2])
+template <int Steps, typename FrontWork>
+void runSteps(DspState& s, const LadderPair& ladders, const float path1[], const float path2[], const float outGain[],
+              FrontWork&& frontWork)
 {
     float* const* route = s.filterRoute;
     const float* const tap1 = s.filterOutputTap[0];
@@ -101,13 +102,11 @@ void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, cons
 
     // Filter 2 reads this sample's entries of the routing buffers before the
     // routing below replaces them.
-    float path1[Steps], path2[Steps], tapped1[Steps], tapped2[Steps];
+    float tapped1[Steps], tapped2[Steps];
 
-    // One loop for oscillators and filters, so the processor overlaps the
-    // next step's oscillators with the filters' chain of dependent steps.
-    // Filter 3's chain updates (all 24 stages run whatever the tap) are
-    // spread over the steps too: they depend on neither the oscillators nor
-    // the filters and fill the time those wait on each other. While the tap
+    // Between the ladders' steps, a chain of dependent operations, runs work
+    // that does not wait for them: the next sample's front half, and filter
+    // 3's chain updates (all 24 stages run whatever the tap). While the tap
     // goes unread they wait until four can run at once; while it is read,
     // the latest sample's update runs here, before the tap is next read.
     LadderPair::State filters = ladders.load(s);
@@ -116,10 +115,10 @@ void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, cons
         for (int step = 0; step < Steps; ++step)
         {
             chainSlice(step);
-            bank.step(s, path1[step], path2[step]);
             ladders.step(filters, s, path1[step], connectionA[step]);
             tapped1[step] = *tap1;
             tapped2[step] = *tap2;
+            frontWork(step);
         }
     };
     const int queued = s.filter3UpdatePending;
@@ -168,7 +167,7 @@ void runSteps(DspState& s, OscillatorBank& bank, const LadderPair& ladders, cons
 }
 }
 
-void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLeft, float inputRight)
+void ZalCore::runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, float inputLeft, float inputRight)
 {
     DspState& s = *dspState;
     const int steps = oversampling;
@@ -209,23 +208,108 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     const __m128 a = lerpPair(tables[filterATable], i0, i1, phi);
     const __m128 q = clampFromZero(feedback, _mm_load_ps(s.filterTypeB));
     const __m128 inGain = _mm_or_ps(_mm_and_ps(flagged, flaggedIn), _mm_andnot_ps(flagged, one));
-    alignas(16) float outGain[4];
-    _mm_store_ps(outGain, _mm_or_ps(_mm_and_ps(flagged, flaggedOut), _mm_andnot_ps(flagged, one)));
+    _mm_store_ps(sample.outGain, _mm_or_ps(_mm_and_ps(flagged, flaggedOut), _mm_andnot_ps(flagged, one)));
     // The high-pass and band-pass responses lie side by side: one unsigned
     // compare tells whether a tap points into either.
     static_assert(offsetof(DspState, filterBp12Out) == offsetof(DspState, filterHp12Out) + 4 * sizeof(float));
     const auto readsHighOrBand = [&s](const float* tap) {
         return reinterpret_cast<uintptr_t>(tap) - reinterpret_cast<uintptr_t>(s.filterHp12Out) < 8 * sizeof(float);
     };
-    ladders.setUp(g, a, q, inGain, readsHighOrBand(s.filterOutputTap[0]) || readsHighOrBand(s.filterOutputTap[1]));
+    sample.ladders.setUp(g, a, q, inGain, readsHighOrBand(s.filterOutputTap[0]) || readsHighOrBand(s.filterOutputTap[1]));
 
+    // What this sample's back half reads, as it stands now.
+    BackInputs& b = sample.back;
+    for (int a = 0; a < 2; ++a)
+    {
+        b.ampBreath[a] = s.ampBreathSmoothed[a];
+        b.ampSubMod[a] = *s.ampBreathSubModSource[a];
+        b.modAmp[a] = s.modAmpLevel[a];
+        b.ampLevel[a] = s.ampLevelSmoothed[a];
+    }
+    b.breath = s.breath;
+    b.modAmpMaster = s.modAmpMasterLevel;
+    b.exciterFrequency = s.exciterFrequencySmoothed;
+    b.modExciterFrequency = s.modExciterFrequency;
+    b.exciterMix = s.exciterMixSmoothed;
+    b.modExciterMix = s.modExciterMix;
+    b.enhancerMix = s.enhancerMixSmoothed;
+    b.modEnhancerMix = s.modEnhancerMix;
+    b.enhancerDelay[0] = s.enhancerDelayLSmoothed;
+    b.enhancerDelay[1] = s.enhancerDelayRSmoothed;
+    b.modEnhancerDelay = s.modEnhancerDelay;
+    b.masterLevel = s.masterLevelSmoothed;
+    b.filter3Mix = s.filter3MixSmoothed;
+    b.modFilter3Mix = s.modFilter3Mix;
+    b.filter3Resonance = s.filter3ResonanceSmoothed;
+    b.modFilter3Resonance = s.modFilter3Resonance;
+    b.filter3Enabled = s.filter3EnabledSmoothed;
+    b.filter3Frequency = s.filter3FrequencySmoothed;
+    b.modFilter3Frequency = s.modFilter3Frequency;
+}
+
+void ZalCore::runOscillatorSteps(SampleInFlight& sample, int from, int to)
+{
+    DspState& s = *dspState;
+    for (int step = from; step < to; ++step)
+        oscillatorBank.step(s, sample.path1[step], sample.path2[step]);
+}
+
+void ZalCore::runLadderSteps(SampleInFlight& current, SampleInFlight* next, const WaveTableRow* waves, float nextLeft,
+                             float nextRight)
+{
+    DspState& s = *dspState;
+    const int steps = oversampling;
+    // The next sample's front half: its control stage, set-up, ramps and
+    // oscillator steps, spread over this sample's ladder steps.
+    const auto setUpNext = [&] {
+        runControlStage();
+        runFrontHalf(*next, waves, nextLeft, nextRight);
+        if (runningRamps != 0)
+            stepRamps();
+    };
     if (steps == 4)
-        runSteps<4>(s, oscillatorBank, ladders, outGain);
+    {
+        runSteps<4>(s, current.ladders, current.path1, current.path2, current.outGain, [&](int step) {
+            if (next == nullptr)
+                return;
+            if (step == 0)
+                runControlStage();
+            else if (step == 1)
+            {
+                runFrontHalf(*next, waves, nextLeft, nextRight);
+                if (runningRamps != 0)
+                    stepRamps();
+            }
+            else
+                runOscillatorSteps(*next, 2 * (step - 2), 2 * (step - 1));
+        });
+    }
     else if (steps == 2)
-        runSteps<2>(s, oscillatorBank, ladders, outGain);
+    {
+        runSteps<2>(s, current.ladders, current.path1, current.path2, current.outGain, [&](int step) {
+            if (next == nullptr)
+                return;
+            if (step == 0)
+                setUpNext();
+            else
+                runOscillatorSteps(*next, 0, 2);
+        });
+    }
     else
-        runSteps<1>(s, oscillatorBank, ladders, outGain);
+    {
+        runSteps<1>(s, current.ladders, current.path1, current.path2, current.outGain, [&](int) {
+            if (next == nullptr)
+                return;
+            setUpNext();
+            runOscillatorSteps(*next, 0, 1);
+        });
+    }
+}
 
+void ZalCore::runBackHalf(const SampleInFlight& sample, float& left, float& right)
+{
+    DspState& s = *dspState;
+    const BackInputs& in = sample.back;
     // Filter 3: all-pass chain with feedback and a dry/wet mix on path A.
     const float x = s.decimatedA;
     int stages = s.filter3Stages;
@@ -234,8 +318,8 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     // reaches neither the output nor the chain's input: leaving it unread
     // then spares the next sample's wait for the whole chain. Zero times the
     // tap would change no bit but the sign of a zero.
-    const float m = clampSigned(s.filter3MixSmoothed + s.modFilter3Mix);
-    const float e = clampSigned(s.filter3ResonanceSmoothed + s.modFilter3Resonance);
+    const float m = clampSigned(in.filter3Mix + in.modFilter3Mix);
+    const float e = clampSigned(in.filter3Resonance + in.modFilter3Resonance);
     float wet, chainInput;
     s.filter3TapRead = m == 0.0f && e == 0.0f ? 0 : 1;
     if (s.filter3TapRead == 0)
@@ -250,8 +334,8 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
         wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
         chainInput = x + e * tap;
     }
-    s.ampInput[0] = x + s.filter3EnabledSmoothed * (wet - x);
-    const float f = clampUnit(s.filter3FrequencySmoothed + s.modFilter3Frequency);
+    s.ampInput[0] = x + in.filter3Enabled * (wet - x);
+    const float f = clampUnit(in.filter3Frequency + in.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
     // The chain's update waits at least for the next sample's steps, where
     // it overlaps that sample's oscillators and filters instead of delaying them.
@@ -259,4 +343,5 @@ void ZalCore::runOscillatorsAndFilters(const WaveTableRow* waves, float inputLef
     s.filter3QueuedCoefficient[s.filter3UpdatePending] = c;
     ++s.filter3UpdatePending;
     s.ampInput[1] = s.decimatedB;
+    runOutputStage(in, left, right);
 }

@@ -20,16 +20,16 @@ float readDelay(const float* line, uint32_t mask, float position)
 }
 }
 
-void ZalCore::runOutputStage(float& left, float& right)
+void ZalCore::runOutputStage(const BackInputs& in, float& left, float& right)
 {
     DspState& s = *dspState;
 
     float frame = 0.0f;
     for (int a = 0; a < 2; ++a)
     {
-        const float gain = clampUnit((s.ampBreathSmoothed[a] * s.breath * *s.ampBreathSubModSource[a]
-                                      + s.modAmpMasterLevel + s.modAmpLevel[a])
-                                     * s.ampLevelSmoothed[a]);
+        const float gain = clampUnit((in.ampBreath[a] * in.breath * in.ampSubMod[a]
+                                      + in.modAmpMaster + in.modAmp[a])
+                                     * in.ampLevel[a]);
         frame += s.ampInput[a] * gain;
     }
 
@@ -46,7 +46,7 @@ void ZalCore::runOutputStage(float& left, float& right)
     {
         const uint32_t size = s.exciterSize;
         const uint32_t mask = size - 1;
-        const float level = clampUnit(s.exciterFrequencySmoothed + s.modExciterFrequency);
+        const float level = clampUnit(in.exciterFrequency + in.modExciterFrequency);
         const float delay = 1.0f + 20.0f * (1.0f - level);
         float position = static_cast<float>(s.exciterWriteIndex) - delay;
         if (position < 0.0f)
@@ -54,7 +54,7 @@ void ZalCore::runOutputStage(float& left, float& right)
         float* line1 = s.exciterBuffer;
         float* line2 = s.exciterBuffer + size;
         const float d1 = readDelay(line1, mask, position);
-        const float m = clampSigned(s.exciterMixSmoothed + s.modExciterMix);
+        const float m = clampSigned(in.exciterMix + in.modExciterMix);
         // At mix 0 the exciter is a pure delay: the second line is kept up
         // but not read.
         const float d2 = m != 0.0f ? readDelay(line2, mask, position) : 0.0f;
@@ -72,8 +72,8 @@ void ZalCore::runOutputStage(float& left, float& right)
         s.enhancerBuffer[s.enhancerWriteIndex] = frame;
         s.enhancerWriteIndex = (s.enhancerWriteIndex + 1) & mask;
         const float rate = static_cast<float>(sampleRate);
-        const float m = clampSigned(s.enhancerMixSmoothed + s.modEnhancerMix);
-        const float delays[2] = { s.enhancerDelayLSmoothed, s.enhancerDelayRSmoothed };
+        const float m = clampSigned(in.enhancerMix + in.modEnhancerMix);
+        const float delays[2] = { in.enhancerDelay[0], in.enhancerDelay[1] };
         for (int side = 0; side < 2; ++side)
         {
             // At mix 0 both sides are the dry signal: nothing delayed is heard.
@@ -82,7 +82,7 @@ void ZalCore::runOutputStage(float& left, float& right)
                 out[side] = frame;
                 continue;
             }
-            const float raw = delays[side] + s.modEnhancerDelay;
+            const float raw = delays[side] + in.modEnhancerDelay;
             const float delta = raw > 0.0f ? (raw < 0.1f ? raw : 0.1f) : 0.0f;
             float position = static_cast<float>(s.enhancerWriteIndex) - (1.0f + delta * rate);
             if (position < 0.0f)
@@ -93,7 +93,7 @@ void ZalCore::runOutputStage(float& left, float& right)
     }
 
     // DC blocker and master level (square-law taper).
-    const float master = s.masterLevelSmoothed * s.masterLevelSmoothed;
+    const float master = in.masterLevel * in.masterLevel;
     for (int side = 0; side < 2; ++side)
     {
         const float y = out[side] - s.dcBlockerX1[side] + s.dcBlockerCoefficient[side] * s.dcBlockerY1[side];

@@ -142,15 +142,22 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         // Routing changes only here (and in the resync above).
         oscillatorBank.refreshReadOutputs(s);
         const int end = std::min(numSamples, start + chunkSize);
+        // The first sample's front half alone; then each sample's ladder
+        // steps carry the next one's front half, within this chunk (events
+        // apply between chunks, when no sample is in flight).
+        SampleInFlight& first = inFlight[start & 1];
+        runControlStage();
+        runFrontHalf(first, waves, inLeft[start], inRight[start]);
+        if (runningRamps != 0)
+            stepRamps();
+        runOscillatorSteps(first, 0, oversampling);
         for (int n = start; n < end; ++n)
         {
-            const float inL = inLeft[n];
-            const float inR = inRight[n];
-            runControlStage();
-            runOscillatorsAndFilters(waves, inL, inR);
-            runOutputStage(outputs[0][n], outputs[1][n]);
-            if (runningRamps != 0)
-                stepRamps();
+            SampleInFlight& current = inFlight[n & 1];
+            const bool more = n + 1 < end;
+            runLadderSteps(current, more ? &inFlight[(n + 1) & 1] : nullptr, waves, more ? inLeft[n + 1] : 0.0f,
+                           more ? inRight[n + 1] : 0.0f);
+            runBackHalf(current, outputs[0][n], outputs[1][n]);
         }
     }
     releaseFinishedRamps();
