@@ -165,7 +165,7 @@ __m128i levelScalarKey(const DspState& s, unsigned readBySource, bool inputsTame
 // Compared as bits, so that equal inputs give equal results whatever they
 // hold (a not-a-number, a zero of either sign).
 ZAL_INLINE bool OscillatorBank::samePitchInputs(const DspState& s, const float* noteIncrement, const float* fineTune,
-                                     int oversampling) const
+                                                int oversampling) const
 {
     const auto same = [this](int row, __m128i x) {
         return _mm_cmpeq_epi32(x, _mm_load_si128(reinterpret_cast<const __m128i*>(pitchKey[row])));
@@ -178,7 +178,8 @@ ZAL_INLINE bool OscillatorBank::samePitchInputs(const DspState& s, const float* 
 }
 
 // Pitches, increments and wave families of the oscillators and the note clock.
-ZAL_OUT_OF_LINE void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const float* fine, int oversampling)
+ZAL_OUT_OF_LINE void OscillatorBank::setUpPitches(DspState& s, const float* noteIncrement, const float* fine,
+                                                  int oversampling)
 {
     const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(pitchKey[row]), x); };
     keep(0, bitsOf(s.oscSemi));
