@@ -326,6 +326,9 @@ private:
     std::atomic<bool> resyncPending { false };
     bool applyImmediately = false; // audio thread only, while resyncing
     std::unique_ptr<WaveTableClaim> waveClaim; // this engine's hold on the shared tables
+    // Set once this engine's claim is counted: only then does the shared set
+    // stay alive for its render (another engine may free a set it published).
+    std::atomic<bool> holdsWaveTables { false };
     // The rate the tables are built for: written by prepare, read once by the
     // loading thread, which may run while prepare runs.
     std::atomic<double> tableBuildRate { 44100.0 };

@@ -124,7 +124,7 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         s.tailSamplesLeft = s.tailLength + numSamples;
     pending.store(0, std::memory_order_release);
 
-    const WaveTableRow* waves = readyWaveTables();
+    const WaveTableRow* waves = holdsWaveTables.load(std::memory_order_acquire) ? readyWaveTables() : nullptr;
     if (waves == nullptr)
     {
         std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(numSamples));

@@ -14,6 +14,7 @@ void ZalCore::initWaveTables()
 {
     // The build rate is read once, here; prepare may be changing the rate.
     waveClaim->acquire(tableBuildRate.load());
+    holdsWaveTables.store(waveClaim->isCounted(), std::memory_order_release);
 }
 
 int ZalCore::instanceCount() { return WaveTableSet::instanceCount(); }
