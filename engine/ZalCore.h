@@ -301,6 +301,7 @@ private:
         alignas(16) float path1[4], path2[4], outGain[4];
         BackInputs back;
     };
+    // Oscillator and filter set-up, the copy for the back half, then the ramps.
     void runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, float inputLeft, float inputRight);
     void runOscillatorSteps(SampleInFlight& sample, int from, int to);
     // Sample `current`'s ladder steps with `next`'s front half between them

@@ -245,6 +245,10 @@ void ZalCore::runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, fl
     b.filter3Enabled = s.filter3EnabledSmoothed;
     b.filter3Frequency = s.filter3FrequencySmoothed;
     b.modFilter3Frequency = s.modFilter3Frequency;
+
+    // The ramps move on to the next sample once this one has read them.
+    if (runningRamps != 0)
+        stepRamps();
 }
 
 void ZalCore::runOscillatorSteps(SampleInFlight& sample, int from, int to)
@@ -264,8 +268,6 @@ void ZalCore::runLadderSteps(SampleInFlight& current, SampleInFlight* next, cons
     const auto setUpNext = [&] {
         runControlStage();
         runFrontHalf(*next, waves, nextLeft, nextRight);
-        if (runningRamps != 0)
-            stepRamps();
     };
     if (steps == 4)
     {
@@ -275,11 +277,7 @@ void ZalCore::runLadderSteps(SampleInFlight& current, SampleInFlight* next, cons
             if (step == 0)
                 runControlStage();
             else if (step == 1)
-            {
                 runFrontHalf(*next, waves, nextLeft, nextRight);
-                if (runningRamps != 0)
-                    stepRamps();
-            }
             else
                 runOscillatorSteps(*next, 2 * (step - 2), 2 * (step - 1));
         });

@@ -148,8 +148,6 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         SampleInFlight& first = inFlight[start & 1];
         runControlStage();
         runFrontHalf(first, waves, inLeft[start], inRight[start]);
-        if (runningRamps != 0)
-            stepRamps();
         runOscillatorSteps(first, 0, oversampling);
         for (int n = start; n < end; ++n)
         {
