@@ -171,7 +171,7 @@ void KdCloudAuthComponent::makeHttpPostRequest(const juce::String& url, const ju
         else if (response.failure == F::unknownException)
             cloud::postResult(callback, false, juce::String("Unknown HTTP request error"), 0);
         else if (! response.connected)
-            cloud::postResult(callback, false, juce::String("Failed to connect to server"), 0);
+            cloud::postResult(callback, false, response.failureText("Failed to connect to server"), 0);
         else
             cloud::postResult(callback, response.isSuccess(), response.text(), response.status);
     });

@@ -1,6 +1,8 @@
 #include "KdCloudConfig.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,6 +15,7 @@ struct Settings
     std::mutex lock;
     std::array<juce::String, 4> overrides;
     juce::File applicationDataFolder;
+    double timeLimitScale = 1.0;
 };
 
 Settings& settings()
@@ -193,5 +196,23 @@ void KdCloudConfig::setApplicationDataFolder(const juce::File& folder)
     auto& s = settings();
     const std::lock_guard<std::mutex> guard(s.lock);
     s.applicationDataFolder = folder;
+}
+
+void KdCloudConfig::setTimeLimitScale(double scale)
+{
+    auto& s = settings();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.timeLimitScale = scale > 0.0 ? scale : 1.0;
+}
+
+int KdCloudConfig::scaledTimeLimit(int milliseconds)
+{
+    double scale = 1.0;
+    {
+        auto& s = settings();
+        const std::lock_guard<std::mutex> guard(s.lock);
+        scale = s.timeLimitScale;
+    }
+    return std::max(1, static_cast<int>(std::lround(milliseconds * scale)));
 }
 } // namespace kdjuce

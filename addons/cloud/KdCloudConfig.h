@@ -38,6 +38,13 @@ public:
     static juce::File getApplicationDataFolder();
     static void setApplicationDataFolder(const juce::File& folder); // a default File goes back to the default
 
+    // Every network time limit of the library is multiplied by this factor
+    // (default 1: the real limits). Tests shorten the limits with it so a
+    // request that never ends can be shown to end; nothing else should.
+    static void setTimeLimitScale(double scale); // values <= 0 go back to 1
+    // A time limit of the library in milliseconds, scaled; at least 1.
+    static int scaledTimeLimit(int milliseconds);
+
 private:
     KdCloudConfig() = delete;
 };

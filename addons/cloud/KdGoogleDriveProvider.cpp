@@ -5,13 +5,16 @@
 #include "KdCloudPaths.h"
 #include "KdTokenFile.h"
 
+#include <set>
+
 namespace kdjuce
 {
 namespace
 {
 const juce::String folderMime = "application/vnd.google-apps.folder";
 const juce::String listFields = "nextPageToken,files(id,name,mimeType,modifiedTime,size)";
-constexpr int maximumListPages = 10000; // a service that hands out page tokens forever is cut off here
+constexpr int maximumListPages = 10000;
+constexpr int listingTimeLimitMs = 60000; // every page of one listing, refreshes included
 
 bool hasMember(const juce::var& value, const char* name)
 {
@@ -222,7 +225,7 @@ void KdGoogleDriveProvider::ensureValidToken(cloud::HttpRequest request, ApiCall
             ApiResult result;
             result.connected = response.connected;
             result.status = response.status;
-            result.text = response.connected ? response.text() : juce::String("Failed to connect to server.");
+            result.text = response.connected ? response.text() : response.failureText("Failed to connect to server.");
             cloud::postResult(completion, result);
         });
         return;
@@ -240,28 +243,52 @@ void KdGoogleDriveProvider::ensureValidToken(cloud::HttpRequest request, ApiCall
     });
 }
 
+// One listing, page by page: what every page's answer adds to, on the message thread only.
+struct KdGoogleDriveProvider::Listing
+{
+    juce::String folder;
+    juce::Array<FileInfo> entries;
+    std::set<juce::String> pageTokens; // every token handed out so far
+    std::chrono::steady_clock::time_point deadline;
+    int pages = 0;
+    FileListCallback callback;
+};
+
 void KdGoogleDriveProvider::listFiles(const juce::String& folderId, FileListCallback callback)
 {
-    listPage(folderId.isEmpty() ? juce::String("root") : folderId, {}, {}, 0, std::move(callback));
+    auto listing = std::make_shared<Listing>();
+    listing->folder = folderId.isEmpty() ? juce::String("root") : folderId;
+    listing->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(KdCloudConfig::scaledTimeLimit(listingTimeLimitMs));
+    listing->callback = std::move(callback);
+    listPage(std::move(listing), {});
 }
 
-void KdGoogleDriveProvider::listPage(juce::String folder, juce::String pageToken, juce::Array<FileInfo> entries, int pages,
-                                     FileListCallback callback)
+void KdGoogleDriveProvider::listPage(std::shared_ptr<Listing> listing, juce::String pageToken)
 {
+    const auto failList = [](const Listing& l, const juce::String& message) {
+        cloud::callNow(l.callback, false, juce::Array<FileInfo>(), message);
+    };
+    if (std::chrono::steady_clock::now() >= listing->deadline)
+    {
+        failList(*listing, "API request to list files failed: " + juce::String(cloud::timedOutText()));
+        return;
+    }
     cloud::HttpRequest request;
-    request.url = driveBase() + "/drive/v3/files?q=" + cloud::escape("'" + quoteForQuery(folder) + "' in parents and trashed=false")
-                  + "&fields=" + listFields + (pageToken.isNotEmpty() ? "&pageToken=" + cloud::escape(pageToken) : juce::String());
-    ensureValidToken(request, [provider = self(), folder, entries, pages, callback](ApiResult result) mutable {
+    request.url = driveBase() + "/drive/v3/files?q="
+                  + cloud::escape("'" + quoteForQuery(listing->folder) + "' in parents and trashed=false") + "&fields=" + listFields
+                  + (pageToken.isNotEmpty() ? "&pageToken=" + cloud::escape(pageToken) : juce::String());
+    request.notAfter = listing->deadline;
+    ensureValidToken(request, [provider = self(), listing, failList](ApiResult result) {
         if (! result.connected)
         {
-            cloud::callNow(callback, false, juce::Array<FileInfo>(), "API request to list files failed: " + result.text);
+            failList(*listing, "API request to list files failed: " + result.text);
             return;
         }
         const auto parsed = juce::JSON::parse(result.text);
         const auto* files = cloud::isJsonObject(parsed) ? parsed["files"].getArray() : nullptr;
         if (! result.isSuccess() || files == nullptr)
         {
-            cloud::callNow(callback, false, juce::Array<FileInfo>(), juce::String("Failed to parse list files response."));
+            failList(*listing, "Failed to parse list files response.");
             return;
         }
         for (auto& element : *files)
@@ -275,15 +302,26 @@ void KdGoogleDriveProvider::listPage(juce::String folder, juce::String pageToken
             info.isFolder = info.mimeType == folderMime;
             info.modifiedTime = juce::Time::fromISO8601(element["modifiedTime"].toString()).toMilliseconds();
             info.size = hasMember(element, "size") ? element["size"].toString().getLargeIntValue() : 0;
-            entries.add(info);
+            listing->entries.add(info);
         }
         const auto next = parsed["nextPageToken"].toString();
-        if (next.isNotEmpty() && pages + 1 < maximumListPages)
+        if (next.isEmpty())
         {
-            provider->listPage(folder, next, entries, pages + 1, callback);
+            cloud::callNow(listing->callback, true, listing->entries, juce::String());
             return;
         }
-        cloud::callNow(callback, true, entries, juce::String());
+        // A token seen before would only lead round the same pages again.
+        if (! listing->pageTokens.insert(next).second)
+        {
+            failList(*listing, "Listing stopped: the service repeated a page token.");
+            return;
+        }
+        if (++listing->pages >= maximumListPages)
+        {
+            failList(*listing, "Listing stopped: more than " + juce::String(maximumListPages) + " pages.");
+            return;
+        }
+        provider->listPage(listing, next);
     });
 }
 
@@ -292,14 +330,14 @@ void KdGoogleDriveProvider::downloadFile(const juce::String& fileId, DownloadCal
     cloud::HttpRequest request;
     request.url = driveBase() + "/drive/v3/files/" + cloud::pathSegment(fileId) + "?alt=media";
     request.sendMethod = false;
-    request.connectTimeoutMs = 60000;
+    request.timeoutMs = 60000;
 
     auto start = [request, callback](const juce::String& token) mutable {
         request.headers.set("Authorization", "Bearer " + token);
         cloud::launchJob([request, callback]() {
             const auto response = cloud::performRequest(request);
             if (! response.connected)
-                cloud::postResult(callback, false, juce::MemoryBlock(), juce::String("Failed to create download stream."));
+                cloud::postResult(callback, false, juce::MemoryBlock(), response.failureText("Failed to create download stream."));
             else if (! response.isSuccess())
                 cloud::postResult(callback, false, juce::MemoryBlock(), "Download failed with status " + juce::String(response.status));
             else

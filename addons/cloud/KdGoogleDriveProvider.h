@@ -70,7 +70,8 @@ private:
     std::shared_ptr<KdGoogleDriveProvider> self();
     void applyTokenResponse(const TokenResponse& response, const ResultCallback& callback);
     void ensureValidToken(cloud::HttpRequest request, ApiCallback completion, bool refreshed = false);
-    void listPage(juce::String folder, juce::String pageToken, juce::Array<FileInfo> entries, int pages, FileListCallback callback);
+    struct Listing;
+    void listPage(std::shared_ptr<Listing> listing, juce::String pageToken);
     void search(const juce::String& query, ApiCallback completion);
     void findOrCreateFolderPath(juce::StringArray names, juce::String parentId, int index, FolderPathCallback callback);
     void uploadOrUpdateFile(juce::String fileName, juce::MemoryBlock data, juce::String parentId, ResultCallback callback);

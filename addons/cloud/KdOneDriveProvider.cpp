@@ -352,7 +352,8 @@ void KdOneDriveProvider::downloadFileByPath(const juce::String& path, DownloadCa
                              else if (r.failure == F::unknownException)
                                  cloud::postResult(callback, false, juce::MemoryBlock(), juce::String("Failed to download file content (unknown exception)"));
                              else if (! r.connected)
-                                 cloud::postResult(callback, false, juce::MemoryBlock(), juce::String("Failed to download file content (stream nullptr)"));
+                                 cloud::postResult(callback, false, juce::MemoryBlock(),
+                                                   r.failureText("Failed to download file content (stream nullptr)"));
                              else if (! r.isSuccess())
                                  cloud::postResult(callback, false, juce::MemoryBlock(),
                                                    "Failed to download file content (status " + juce::String(r.status) + ")");

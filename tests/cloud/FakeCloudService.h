@@ -69,6 +69,7 @@ public:
     bool isRunning() const { return port > 0; }
     juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String(port); }
     const juce::File& applicationData() const { return appData.get(); }
+    int portNumber() const { return port; }
 
     juce::var log(int minimumEntries = 0, double timeoutSeconds = 10.0)
     {
@@ -169,4 +170,25 @@ inline bool hasHeader(const juce::var& entry, const juce::String& name)
 }
 
 inline int logSize(const juce::var& log) { return log.getArray() != nullptr ? log.getArray()->size() : 0; }
+
+// Whether any logged request went to a route starting with the prefix.
+inline bool anyRouteStartsWith(const juce::var& log, const juce::String& prefix)
+{
+    if (auto* entries = log.getArray())
+        for (auto& e : *entries)
+            if (e["route"].toString().startsWith(prefix))
+                return true;
+    return false;
+}
+
+// The library's network time limits multiplied by scale while it lives, so a
+// test can wait for a 30 s limit in a fraction of that.
+class ScaledTimeLimits
+{
+public:
+    explicit ScaledTimeLimits(double scale) { kdjuce::KdCloudConfig::setTimeLimitScale(scale); }
+    ~ScaledTimeLimits() { kdjuce::KdCloudConfig::setTimeLimitScale(1.0); }
+    ScaledTimeLimits(const ScaledTimeLimits&) = delete;
+    ScaledTimeLimits& operator=(const ScaledTimeLimits&) = delete;
+};
 } // namespace cloudtest

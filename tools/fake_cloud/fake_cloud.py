@@ -21,7 +21,8 @@ Google routes:
   POST   /upload/drive/v3/files?uploadType=multipart   metadata and content
   PATCH  /upload/drive/v3/files/<id>?uploadType=media  replaces the content
   A page of a listing holds pageSize entries (default the service's page size,
-  see /__settings); "nextPageToken" is sent only when fields asks for it.
+  see /__settings); "nextPageToken" is sent only when fields asks for it, and
+  with endlessPages set every page has a next one (page tokens never repeat).
 
 Microsoft routes:
   POST   /consumers/oauth2/v2.0/devicecode  device code (form: client_id, scope)
@@ -49,7 +50,7 @@ Control routes (never logged):
   GET    /__tree?service=..        the tree (contentBase64 per item)
   POST   /__tokens                 {"access": [...], "refresh": [...]} become valid
   GET    /__tokens                 the valid tokens
-  POST   /__settings               {"pageSize": N}
+  POST   /__settings               {"pageSize": N, "endlessPages": bool}
   POST   /__device                 the next device flows of a service: {"service",
                                    "pending": N polls answered authorization_pending,
                                    "slowDown": N polls answered slow_down first,
@@ -69,6 +70,9 @@ A scripted reply answers the next request it matches instead of the route:
   delay   seconds to wait first;  close  true: drop the connection, no reply
   status, contentType (default application/json), headers ([name, value] pairs),
   body | json | bodyBase64
+  trickle {"chunk": N, "interval": seconds, "seconds": S}: instead of a body,
+          after the headers (Content-Length 100000000) N blanks every interval
+          for S seconds (default 120) or until the client goes away
 """
 
 import argparse
@@ -146,6 +150,7 @@ class Store:
         self.access_tokens = set()
         self.refresh_tokens = set()
         self.page_size = DEFAULT_PAGE_SIZE
+        self.endless_pages = False
         self.device_settings = {"google": {}, "microsoft": {}}
         self.device_flows = {}
         self.counter = itertools.count(1)
@@ -388,6 +393,8 @@ class Handler(RecordingHandler):
             except OSError:
                 pass
             return
+        if "trickle" in script:
+            return self.trickled(script)
         if "bodyBase64" in script:
             body = base64.b64decode(script["bodyBase64"])
         elif "json" in script:
@@ -396,6 +403,24 @@ class Handler(RecordingHandler):
             body = script.get("body", "")
         self.reply(int(script.get("status", 200)), body, content_type=script.get("contentType", "application/json"),
                    extra_headers=[tuple(pair) for pair in script.get("headers", [])])
+
+    def trickled(self, script):
+        trickle = script["trickle"]
+        self.send_response(int(script.get("status", 200)))
+        self.send_header("Content-Type", script.get("contentType", "application/json"))
+        for name, value in script.get("headers", []):
+            self.send_header(name, value)
+        self.send_header("Content-Length", "100000000")
+        self.end_headers()
+        self.wfile.flush()
+        piece = b" " * max(1, int(trickle.get("chunk", 1)))
+        interval = float(trickle.get("interval", 0.1))
+        end = time.monotonic() + float(trickle.get("seconds", 120))
+        while time.monotonic() < end:
+            self.wfile.write(piece)
+            self.wfile.flush()
+            time.sleep(interval)
+        self.close_connection = True
 
     def base_url(self):
         return "http://127.0.0.1:%d" % self.server.server_address[1]
@@ -578,7 +603,7 @@ class Handler(RecordingHandler):
         if "files" in fields:
             wanted = fields["files"]
             reply["files"] = [{k: v for k, v in r.items() if wanted is None or k in wanted} for r in page]
-        if "nextPageToken" in fields and start + size < len(found):
+        if "nextPageToken" in fields and (start + size < len(found) or self.store.endless_pages):
             reply["nextPageToken"] = "page%d" % (start + size)
         self.reply_json(200, reply)
 
@@ -767,7 +792,9 @@ class Handler(RecordingHandler):
             with store.condition:
                 if "pageSize" in (payload or {}):
                     store.page_size = max(1, int(payload["pageSize"]))
-                return self.reply_json(200, {"pageSize": store.page_size})
+                if "endlessPages" in (payload or {}):
+                    store.endless_pages = bool(payload["endlessPages"])
+                return self.reply_json(200, {"pageSize": store.page_size, "endlessPages": store.endless_pages})
         if route == "/__device" and method == "POST":
             service = (payload or {}).get("service")
             if service not in ("google", "microsoft"):
