@@ -203,7 +203,9 @@ TEST(RedirectTargets, ResolvedAndJudged)
         SCOPED_TRACE(juce::String(c.from) + " -> " + c.location);
         const auto target = kdjuce::cloud::redirectTarget(c.from, c.location);
         if (c.address != nullptr)
+        {
             EXPECT_EQ(target.address, c.address);
+        }
         EXPECT_EQ(target.refusal, c.refusal);
     }
 }
