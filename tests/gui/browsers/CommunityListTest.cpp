@@ -270,6 +270,50 @@ TEST_F (CommunityList, MobileOkAndCancel)
     processor->setMobileEditor (false);
 }
 
+// Guards against the mobile search field cutting off what hangs below the
+// line ("g", "y", "p") or rises above it: its text must draw as fully as
+// in a field tall enough for it.
+TEST_F (CommunityList, MobileSearchFieldShowsWholeGlyphs)
+{
+    editor.reset();
+    processor->setMobileEditor (true);
+    editor = openEditor (*processor);
+    editor->showProgramList (true, false);
+    auto* list = dynamic_cast<IphoneProgramList*> (editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    list->getTabs().setCurrentTabIndex (1);
+    auto* page = dynamic_cast<IphoneCommunityListComponent*> (list->getTabs().getTabContentComponent (1));
+    ASSERT_NE (page, nullptr);
+    auto& field = page->getSearchField();
+    EXPECT_EQ (field.getBounds(), juce::Rectangle<int> (96, 8, 256, 24));
+    const juce::String text ("gypsy Jq|");
+    field.setText (text, false);
+
+    const auto background = field.findColour (juce::TextEditor::backgroundColourId);
+    auto inkOf = [background] (juce::TextEditor& editorToDraw)
+    {
+        const auto image = render (editorToDraw);
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 8; x < 200; ++x) // the text, not the outline
+                if (! near (image.getPixelAt (x, y), background, 48))
+                    ++ink;
+        return ink;
+    };
+    juce::TextEditor tall;
+    tall.setColour (juce::TextEditor::backgroundColourId, background);
+    tall.setFont (field.getFont());
+    tall.setText (text, false);
+    tall.setBounds (0, 0, 256, 80);
+
+    const int shown = inkOf (field), whole = inkOf (tall);
+    EXPECT_GT (whole, 200);
+    EXPECT_GE (shown, whole * 97 / 100) << "the field draws " << shown << " of " << whole << " text pixels";
+    savePng (*page, "community-search-field-mobile");
+    editor->showProgramList (false, false);
+    processor->setMobileEditor (false);
+}
+
 // Guards against a patch being downloaded again each time its row is selected.
 TEST_F (CommunityList, ASelectedPatchIsDownloadedOnce)
 {
