@@ -40,6 +40,29 @@ juce::StringArray untranslated (juce::Component& root)
     return found;
 }
 
+// Labels of `root` showing a translated text that JUCE would cut to "..":
+// wider than their room even at the narrowest squeeze.
+juce::StringArray cutLabels (juce::Component& root)
+{
+    juce::StringArray cut;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        if (auto* l = dynamic_cast<juce::Label*> (&c); l != nullptr && l->isVisible() && l->getText().isNotEmpty()
+                                                      && ! l->getText().containsOnly ("/ .-_abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        {
+            const float squeeze = l->getMinimumHorizontalScale() > 0.0f ? l->getMinimumHorizontalScale()
+                                                                         : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+            const auto room = (float) l->getBorderSize().subtractedFrom (l->getLocalBounds()).getWidth();
+            if (l->getFont().getStringWidthFloat (l->getText()) * squeeze >= room)
+                cut.add (l->getText());
+        }
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (root);
+    return cut;
+}
+
 juce::FileChooserDialogBox* openChooser()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -80,8 +103,9 @@ TEST (JapaneseTexts, MonitorCaptionsOfBothViews)
 }
 
 // Guards against the export chooser mixing English ("Save", "New Folder",
-// "file:") into a Japanese dialog: JUCE's own chooser is drawn when the
-// desktop offers no native one.
+// "file:") into a Japanese dialog, and against a translation too wide for
+// the room JUCE gives it: JUCE's own chooser is drawn when the desktop
+// offers no native one.
 TEST (JapaneseTexts, ExportChooser)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())
@@ -97,6 +121,7 @@ TEST (JapaneseTexts, ExportChooser)
     ASSERT_TRUE (pumpUntil ([&] { return (box = openChooser()) != nullptr && box->isShowing(); }));
     pumpPending();
     EXPECT_EQ (untranslated (*box), juce::StringArray());
+    EXPECT_EQ (cutLabels (*box), juce::StringArray());
     savePng (render (*box), "export-chooser-ja");
 
     box->exitModalState (0);
