@@ -289,16 +289,24 @@ TEST_F (CommunityList, MobileSearchFieldShowsWholeGlyphs)
     const juce::String text ("gypsy Jq|");
     field.setText (text, false);
 
+    // Ink rows from the text's top: a cut shows as rows missing at the bottom.
     const auto background = field.findColour (juce::TextEditor::backgroundColourId);
     auto inkOf = [background] (juce::TextEditor& editorToDraw)
     {
         const auto image = render (editorToDraw);
-        int ink = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 8; x < 200; ++x) // the text, not the outline
+        juce::Array<int> rows;
+        for (int y = 1; y < image.getHeight() - 1; ++y) // inside the outline
+        {
+            int ink = 0;
+            for (int x = 8; x < 200; ++x)
                 if (! near (image.getPixelAt (x, y), background, 48))
                     ++ink;
-        return ink;
+            if (ink > 0 || ! rows.isEmpty())
+                rows.add (ink);
+        }
+        while (! rows.isEmpty() && rows.getLast() == 0)
+            rows.removeLast();
+        return rows;
     };
     juce::TextEditor tall;
     tall.setColour (juce::TextEditor::backgroundColourId, background);
@@ -306,9 +314,11 @@ TEST_F (CommunityList, MobileSearchFieldShowsWholeGlyphs)
     tall.setText (text, false);
     tall.setBounds (0, 0, 256, 80);
 
-    const int shown = inkOf (field), whole = inkOf (tall);
-    EXPECT_GT (whole, 200);
-    EXPECT_GE (shown, whole * 97 / 100) << "the field draws " << shown << " of " << whole << " text pixels";
+    const auto shown = inkOf (field), whole = inkOf (tall);
+    ASSERT_GT (whole.size(), 12);
+    EXPECT_EQ (shown.size(), whole.size()) << "rows of text drawn";
+    for (int row = 0; row < juce::jmin (shown.size(), whole.size()); ++row)
+        EXPECT_NEAR (shown[row], whole[row], 2 + whole[row] / 20) << "row " << row << " of the text";
     savePng (*page, "community-search-field-mobile");
     editor->showProgramList (false, false);
     processor->setMobileEditor (false);
