@@ -14,14 +14,19 @@ using namespace browsertest;
 namespace
 {
 // The pointer of the test's X server, driven from a connection of its own.
+// It waits in the screen's far corner before and after: real pointer events
+// over a window would end the synthesised drags of other tests.
 class FakePointer
 {
 public:
-    FakePointer() : display (XOpenDisplay (nullptr)) {}
+    FakePointer() : display (XOpenDisplay (nullptr)) { park(); }
     ~FakePointer()
     {
-        if (display != nullptr)
-            XCloseDisplay (display);
+        if (display == nullptr)
+            return;
+        button (false);
+        park();
+        XCloseDisplay (display);
     }
     bool isOpen() const { return display != nullptr; }
 
@@ -37,6 +42,14 @@ public:
     }
 
 private:
+    void park()
+    {
+        if (display == nullptr)
+            return;
+        const int screen = DefaultScreen (display);
+        moveTo ({ DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1 });
+    }
+
     Display* display;
 };
 } // namespace
