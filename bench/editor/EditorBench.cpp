@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include <X11/Xlib.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -121,6 +122,25 @@ void editorMessageThread (benchmark::State& state)
     state.SetLabel (juce::String (mobile ? "compact" : "desktop").toStdString() + (playing ? ", note playing" : ", idle"));
 }
 
+// The same message loop with no editor open: what the loop itself costs.
+// runDispatchLoopUntil sleeps 1 ms whenever its queue is empty, so a few
+// per cent of a core go to the loop alone; the editor's share is the rest.
+void messageLoopWithoutEditor (benchmark::State& state)
+{
+    double cpu = 0.0, wall = 0.0;
+    for (auto _ : state)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        pumpFor (1000);
+        const double seconds = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
+        cpu += threadCpuSeconds() - cpu0;
+        wall += seconds;
+        state.SetIterationTime (seconds);
+    }
+    state.counters["msg_thread_cpu_s_per_s"] = wall > 0.0 ? cpu / wall : 0.0;
+}
+
 // Starts `Xvfb -displayfd` when no display is given; it ends with this process.
 pid_t startXvfbIfNeeded()
 {
@@ -145,12 +165,24 @@ pid_t startXvfbIfNeeded()
     while (read (fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close (fds[0]);
-    if (! number.empty())
-        setenv ("DISPLAY", (":" + number).c_str(), 1);
+    if (number.empty())
+        return pid;
+    setenv ("DISPLAY", (":" + number).c_str(), 1);
+    // A bare server lacks the atoms a window manager creates, and JUCE only
+    // looks them up: its window properties then fail with BadAtom.
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS" })
+            XInternAtom (display, name, False);
+        XCloseDisplay (display); // the atoms stay: the server runs with -noreset
+    }
     return pid;
 }
 } // namespace
 
+BENCHMARK (messageLoopWithoutEditor)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (editorMessageThread)
     ->ArgNames ({ "compact", "playing" })
     ->Args ({ 0, 0 })
