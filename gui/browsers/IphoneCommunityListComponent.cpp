@@ -1,4 +1,5 @@
 #include "gui/browsers/IphoneCommunityListComponent.h"
+#include "gui/editor/ZalLookAndFeel.h"
 
 #include "addons/widgets/KdTextEditor.h"
 
@@ -43,6 +44,9 @@ IphoneCommunityListComponent::IphoneCommunityListComponent (ZalAudioProcessor* p
     field->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff202020));
     setSearchField (std::move (field));
     searchField->setBounds (96, 8, 256, 24);
+    // The field's 24 pixels hold its one-pixel outline and the text's top
+    // indent: a 24-pixel font there loses what hangs below the line.
+    searchField->applyFontToAllText (ZalLookAndFeel::font ((float) (searchField->getHeight() - 2 - searchField->getTopIndent())));
 
     createClearButton();
     clearButton->setColour (juce::TextButton::buttonColourId, buttonGrey);

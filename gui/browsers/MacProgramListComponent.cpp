@@ -28,6 +28,7 @@ MacProgramListComponent::MacProgramListComponent (ZalAudioProcessor* processorTo
         tabs->addTab (TRANS ("Community"), tabColour, new MacCommunityListComponent (processor), true);
     }
     tabs->setCurrentTabIndex (0);
+    tabs->getTabbedButtonBar().addChangeListener (this);
 
     closeButton = std::make_unique<juce::TextButton> (TRANS ("X"));
     closeButton->addListener (this);
@@ -64,11 +65,67 @@ MacProgramListComponent::MacProgramListComponent (ZalAudioProcessor* processorTo
 
 MacProgramListComponent::~MacProgramListComponent()
 {
+    if (watchedParent != nullptr)
+        watchedParent->removeComponentListener (this);
+    tabs->getTabbedButtonBar().removeChangeListener (this);
     revertSnapshot (*processor);
     tabs.reset();
     closeButton.reset();
     caption.reset();
     overwriteButton.reset();
+}
+
+void MacProgramListComponent::focusTable()
+{
+    juce::Component* table = nullptr;
+    auto* page = tabs->getCurrentContentComponent();
+    if (auto* bank = dynamic_cast<MacPresetListComponent*> (page))
+        table = &bank->getTable();
+    else if (auto* folder = dynamic_cast<MacUserPresetListComponent*> (page))
+        table = &folder->getTable();
+    else if (auto* community = dynamic_cast<MacCommunityListComponent*> (page))
+        table = &community->getTable();
+    if (table != nullptr && table->isShowing())
+        table->grabKeyboardFocus();
+}
+
+bool MacProgramListComponent::isFrontmost() const
+{
+    auto* parent = getParentComponent();
+    return parent != nullptr && parent->getChildren().getLast() == this;
+}
+
+void MacProgramListComponent::parentHierarchyChanged()
+{
+    if (watchedParent.getComponent() != getParentComponent())
+    {
+        if (watchedParent != nullptr)
+            watchedParent->removeComponentListener (this);
+        watchedParent = getParentComponent();
+        if (watchedParent != nullptr)
+            watchedParent->addComponentListener (this);
+        covered = true;
+    }
+    // Opened over a view: the table takes the keys from the start.
+    if (covered && isFrontmost() && isShowing())
+    {
+        covered = false;
+        focusTable();
+    }
+}
+
+void MacProgramListComponent::componentChildrenChanged (juce::Component&)
+{
+    const bool frontmost = isFrontmost();
+    if (covered && frontmost && isShowing())
+        focusTable();
+    covered = ! frontmost;
+}
+
+void MacProgramListComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (isFrontmost())
+        focusTable();
 }
 
 MacPresetListComponent* MacProgramListComponent::getPresetList()

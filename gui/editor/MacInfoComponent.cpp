@@ -42,8 +42,12 @@ MacInfoComponent::~MacInfoComponent()
     cancelPendingUpdate();
 }
 
-juce::Rectangle<int> MacInfoComponent::boundsWithin (const juce::Component& view)
+juce::Rectangle<int> MacInfoComponent::boundsWithin (const juce::Component& view, bool compact)
 {
+    // The compact view has no row worth keeping visible: a strip left open
+    // there shows half a button that still takes clicks under the panel.
+    if (compact)
+        return view.getLocalBounds();
     const int h = view.getHeight();
     return { 0, 0, view.getWidth(), h - juce::roundToInt (72.0 * h / 960.0) };
 }

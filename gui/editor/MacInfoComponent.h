@@ -16,9 +16,10 @@ public:
     explicit MacInfoComponent (ZalAudioProcessor* processor);
     ~MacInfoComponent() override;
 
-    // The panel's place over a main view: all of it but a strip at the
-    // bottom (on the desktop view 1752 x 888, leaving 72 pixels visible).
-    static juce::Rectangle<int> boundsWithin (const juce::Component& view);
+    // The panel's place over a main view: on the desktop view all of it but
+    // a strip at the bottom (1752 x 888, leaving 72 pixels visible); on the
+    // compact view all of it.
+    static juce::Rectangle<int> boundsWithin (const juce::Component& view, bool compact);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -9,8 +9,7 @@ class MainComponentBase;
 
 // Where the editor and the views get the pages that other parts of the user
 // interface build. Each function lives in the source file of the folder that
-// owns the page (main views, program lists, settings, live view); until a
-// page exists, its function returns a plain placeholder of the page's size.
+// owns the page (main views, program lists, settings, live view).
 // The caller owns the result and deletes it through juce::Component.
 namespace zal::pages
 {

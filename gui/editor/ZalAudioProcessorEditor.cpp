@@ -217,7 +217,7 @@ void ZalAudioProcessorEditor::showInfo (bool show)
     infoPanel = std::make_unique<MacInfoComponent> (audioProcessor);
     addOverlay (*infoPanel);
     // Laid out from the view it covers: the compact view is far smaller.
-    infoPanel->setBounds (MacInfoComponent::boundsWithin (*currentView));
+    infoPanel->setBounds (MacInfoComponent::boundsWithin (*currentView, currentView == mobileView.get()));
 }
 
 //==============================================================================

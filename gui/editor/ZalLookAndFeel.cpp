@@ -22,11 +22,38 @@ int ZalLookAndFeel::getDefaultScrollbarWidth()
     return 24;
 }
 
-juce::Font ZalLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+juce::Font ZalLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    if (buttonHeight >= 40)
-        return font (28.0f);
-    return font (juce::jmin ((float) buttonHeight * 0.6f, 16.0f));
+    auto f = font (buttonHeight >= 40 ? 28.0f : juce::jmin ((float) buttonHeight * 0.6f, 16.0f));
+
+    // A tall, narrow button (a pager's arrows) has less room across than its
+    // height's font needs: JUCE would squeeze the text and then cut it to
+    // "..". Take the height at which it fits instead.
+    const auto text = button.getButtonText().trim();
+    if (text.isEmpty() || text.containsAnyOf ("\r\n"))
+        return f;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const float room = (float) textButtonTextRoom (button, f);
+        const float needed = f.getStringWidthFloat (text);
+        if (room <= 0.0f || needed <= room)
+            break;
+        const float height = f.getHeight() * room / needed;
+        if (height < minimumButtonTextHeight)
+            return font (minimumButtonTextHeight);
+        f = font (std::floor (height * 4.0f) / 4.0f);
+    }
+    return f;
+}
+
+int ZalLookAndFeel::textButtonTextRoom (const juce::TextButton& button, const juce::Font& f)
+{
+    // The indents LookAndFeel_V2::drawButtonText leaves on either side.
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (f.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return button.getWidth() - leftIndent - rightIndent;
 }
 
 juce::Font ZalLookAndFeel::getPopupMenuFont()

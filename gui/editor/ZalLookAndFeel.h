@@ -29,6 +29,11 @@ public:
     // The font drawTabButtonText uses for a tab of that height.
     static float tabTextHeight (int buttonHeight);
 
+    // The width a text button's text is fitted into in that font.
+    static int textButtonTextRoom (const juce::TextButton& button, const juce::Font& font);
+    // Below this a button's text is left to JUCE's squeezing.
+    static constexpr float minimumButtonTextHeight = 9.0f;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZalLookAndFeel)
 };

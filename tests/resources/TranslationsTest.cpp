@@ -100,6 +100,13 @@ const char* const expectedKeys[] = {
     "* Restart is required to apply the setting",
     "Restore factory presets",
     "This operation resets all programs. Are you sure to proceed?",
+    // The MIDI monitor.
+    "MIDI MONITOR", "VIBRATO", "VIB.RAW", "PITCH B.",
+    // JUCE's file chooser and text fields, which ask the same table.
+    "Save", "Open", "New Folder", "file:", "Go up to parent directory", "Home folder", "Desktop",
+    "File already exists", "There's already a file called: FLNM", "Are you sure you want to overwrite it?",
+    "Please enter the name for the folder", "Create Folder", "Couldn't create the folder!",
+    "Cut", "Copy", "Paste", "Delete", "Select All", "Undo", "Redo",
 };
 } // namespace
 
@@ -109,7 +116,7 @@ TEST (Translations, BothHoldTheSameKeysInOrder)
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 158);
+    ASSERT_EQ (expected.size(), 182);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);

@@ -270,6 +270,60 @@ TEST_F (CommunityList, MobileOkAndCancel)
     processor->setMobileEditor (false);
 }
 
+// Guards against the mobile search field cutting off what hangs below the
+// line ("g", "y", "p") or rises above it: its text must draw as fully as
+// in a field tall enough for it.
+TEST_F (CommunityList, MobileSearchFieldShowsWholeGlyphs)
+{
+    editor.reset();
+    processor->setMobileEditor (true);
+    editor = openEditor (*processor);
+    editor->showProgramList (true, false);
+    auto* list = dynamic_cast<IphoneProgramList*> (editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    list->getTabs().setCurrentTabIndex (1);
+    auto* page = dynamic_cast<IphoneCommunityListComponent*> (list->getTabs().getTabContentComponent (1));
+    ASSERT_NE (page, nullptr);
+    auto& field = page->getSearchField();
+    EXPECT_EQ (field.getBounds(), juce::Rectangle<int> (96, 8, 256, 24));
+    const juce::String text ("gypsy Jq|");
+    field.setText (text, false);
+
+    // Ink rows from the text's top: a cut shows as rows missing at the bottom.
+    const auto background = field.findColour (juce::TextEditor::backgroundColourId);
+    auto inkOf = [background] (juce::TextEditor& editorToDraw)
+    {
+        const auto image = render (editorToDraw);
+        juce::Array<int> rows;
+        for (int y = 1; y < image.getHeight() - 1; ++y) // inside the outline
+        {
+            int ink = 0;
+            for (int x = 8; x < 200; ++x)
+                if (! near (image.getPixelAt (x, y), background, 48))
+                    ++ink;
+            if (ink > 0 || ! rows.isEmpty())
+                rows.add (ink);
+        }
+        while (! rows.isEmpty() && rows.getLast() == 0)
+            rows.removeLast();
+        return rows;
+    };
+    juce::TextEditor tall;
+    tall.setColour (juce::TextEditor::backgroundColourId, background);
+    tall.setFont (field.getFont());
+    tall.setText (text, false);
+    tall.setBounds (0, 0, 256, 80);
+
+    const auto shown = inkOf (field), whole = inkOf (tall);
+    ASSERT_GT (whole.size(), 12);
+    EXPECT_EQ (shown.size(), whole.size()) << "rows of text drawn";
+    for (int row = 0; row < juce::jmin (shown.size(), whole.size()); ++row)
+        EXPECT_NEAR (shown[row], whole[row], 2 + whole[row] / 20) << "row " << row << " of the text";
+    savePng (*page, "community-search-field-mobile");
+    editor->showProgramList (false, false);
+    processor->setMobileEditor (false);
+}
+
 // Guards against a patch being downloaded again each time its row is selected.
 TEST_F (CommunityList, ASelectedPatchIsDownloadedOnce)
 {

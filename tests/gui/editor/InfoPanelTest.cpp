@@ -1,4 +1,5 @@
 #include "../GuiFixture.h"
+#include "../views/ViewTestSupport.h"
 
 #include "gui/editor/MacInfoComponent.h"
 
@@ -62,21 +63,32 @@ TEST (InfoPanel, FollowsProgramChanges)
 }
 
 // Guards against the panel being laid out for the desktop view on the
-// compact one (1752 wide on a 568-wide view, its close button off screen).
-TEST (InfoPanel, LaidOutFromTheCompactView)
+// compact one (1752 wide on a 568-wide view, its close button off screen),
+// and against a strip of the compact view left open under it whose LIVE
+// VIEW button still opens the live view over the panel.
+TEST (InfoPanel, CoversTheWholeCompactView)
 {
     auto processor = makeProcessor();
     processor->setMobileEditor (true);
-    auto editor = openEditor (*processor);
+    ShownEditor shown (*processor);
+    auto* editor = shown.editor;
     ASSERT_NE (editor, nullptr);
+    auto* view = editor->getCurrentView();
+    auto* liveButton = viewtest::findText (*view, "LIVE VIEW");
+    ASSERT_NE (liveButton, nullptr);
+
     editor->showInfo (true);
     auto* panel = editor->getInfoPanel();
     ASSERT_NE (panel, nullptr);
-    const auto view = editor->getCurrentView()->getLocalBounds();
-    EXPECT_EQ (panel->getWidth(), 568);
-    EXPECT_TRUE (view.contains (panel->getBounds()));
+    EXPECT_EQ (panel->getBounds(), view->getLocalBounds());
     for (juce::Component* c : { (juce::Component*) &panel->getCloseButton(), (juce::Component*) &panel->getCommentEditor(),
                                 (juce::Component*) &panel->getTitleLabel() })
         EXPECT_TRUE (panel->getLocalBounds().contains (c->getBounds())) << c->getBounds().toString();
-    savePng (*editor->getCurrentView(), "info-panel-compact");
+    savePng (*view, "info-panel-compact");
+
+    // The button's lowest pixels, where the old strip showed it.
+    shown.window->click (*liveButton, { liveButton->getWidth() / 2, liveButton->getHeight() - 2 });
+    pumpPending();
+    EXPECT_EQ (view->getLiveView(), nullptr) << "a click on the panel reaches nothing under it";
+    EXPECT_EQ (editor->getInfoPanel(), panel);
 }

@@ -20,9 +20,9 @@ int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour bac
 }
 } // namespace
 
-// Writes the placeholder view, the info panel and the install question in
+// Writes the editor's first view, the info panel and the install question in
 // English and Japanese; guards against Japanese texts drawing nothing.
-TEST (EditorScreenshots, PlaceholderInfoAndAlertInBothLanguages)
+TEST (EditorScreenshots, ViewInfoAndAlertInBothLanguages)
 {
     for (auto language : { juce::String ("en"), juce::String ("ja") })
     {
@@ -36,7 +36,7 @@ TEST (EditorScreenshots, PlaceholderInfoAndAlertInBothLanguages)
         auto* editor = shown.editor;
         ASSERT_NE (editor, nullptr);
         auto* view = editor->getCurrentView();
-        savePng (*view, "editor-placeholder-" + language);
+        savePng (*view, "editor-view-" + language);
 
         editor->showInfo (true);
         auto* panel = editor->getInfoPanel();

@@ -1,39 +1,68 @@
-// What an open editor costs the message thread, idle and with a note playing
-// (an audio thread rendering in real time, so the meters and the scope
-// move). Prints the figures; fails only when an idle editor keeps the
-// message thread busy.
+// What an idle editor does on the message thread, counted instead of timed:
+// every repaint request and paint of the editor and its children, and the
+// timers its components run. The CPU figures are in bench/editor.
 #include "ViewTestSupport.h"
-
-#include <sys/resource.h>
-
-#include <thread>
 
 using namespace guitest;
 using namespace viewtest;
 
 namespace
 {
-double threadCpuSeconds()
+// Sits where JUCE keeps a component's cached image: every repaint of the
+// component or of any child reaches it, and so does every paint.
+struct PaintCounter : juce::CachedComponentImage
 {
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6 + (double) usage.ru_stime.tv_sec
-         + (double) usage.ru_stime.tv_usec * 1.0e-6;
+    explicit PaintCounter (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        owner.paintEntireComponent (g, false);
+    }
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    int repaints = 0, paints = 0;
+};
+
+// The host goes on rendering silence while the editor sits there.
+void idleFor (ZalAudioProcessor& processor, int ms)
+{
+    for (int elapsed = 0; elapsed < ms; elapsed += 20)
+    {
+        renderBlocks (processor, 4);
+        pumpUntil ([] { return false; }, 20);
+    }
 }
 
-// Share of one core the message thread used while pumping for `ms`.
-double messageThreadShare (int ms)
+// Running timers of the component's tree, with their periods.
+void collectTimers (juce::Component& c, juce::StringArray& fast, int& running)
 {
-    const double cpu0 = threadCpuSeconds();
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - t0 >= ms; }, ms + 2000);
-    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-    return 100.0 * (threadCpuSeconds() - cpu0) / elapsed;
+    if (auto* timer = dynamic_cast<juce::Timer*> (&c); timer != nullptr && timer->isTimerRunning())
+    {
+        ++running;
+        if (timer->getTimerInterval() < 20)
+            fast.add (typeid (c).name() + juce::String (" every ") + juce::String (timer->getTimerInterval()) + " ms");
+    }
+    for (auto* child : c.getChildren())
+        collectTimers (*child, fast, running);
 }
 } // namespace
 
-// Guards against an idle editor that repaints or polls without end.
-TEST (EditorCost, MessageThreadIdleAndPlaying)
+// Guards against an idle editor that repaints or polls without end: once the
+// views have drawn their first picture, nothing asks for a repaint while the
+// host renders silence, and no timer runs faster than the meters' 20 ms.
+// A note then shows the counter sees the repaints that should happen.
+TEST (EditorCost, IdleEditorNeitherRepaintsNorPollsFast)
 {
     for (bool mobile : { false, true })
     {
@@ -42,44 +71,29 @@ TEST (EditorCost, MessageThreadIdleAndPlaying)
         processor->setMobileEditor (mobile);
         processor->setDesktopEditorSize (5);
         ShownEditor shown (*processor);
+        auto* editor = shown.editor;
+        ASSERT_NE (editor, nullptr);
+        auto* counter = new PaintCounter (*editor);
+        editor->setCachedComponentImage (counter);
+        idleFor (*processor, 600); // the first picture and the meters' first ticks
 
-        std::atomic<bool> running { true }, playing { false };
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, 256);
-            bool noteOn = false;
-            auto next = juce::Time::getMillisecondCounterHiRes();
-            while (running.load())
-            {
-                juce::MidiBuffer midi;
-                if (playing.load() != noteOn)
-                {
-                    noteOn = ! noteOn;
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, noteOn ? 100 : 0), 0);
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, noteOn ? 60 : 0), 0);
-                    midi.addEvent (noteOn ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
-                                          : juce::MidiMessage::noteOff (1, 60), 0);
-                }
-                buffer.clear();
-                processor->processBlock (buffer, midi);
-                next += 256.0 * 1000.0 / 48000.0;
-                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
-                if (wait > 0)
-                    std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
-            }
-        });
+        counter->repaints = counter->paints = 0;
+        idleFor (*processor, 1500);
+        EXPECT_EQ (counter->repaints, 0) << (mobile ? "compact" : "desktop") << " view";
+        EXPECT_EQ (counter->paints, 0) << (mobile ? "compact" : "desktop") << " view";
 
-        messageThreadShare (1500); // the scope's last picture scrolls out
-        const double idle = messageThreadShare (3000);
-        playing = true;
-        messageThreadShare (300);
-        const double withNote = messageThreadShare (3000);
-        playing = false;
-        running = false;
-        audio.join();
+        juce::StringArray fast;
+        int running = 0;
+        collectTimers (*editor, fast, running);
+        EXPECT_EQ (fast, juce::StringArray()) << (mobile ? "compact" : "desktop") << " view";
+        EXPECT_GT (running, 0) << "the meters' timer runs while the editor is open";
 
-        std::cout << (mobile ? "compact" : "desktop") << " view, message thread: idle " << juce::String (idle, 1)
-                  << "% of a core, note playing " << juce::String (withNote, 1) << "%\n";
-        EXPECT_LT (idle, 5.0);
+        playNote (*processor);
+        pumpUntil ([] { return false; }, 100);
+        EXPECT_GT (counter->repaints, 0) << "a note moves the meters";
+        releaseNote (*processor);
+
+        editor->setCachedComponentImage (nullptr);
         processor->setMobileEditor (false);
     }
 }
