@@ -51,7 +51,6 @@ protected:
             set.addRange ({ r, r + 1 });
         bank->getTable().setSelectedRows (set, juce::dontSendNotification);
         bank->getDragSourceDescription (set);
-        std::cerr << "view " << bank->getTable().getViewport()->getViewPositionY() << " row " << bank->dropRowAt (at) << " tableY " << bank->getTable().getY() << " rowpos " << bank->getTable().getRowPosition (3, true).toString() << "\n";
         bank->itemDragEnter (drop (at, source));
         bank->itemDropped (drop (at, source));
     }
