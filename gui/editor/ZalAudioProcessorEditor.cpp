@@ -55,7 +55,20 @@ void ZalAudioProcessorEditor::applyAspectRatio()
         return;
     const double ratio = currentView->getHeight() > 0 ? (double) currentView->getWidth() / currentView->getHeight() : 0.0;
     if (auto* c = getConstrainer())
+    {
         c->setFixedAspectRatio (ratio > 0.0 ? ratio : 0.0);
+        // A host that drags the window stops at the layout's smallest step:
+        // below it the view's text is no longer legible.
+        const auto smallest = smallestSizeOf (*currentView);
+        c->setMinimumSize (smallest.x, smallest.y);
+    }
+}
+
+juce::Point<int> ZalAudioProcessorEditor::smallestSizeOf (const juce::Component& view) const
+{
+    if (&view == desktopView.get())
+        return { view.getWidth() / 2, view.getHeight() / 2 };
+    return { view.getWidth(), view.getHeight() };
 }
 
 //==============================================================================
