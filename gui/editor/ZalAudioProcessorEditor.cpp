@@ -129,10 +129,14 @@ void ZalAudioProcessorEditor::resized()
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
         audioProcessor->setEditorSize (getWidth(), getHeight());
 
-    if (currentView != nullptr && currentView->getWidth() > 0)
+    if (currentView != nullptr && currentView->getWidth() > 0 && currentView->getHeight() > 0)
     {
-        const auto scale = (float) ((double) getWidth() / (double) currentView->getWidth());
-        currentView->setTransform (juce::AffineTransform::scale (scale));
+        // Scaled by the width; a host that sizes the window off the view's
+        // proportions (Ardour keeps its first size as the minimum) gets the
+        // whole view, not one cut off at the bottom.
+        const auto byWidth = (double) getWidth() / (double) currentView->getWidth();
+        const auto byHeight = (double) getHeight() / (double) currentView->getHeight();
+        currentView->setTransform (juce::AffineTransform::scale ((float) juce::jmin (byWidth, byHeight)));
     }
 
     auto* top = getTopLevelComponent();

@@ -103,3 +103,34 @@ TEST (HostResize, CornerDragScalesTheViewAndStopsAtTheSmallestStep)
     EXPECT_EQ (processor->getEditorHeight(), editor->getHeight());
     savePng (*editor, "editor-host-resized-1000");
 }
+
+// Guards against a host that sizes the window off the view's proportions
+// (Ardour gives a reopened window its last size, and keeps the first size as
+// the minimum) cutting off the bottom of the view: the keyboard and the
+// compact view's lowest row must stay on screen.
+TEST (HostResize, WindowOffTheRatioShowsTheWholeView)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+    struct Forced
+    {
+        bool compact;
+        int width, height;
+    };
+    for (const auto& f : { Forced { false, 1364, 709 }, Forced { true, 876, 480 }, Forced { false, 1000, 700 } })
+    {
+        processor->setMobileEditor (f.compact);
+        editor->setSize (f.width, f.height); // as the host's onSize does, unconstrained
+        auto* view = editor->getCurrentView();
+        const auto shown = editor->getLocalArea (view, view->getLocalBounds().toFloat());
+        const auto what = juce::String (f.width) + " x " + juce::String (f.height);
+        EXPECT_LE (shown.getBottom(), (float) f.height + 0.5f) << what << ": the view's bottom is cut off";
+        EXPECT_LE (shown.getRight(), (float) f.width + 0.5f) << what;
+        EXPECT_TRUE (std::abs (shown.getRight() - (float) f.width) < 1.0f
+                     || std::abs (shown.getBottom() - (float) f.height) < 1.0f)
+            << what << ": the view does not fill the window in either direction";
+        EXPECT_FLOAT_EQ (view->getTransform().mat00, view->getTransform().mat11) << what;
+        EXPECT_EQ (processor->getEditorWidth(), f.width) << what;
+    }
+}
