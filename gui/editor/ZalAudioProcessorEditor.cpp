@@ -55,7 +55,20 @@ void ZalAudioProcessorEditor::applyAspectRatio()
         return;
     const double ratio = currentView->getHeight() > 0 ? (double) currentView->getWidth() / currentView->getHeight() : 0.0;
     if (auto* c = getConstrainer())
+    {
         c->setFixedAspectRatio (ratio > 0.0 ? ratio : 0.0);
+        // A host that drags the window stops at the layout's smallest step:
+        // below it the view's text is no longer legible.
+        const auto smallest = smallestSizeOf (*currentView);
+        c->setMinimumSize (smallest.x, smallest.y);
+    }
+}
+
+juce::Point<int> ZalAudioProcessorEditor::smallestSizeOf (const juce::Component& view) const
+{
+    if (&view == desktopView.get())
+        return { view.getWidth() / 2, view.getHeight() / 2 };
+    return { view.getWidth(), view.getHeight() };
 }
 
 //==============================================================================
@@ -116,10 +129,14 @@ void ZalAudioProcessorEditor::resized()
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
         audioProcessor->setEditorSize (getWidth(), getHeight());
 
-    if (currentView != nullptr && currentView->getWidth() > 0)
+    if (currentView != nullptr && currentView->getWidth() > 0 && currentView->getHeight() > 0)
     {
-        const auto scale = (float) ((double) getWidth() / (double) currentView->getWidth());
-        currentView->setTransform (juce::AffineTransform::scale (scale));
+        // Scaled by the width; a host that sizes the window off the view's
+        // proportions (Ardour keeps its first size as the minimum) gets the
+        // whole view, not one cut off at the bottom.
+        const auto byWidth = (double) getWidth() / (double) currentView->getWidth();
+        const auto byHeight = (double) getHeight() / (double) currentView->getHeight();
+        currentView->setTransform (juce::AffineTransform::scale ((float) juce::jmin (byWidth, byHeight)));
     }
 
     auto* top = getTopLevelComponent();

@@ -67,6 +67,8 @@ public:
 private:
     void timerCallback() override;
     void applyAspectRatio();
+    // The smallest window a host may drag the view to: the layout's smallest size step.
+    juce::Point<int> smallestSizeOf (const juce::Component& view) const;
     void addOverlay (juce::Component& overlay);
     void removeOverlay (std::unique_ptr<juce::Component>& overlay);
 

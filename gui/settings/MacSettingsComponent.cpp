@@ -22,10 +22,11 @@ MacSettingsComponent::MacSettingsComponent (ZalAudioProcessor* p) : SettingsComp
     button (*this, restoreFactory, TRANS ("Restore Factory Presets"), this, R (312, 152, 248, 24));
     button (*this, loadBackup, TRANS ("Load all programs..."), this, R (312, 112, 248, 24));
     button (*this, backup, TRANS ("Backup all programs..."), this, R (312, 72, 248, 24));
-    auto& sizes = comboBox (*this, viewSizeBox, this, R (424, 408, 136, 24));
+    // In the UI column under the language, where they overlap nothing.
+    auto& sizes = comboBox (*this, viewSizeBox, this, R (680, 160, 160, 24));
     sizes.addItemList ({ "Tiny", "Small", "Medium", "Large", "Huge" }, 1);
-    label (*this, viewSize, TRANS ("View Size"), R (312, 408, 104, 24));
-    button (*this, switchToMobile, TRANS ("Switch to Mobile View"), this, R (312, 392, 248, 24));
+    label (*this, viewSize, TRANS ("View Size"), R (592, 160, 88, 24));
+    button (*this, switchToMobile, TRANS ("Switch to Mobile View"), this, R (592, 200, 248, 24));
     zal::settings::tuningSlider (*this, tuning, this, R (88, 112, 176, 24));
     label (*this, hzCaption, "Hz", R (264, 120, 32, 24));
     label (*this, tuningCaption, TRANS ("Tuning"), R (32, 112, 56, 24));
@@ -112,6 +113,14 @@ MacSettingsComponent::MacSettingsComponent (ZalAudioProcessor* p) : SettingsComp
     setSize (pageWidth, pageHeight);
     setTransform (juce::AffineTransform::scale (2.0f));
     setUpControls();
+
+#if JUCE_LINUX || JUCE_BSD
+    // Linux hosts may not let the player shrink a plug-in's window, and this
+    // is the only way into the compact layout: both stay on this page.
+    switchToMobile->setVisible (true);
+    viewSize->setVisible (true);
+    viewSizeBox->setVisible (true);
+#endif
 }
 
 MacSettingsComponent::~MacSettingsComponent() = default;

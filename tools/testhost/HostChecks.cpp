@@ -5,6 +5,7 @@
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
 #include "engine/ZalCore.h"
+#include "tools/testhost/HostedEditorResize.h"
 #include "tools/testhost/HostedStateChunk.h"
 #include "tools/testhost/PluginHost.h"
 
@@ -394,6 +395,16 @@ void checkEditor (PluginHost& host, Report& report)
     }
     report.done ("the plug-in opens its editor at 1460 x 800, then at the stored layout and size", before);
 }
+
+// A DAW sizes the editor's window through the view: it must say it can be
+// resized, keep its proportions, stop at its smallest size and keep the size.
+void checkEditorResize (const juce::File& bundle, Report& report)
+{
+    const int before = report.failures;
+    for (const auto& failure : checkHostedEditorResize (bundle))
+        report.expect (false, failure);
+    report.done ("the host resizes the editor view within its proportions and smallest size", before);
+}
 } // namespace
 
 bool runHostChecks (const juce::File& bundle)
@@ -407,6 +418,7 @@ bool runHostChecks (const juce::File& bundle)
         return false;
     }
     checkEditor (host, report);
+    checkEditorResize (PluginHost::findBundle (bundle), report);
     checkLoadingThenSound (host, report);
     checkParameters (host, report);
     checkProgramChangeFiltered (host, report);

@@ -207,8 +207,7 @@ TEST (SettingsControls, ViewSizeAndLayoutSwitches)
     EXPECT_EQ (shown.editor->getWidth(), 876);
     EXPECT_EQ (shown.editor->getHeight(), 480);
 
-    // "Switch to Mobile View" is hidden here; its handler still works.
-    page->buttonClicked (page->switchToMobile.get());
+    shown.window->click (*page->switchToMobile);
     EXPECT_TRUE (processor->getMobileEditor());
     EXPECT_EQ (shown.editor->getCurrentView(), shown.editor->getMobileView());
 

@@ -46,14 +46,15 @@ Pages pagesOf (bool standalone)
 // Guards against the plug-in offering what only the standalone program can
 // do (device set-up, backup and restore, the plug-in download and its
 // launch message, which the plug-in stores nowhere), and against the
-// controls of other platforms (iCloud, Bluetooth, full screen, Wi-Fi,
-// the layout-size captions) showing on either.
+// controls of other platforms (iCloud, Bluetooth, full screen, Wi-Fi, the
+// compact pages' "View Size" caption) showing on either; the desktop page
+// keeps its layout switch and size box in both.
 TEST (SettingsVisibility, ControlsShownPerProgram)
 {
     const auto plugin = pagesOf (false);
     EXPECT_EQ (plugin.desktop, "SETTINGS|X|Knob Mode|Rotary|Vertical|Receive MIDI Program Change|Breath Control|"
-                               "Restore Factory Presets|Hz|Tuning|Vibrato Control|Glide Control|Chorus|Phaser|Delay 1|"
-                               "Delay 2|Reverb|FX Bypass|User Name:|Trip Key:|?|Language|PRESETS|MIDI|AUDIO|UI|"
+                               "Restore Factory Presets|View Size|Switch to Mobile View|Hz|Tuning|Vibrato Control|"
+                               "Glide Control|Chorus|Phaser|Delay 1|Delay 2|Reverb|FX Bypass|User Name:|Trip Key:|?|Language|PRESETS|MIDI|AUDIO|UI|"
                                "PLUG-INS|* Restart is required to apply the setting");
     EXPECT_EQ (plugin.compact, "X|SETTINGS|Knob Mode|Rotary|Vertical|Receive MIDI Program Change|Breath Control|"
                                "Restore Factory Presets|Switch to Desktop View|View Size|Small|Large|Hz|Tuning|"
@@ -68,7 +69,8 @@ TEST (SettingsVisibility, ControlsShownPerProgram)
     const auto standalone = pagesOf (true);
     EXPECT_EQ (standalone.desktop, "SETTINGS|X|Open Audio and MIDI Setup...|Knob Mode|Rotary|Vertical|"
                                    "Receive MIDI Program Change|Breath Control|Restore Factory Presets|"
-                                   "Load all programs...|Backup all programs...|Hz|Tuning|Vibrato Control|Glide Control|"
+                                   "Load all programs...|Backup all programs...|View Size|Switch to Mobile View|Hz|Tuning|"
+                                   "Vibrato Control|Glide Control|"
                                    "Chorus|Phaser|Delay 1|Delay 2|Reverb|FX Bypass|User Name:|Trip Key:|?|Language|"
                                    "AU/VST3 plugins|Download|Show download message at launch|PRESETS|MIDI|AUDIO|UI|"
                                    "PLUG-INS|* Restart is required to apply the setting");
