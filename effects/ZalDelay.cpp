@@ -136,16 +136,27 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
     const int mask = length - 1;
     float* const halves[2] = { line.get(), line.get() + length };
 
+    // The running state is copied into locals for each segment: the output
+    // stores could otherwise alias it and force every value through memory.
     forEachSegment (numSamples, [&] (int start, int end)
     {
         const float bypassGoal = bypassTargetFor (bypassTarget);
+        const float feedbackGoal = feedbackTarget, timeGoal = timeTarget, wetGoal = wetTarget;
+        const float bypassRate = bypassCoefficient, feedbackRate = feedbackCoefficient;
+        const float timeRate = timeCoefficient, wetRate = wetCoefficient;
         const Section hp = highpass, lp = lowpass;
+
+        float bypass = bypassSmoothed, feedback = feedbackSmoothed, time = timeSmoothed, wet = wetSmoothed;
+        int write = writePosition;
+        float hpIn1[2] = { highpassIn1[0], highpassIn1[1] }, hpIn2[2] = { highpassIn2[0], highpassIn2[1] };
+        float hpOut1[2] = { highpassOut1[0], highpassOut1[1] }, hpOut2[2] = { highpassOut2[0], highpassOut2[1] };
+        float lpOut1[2] = { lowpassOut1[0], lowpassOut1[1] }, lpOut2[2] = { lowpassOut2[0], lowpassOut2[1] };
 
         for (int i = start; i < end; ++i)
         {
-            const int whole = (int) timeSmoothed;
-            const float fraction = timeSmoothed - (float) whole;
-            const int r = (writePosition - whole) & mask;
+            const int whole = (int) time;
+            const float fraction = time - (float) whole;
+            const int r = (write - whole) & mask;
             const int rBefore = (r - 1) & mask;
 
             for (int c = 0; c < 2; ++c)
@@ -153,28 +164,41 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
                 const float in = inputs[c][i];
                 const float x = (1.0f - fraction) * halves[c][r] + fraction * halves[c][rBefore];
 
-                const float h = hp.a1 * highpassOut1[c] + hp.a2 * highpassOut2[c]
-                              + hp.b0 * x + hp.b1 * highpassIn1[c] + hp.b2 * highpassIn2[c];
-                const float y = lp.a1 * lowpassOut1[c] + lp.a2 * lowpassOut2[c]
-                              + lp.b0 * h + lp.b1 * highpassOut1[c] + lp.b2 * highpassOut2[c];
+                const float h = hp.a1 * hpOut1[c] + hp.a2 * hpOut2[c] + hp.b0 * x + hp.b1 * hpIn1[c] + hp.b2 * hpIn2[c];
+                const float y = lp.a1 * lpOut1[c] + lp.a2 * lpOut2[c] + lp.b0 * h + lp.b1 * hpOut1[c] + lp.b2 * hpOut2[c];
 
-                highpassIn2[c] = highpassIn1[c];
-                highpassIn1[c] = x;
-                highpassOut2[c] = highpassOut1[c];
-                highpassOut1[c] = h;
-                lowpassOut2[c] = lowpassOut1[c];
-                lowpassOut1[c] = y;
+                hpIn2[c] = hpIn1[c];
+                hpIn1[c] = x;
+                hpOut2[c] = hpOut1[c];
+                hpOut1[c] = h;
+                lpOut2[c] = lpOut1[c];
+                lpOut1[c] = y;
 
-                halves[c][writePosition] = y * feedbackSmoothed + in;
-                outputs[c][i] = (wetSmoothed * y + in * (1.0f - wetSmoothed)) * (1.0f - bypassSmoothed) + bypassSmoothed * in;
+                halves[c][write] = y * feedback + in;
+                outputs[c][i] = (wet * y + in * (1.0f - wet)) * (1.0f - bypass) + bypass * in;
             }
 
-            writePosition = (writePosition + 1) & mask;
+            write = (write + 1) & mask;
 
-            smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
-            smooth (feedbackSmoothed, feedbackTarget, feedbackCoefficient);
-            smooth (timeSmoothed, timeTarget, timeCoefficient);
-            smooth (wetSmoothed, wetTarget, wetCoefficient);
+            smooth (bypass, bypassGoal, bypassRate);
+            smooth (feedback, feedbackGoal, feedbackRate);
+            smooth (time, timeGoal, timeRate);
+            smooth (wet, wetGoal, wetRate);
+        }
+
+        bypassSmoothed = bypass;
+        feedbackSmoothed = feedback;
+        timeSmoothed = time;
+        wetSmoothed = wet;
+        writePosition = write;
+        for (int c = 0; c < 2; ++c)
+        {
+            highpassIn1[c] = hpIn1[c];
+            highpassIn2[c] = hpIn2[c];
+            highpassOut1[c] = hpOut1[c];
+            highpassOut2[c] = hpOut2[c];
+            lowpassOut1[c] = lpOut1[c];
+            lowpassOut2[c] = lpOut2[c];
         }
     });
 

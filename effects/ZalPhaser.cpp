@@ -124,49 +124,64 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // The running state is copied into locals for each segment: the output
+    // stores could otherwise alias it and force every value through memory.
     forEachSegment (numSamples, [&] (int start, int end)
     {
         // A forced bypass holds the balance at dry alone.
         const bool forced = isBypassForced();
         const float dryGoal = forced ? 1.0f : dryTarget;
         const float wetGoal = forced ? 0.0f : wetTarget;
+        const float stereoGoal = stereoTarget, feedbackGoal = feedbackTarget, lowpassGoal = lowpassTarget;
+        const float stereoRate = stereoCoefficient, feedbackRate = feedbackCoefficient;
+        const float lowpassRate = lowpassCoefficient, mixRate = mixCoefficient;
+        const float increment = lfoIncrement;
+
+        float stereo = stereoSmoothed, feedback = feedbackSmoothed, lowpassAmount = lowpassSmoothed;
+        float dry = drySmoothed, wet = wetSmoothed, phaseLeft = lfoPhase;
+        float chain[2] = { chainInput[0], chainInput[1] };
+        float lowpassed[2] = { lowpassState[0], lowpassState[1] };
+        float stages[4][2];
+        for (int s = 0; s < 4; ++s)
+            for (int c = 0; c < 2; ++c)
+                stages[s][c] = stageOutput[s][c];
 
         for (int i = start; i < end; ++i)
         {
-            smooth (stereoSmoothed, stereoTarget, stereoCoefficient);
-            smooth (feedbackSmoothed, feedbackTarget, feedbackCoefficient);
-            smooth (lowpassSmoothed, lowpassTarget, lowpassCoefficient);
-            smooth (drySmoothed, dryGoal, mixCoefficient);
-            smooth (wetSmoothed, wetGoal, mixCoefficient);
+            smooth (stereo, stereoGoal, stereoRate);
+            smooth (feedback, feedbackGoal, feedbackRate);
+            smooth (lowpassAmount, lowpassGoal, lowpassRate);
+            smooth (dry, dryGoal, mixRate);
+            smooth (wet, wetGoal, mixRate);
 
-            lfoPhase += lfoIncrement;
-            if (lfoPhase >= 1.0f)
-                lfoPhase -= 2.0f;
+            phaseLeft += increment;
+            if (phaseLeft >= 1.0f)
+                phaseLeft -= 2.0f;
 
-            float rightPhase = lfoPhase + stereoSmoothed;
+            float rightPhase = phaseLeft + stereo;
             if (rightPhase >= 1.0f)
                 rightPhase -= 2.0f;
 
             const float in[2] = { inputs[0][i], inputs[1][i] };
-            const float phase[2] = { lfoPhase, rightPhase };
+            const float phase[2] = { phaseLeft, rightPhase };
 
             for (int c = 0; c < 2; ++c)
             {
-                const float y4 = stageOutput[3][c];
-                outputs[c][i] = std::clamp (wetSmoothed * y4 + drySmoothed * in[c], -1.0f, 1.0f);
+                const float y4 = stages[3][c];
+                outputs[c][i] = std::clamp (wet * y4 + dry * in[c], -1.0f, 1.0f);
 
                 const float a = std::clamp (0.9375f - 0.1875f * phase[c] * phase[c], -1.0f, 1.0f);
 
-                const float lowpass = y4 - y4 * lowpassTarget + lowpassSmoothed * lowpassState[c];
-                lowpassState[c] = lowpass;
+                const float lowpass = y4 - y4 * lowpassGoal + lowpassAmount * lowpassed[c];
+                lowpassed[c] = lowpass;
 
-                const float x = in[c] + feedbackSmoothed * lowpass;
+                const float x = in[c] + feedback * lowpass;
 
-                float previousInput = chainInput[c];
+                float previousInput = chain[c];
                 float input = x;
-                chainInput[c] = x;
+                chain[c] = x;
 
-                for (auto& stage : stageOutput)
+                for (auto& stage : stages)
                 {
                     const float y = previousInput - a * input + a * stage[c];
                     previousInput = stage[c];
@@ -174,6 +189,20 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
                     input = y;
                 }
             }
+        }
+
+        stereoSmoothed = stereo;
+        feedbackSmoothed = feedback;
+        lowpassSmoothed = lowpassAmount;
+        drySmoothed = dry;
+        wetSmoothed = wet;
+        lfoPhase = phaseLeft;
+        for (int c = 0; c < 2; ++c)
+        {
+            chainInput[c] = chain[c];
+            lowpassState[c] = lowpassed[c];
+            for (int s = 0; s < 4; ++s)
+                stageOutput[s][c] = stages[s][c];
         }
     });
 
