@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
     constexpr ParameterInfo delayParameters[ZalDelay::numParameters] = {
@@ -20,6 +22,18 @@ namespace
     // goes infinite at Nyquist and flips sign beyond it, which makes the
     // sections unstable (the default 20 kHz low-pass at rates below 40 kHz).
     constexpr double highestCornerRatio = 0.49;
+
+    // Left and right in the two low lanes, the upper two zero.
+    __m128 pair (const float (&channels)[2])
+    {
+        return _mm_unpacklo_ps (_mm_load_ss (&channels[0]), _mm_load_ss (&channels[1]));
+    }
+
+    void unpair (__m128 lanes, float (&channels)[2])
+    {
+        _mm_store_ss (&channels[0], lanes);
+        _mm_store_ss (&channels[1], _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
 }
 
 ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
@@ -136,70 +150,95 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
     const int mask = length - 1;
     float* const halves[2] = { line.get(), line.get() + length };
 
-    // The running state is copied into locals for each segment: the output
-    // stores could otherwise alias it and force every value through memory.
+    // The two channels run side by side in the low lanes of one vector (the
+    // upper two stay zero), with the same arithmetic in the same order per lane.
+    // The four smoothed values share another vector: bypass, feedback, time, wet.
+    // The running state lives in locals for each segment.
     forEachSegment (numSamples, [&] (int start, int end)
     {
-        const float bypassGoal = bypassTargetFor (bypassTarget);
-        const float feedbackGoal = feedbackTarget, timeGoal = timeTarget, wetGoal = wetTarget;
-        const float bypassRate = bypassCoefficient, feedbackRate = feedbackCoefficient;
-        const float timeRate = timeCoefficient, wetRate = wetCoefficient;
-        const Section hp = highpass, lp = lowpass;
+        const __m128 goals = _mm_setr_ps (bypassTargetFor (bypassTarget), feedbackTarget, timeTarget, wetTarget);
+        const __m128 rates = _mm_setr_ps (bypassCoefficient, feedbackCoefficient, timeCoefficient, wetCoefficient);
+        const __m128 goalShares = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), rates), goals);
 
-        float bypass = bypassSmoothed, feedback = feedbackSmoothed, time = timeSmoothed, wet = wetSmoothed;
+        const __m128 hpA1 = _mm_set1_ps (highpass.a1), hpA2 = _mm_set1_ps (highpass.a2), hpB0 = _mm_set1_ps (highpass.b0);
+        const __m128 hpB1 = _mm_set1_ps (highpass.b1), hpB2 = _mm_set1_ps (highpass.b2);
+        const __m128 lpA1 = _mm_set1_ps (lowpass.a1), lpA2 = _mm_set1_ps (lowpass.a2), lpB0 = _mm_set1_ps (lowpass.b0);
+        const __m128 lpB1 = _mm_set1_ps (lowpass.b1), lpB2 = _mm_set1_ps (lowpass.b2);
+        const __m128 one = _mm_set1_ps (1.0f);
+
+        __m128 smoothed = _mm_setr_ps (bypassSmoothed, feedbackSmoothed, timeSmoothed, wetSmoothed);
         int write = writePosition;
-        float hpIn1[2] = { highpassIn1[0], highpassIn1[1] }, hpIn2[2] = { highpassIn2[0], highpassIn2[1] };
-        float hpOut1[2] = { highpassOut1[0], highpassOut1[1] }, hpOut2[2] = { highpassOut2[0], highpassOut2[1] };
-        float lpOut1[2] = { lowpassOut1[0], lowpassOut1[1] }, lpOut2[2] = { lowpassOut2[0], lowpassOut2[1] };
+        __m128 hpIn1 = pair (highpassIn1), hpIn2 = pair (highpassIn2);
+        __m128 hpOut1 = pair (highpassOut1), hpOut2 = pair (highpassOut2);
+        __m128 lpOut1 = pair (lowpassOut1), lpOut2 = pair (lowpassOut2);
+
+        float* const lineLeft = halves[0];
+        float* const lineRight = halves[1];
+        const float* const inLeft = inputs[0];
+        const float* const inRight = inputs[1];
+        float* const outLeft = outputs[0];
+        float* const outRight = outputs[1];
 
         for (int i = start; i < end; ++i)
         {
+            const float time = _mm_cvtss_f32 (_mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (2, 2, 2, 2)));
             const int whole = (int) time;
             const float fraction = time - (float) whole;
             const int r = (write - whole) & mask;
             const int rBefore = (r - 1) & mask;
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const float in = inputs[c][i];
-                const float x = (1.0f - fraction) * halves[c][r] + fraction * halves[c][rBefore];
+            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
+            const __m128 at = _mm_unpacklo_ps (_mm_load_ss (lineLeft + r), _mm_load_ss (lineRight + r));
+            const __m128 before = _mm_unpacklo_ps (_mm_load_ss (lineLeft + rBefore), _mm_load_ss (lineRight + rBefore));
+            const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - fraction), at), _mm_mul_ps (_mm_set1_ps (fraction), before));
 
-                const float h = hp.a1 * hpOut1[c] + hp.a2 * hpOut2[c] + hp.b0 * x + hp.b1 * hpIn1[c] + hp.b2 * hpIn2[c];
-                const float y = lp.a1 * lpOut1[c] + lp.a2 * lpOut2[c] + lp.b0 * h + lp.b1 * hpOut1[c] + lp.b2 * hpOut2[c];
+            __m128 h = _mm_add_ps (_mm_mul_ps (hpA1, hpOut1), _mm_mul_ps (hpA2, hpOut2));
+            h = _mm_add_ps (h, _mm_mul_ps (hpB0, x));
+            h = _mm_add_ps (h, _mm_mul_ps (hpB1, hpIn1));
+            h = _mm_add_ps (h, _mm_mul_ps (hpB2, hpIn2));
+            __m128 y = _mm_add_ps (_mm_mul_ps (lpA1, lpOut1), _mm_mul_ps (lpA2, lpOut2));
+            y = _mm_add_ps (y, _mm_mul_ps (lpB0, h));
+            y = _mm_add_ps (y, _mm_mul_ps (lpB1, hpOut1));
+            y = _mm_add_ps (y, _mm_mul_ps (lpB2, hpOut2));
 
-                hpIn2[c] = hpIn1[c];
-                hpIn1[c] = x;
-                hpOut2[c] = hpOut1[c];
-                hpOut1[c] = h;
-                lpOut2[c] = lpOut1[c];
-                lpOut1[c] = y;
+            hpIn2 = hpIn1;
+            hpIn1 = x;
+            hpOut2 = hpOut1;
+            hpOut1 = h;
+            lpOut2 = lpOut1;
+            lpOut1 = y;
 
-                halves[c][write] = y * feedback + in;
-                outputs[c][i] = (wet * y + in * (1.0f - wet)) * (1.0f - bypass) + bypass * in;
-            }
+            const __m128 bypass = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (0, 0, 0, 0));
+            const __m128 feedback = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (1, 1, 1, 1));
+            const __m128 wet = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (3, 3, 3, 3));
+
+            const __m128 fed = _mm_add_ps (_mm_mul_ps (y, feedback), in);
+            _mm_store_ss (lineLeft + write, fed);
+            _mm_store_ss (lineRight + write, _mm_shuffle_ps (fed, fed, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            const __m128 mixed = _mm_add_ps (_mm_mul_ps (wet, y), _mm_mul_ps (in, _mm_sub_ps (one, wet)));
+            const __m128 out = _mm_add_ps (_mm_mul_ps (mixed, _mm_sub_ps (one, bypass)), _mm_mul_ps (bypass, in));
+            _mm_store_ss (outLeft + i, out);
+            _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
 
             write = (write + 1) & mask;
 
-            smooth (bypass, bypassGoal, bypassRate);
-            smooth (feedback, feedbackGoal, feedbackRate);
-            smooth (time, timeGoal, timeRate);
-            smooth (wet, wetGoal, wetRate);
+            smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
         }
 
-        bypassSmoothed = bypass;
-        feedbackSmoothed = feedback;
-        timeSmoothed = time;
-        wetSmoothed = wet;
+        alignas (16) float values[4];
+        _mm_store_ps (values, smoothed);
+        bypassSmoothed = values[0];
+        feedbackSmoothed = values[1];
+        timeSmoothed = values[2];
+        wetSmoothed = values[3];
         writePosition = write;
-        for (int c = 0; c < 2; ++c)
-        {
-            highpassIn1[c] = hpIn1[c];
-            highpassIn2[c] = hpIn2[c];
-            highpassOut1[c] = hpOut1[c];
-            highpassOut2[c] = hpOut2[c];
-            lowpassOut1[c] = lpOut1[c];
-            lowpassOut2[c] = lpOut2[c];
-        }
+        unpair (hpIn1, highpassIn1);
+        unpair (hpIn2, highpassIn2);
+        unpair (hpOut1, highpassOut1);
+        unpair (hpOut2, highpassOut2);
+        unpair (lpOut1, lowpassOut1);
+        unpair (lpOut2, lowpassOut2);
     });
 
     applyChangesAtBlockEnd();
