@@ -1,6 +1,7 @@
 #include "effects/ReverbTank.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <emmintrin.h>
 
@@ -78,7 +79,7 @@ void ReverbTank::setSampleRate(double sampleRate)
         allPass[0][i].setSize((rate * allPassTunings[i]) / 44100);
         allPass[1][i].setSize((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
-    for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+    for (Ramp* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
         value->reset(sampleRate, 0.01);
 }
 
@@ -104,29 +105,94 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 
 void ReverbTank::processBlock(float* left, float* right, int numSamples) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
+    const __m128 inputGain = _mm_set1_ps(gain);
+    int n = 0;
+    for (; n + 4 <= numSamples; n += 4)
+        _mm_store_ps(block.input + n, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + n), _mm_loadu_ps(right + n)), inputGain));
+    for (; n < numSamples; ++n)
         block.input[n] = (left[n] + right[n]) * gain;
-        const float damp = damping.getNextValue();
-        block.damp[n] = damp;
-        block.keep[n] = 1.0f - damp;
-        block.feedback[n] = feedback.getNextValue();
-    }
+
+    damping.fill(block.damp, numSamples);
+    feedback.fill(block.feedback, numSamples);
+    for (n = 0; n < numSamples; ++n)
+        block.keep[n] = 1.0f - block.damp[n];
 
     runCombs(numSamples);
     runAllPasses(0, numSamples);
     runAllPasses(1, numSamples);
 
+    dryGain.fill(block.dry, numSamples);
+    wetGain1.fill(block.wet1, numSamples);
+    wetGain2.fill(block.wet2, numSamples);
+
     const float* out0 = block.sum[0];
     const float* out1 = block.sum[1];
-    for (int n = 0; n < numSamples; ++n)
+    n = 0;
+    for (; n + 4 <= numSamples; n += 4)
     {
-        const float dry = dryGain.getNextValue();
-        const float wet1 = wetGain1.getNextValue();
-        const float wet2 = wetGain2.getNextValue();
+        const __m128 o0 = _mm_load_ps(out0 + n), o1 = _mm_load_ps(out1 + n);
+        const __m128 dry = _mm_load_ps(block.dry + n);
+        const __m128 wet1 = _mm_load_ps(block.wet1 + n), wet2 = _mm_load_ps(block.wet2 + n);
+        const __m128 l = _mm_loadu_ps(left + n), r = _mm_loadu_ps(right + n);
+        _mm_storeu_ps(left + n, _mm_add_ps(_mm_add_ps(_mm_mul_ps(o0, wet1), _mm_mul_ps(o1, wet2)), _mm_mul_ps(l, dry)));
+        _mm_storeu_ps(right + n, _mm_add_ps(_mm_add_ps(_mm_mul_ps(o1, wet1), _mm_mul_ps(o0, wet2)), _mm_mul_ps(r, dry)));
+    }
+    for (; n < numSamples; ++n)
+    {
+        const float dry = block.dry[n], wet1 = block.wet1[n], wet2 = block.wet2[n];
         left[n] = out0[n] * wet1 + out1[n] * wet2 + left[n] * dry;
         right[n] = out1[n] * wet1 + out0[n] * wet2 + right[n] * dry;
     }
+}
+
+void ReverbTank::Ramp::reset(double sampleRate, double seconds) noexcept
+{
+    stepsToTarget = (int) std::floor(seconds * sampleRate);
+    current = target;
+    countdown = 0;
+}
+
+void ReverbTank::Ramp::setTargetValue(float newValue) noexcept
+{
+    if (newValue == target)
+        return;
+
+    if (stepsToTarget <= 0)
+    {
+        current = target = newValue;
+        countdown = 0;
+        return;
+    }
+
+    target = newValue;
+    countdown = stepsToTarget;
+    step = (target - current) / (float) countdown;
+}
+
+void ReverbTank::Ramp::fill(float* values, int numSamples) noexcept
+{
+    int n = 0;
+    if (countdown > 0)
+    {
+        float value = current;
+        int left = countdown;
+        const float increment = step;
+        // The last step lands on the target exactly.
+        for (; n < numSamples && left > 1; ++n, --left)
+        {
+            value += increment;
+            values[n] = value;
+        }
+        if (n < numSamples)
+        {
+            value = target;
+            left = 0;
+        }
+        current = value;
+        countdown = left;
+    }
+    for (; n < numSamples; ++n)
+        values[n] = target;
 }
 
 namespace

@@ -46,7 +46,21 @@ private:
     Line comb[2][numCombs];
     alignas(16) float combLast[2][numCombs] {};
     Line allPass[2][numAllPasses];
-    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    // juce::SmoothedValue's linear ramp, same arithmetic, that fills a block
+    // of values at once from locals.
+    class Ramp
+    {
+    public:
+        void reset(double sampleRate, double seconds) noexcept;
+        void setTargetValue(float newValue) noexcept;
+        void fill(float* values, int numSamples) noexcept;
+
+    private:
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
+    };
+
+    Ramp damping, feedback, dryGain, wetGain1, wetGain2;
 
     // One block's per-sample values: the combs' input and settings, then each
     // side's sum through the combs and the all-passes.
@@ -57,6 +71,9 @@ private:
         alignas(16) float keep[blockSize];
         alignas(16) float feedback[blockSize];
         alignas(16) float sum[2][blockSize];
+        alignas(16) float dry[blockSize];
+        alignas(16) float wet1[blockSize];
+        alignas(16) float wet2[blockSize];
     };
     Block block;
 };

@@ -152,15 +152,20 @@ void ZalReverb::process (const float* const* inputs, float* const* outputs, int 
         forEachSegment (m, [&] (int start, int end)
         {
             const float bypassGoal = bypassTargetFor (bypassTarget);
+            const float rate = bypassCoefficient;
+            // In a local: the output stores could otherwise alias it.
+            float bypass = bypassSmoothed;
 
             for (int j = start; j < end; ++j)
             {
                 const int i = done + j;
                 const float inLeft = inputs[0][i], inRight = inputs[1][i];
-                outputs[0][i] = (1.0f - bypassSmoothed) * left[j] + bypassSmoothed * inLeft;
-                outputs[1][i] = (1.0f - bypassSmoothed) * right[j] + bypassSmoothed * inRight;
-                smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
+                outputs[0][i] = (1.0f - bypass) * left[j] + bypass * inLeft;
+                outputs[1][i] = (1.0f - bypass) * right[j] + bypass * inRight;
+                smooth (bypass, bypassGoal, rate);
             }
+
+            bypassSmoothed = bypass;
         });
     }
 
