@@ -1,4 +1,4 @@
-#include "EffectHarness.h"
+#include "EffectScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,7 @@
 
 // Guards the effects' sound against any change in their arithmetic, however
 // small: a rewrite for speed must give the same output bit for bit. Each case
-// drives the effect through uneven block sizes, parameter changes at offsets
-// inside blocks, bypass switches, a forced bypass and separate output buffers,
-// and hashes every output sample's bits.
+// hashes every output sample's bits through the scenario's render.
 namespace
 {
     struct Digest
@@ -29,80 +27,16 @@ namespace
         }
     };
 
-    // A value along the row's range, moving with the block number.
-    float sweep (const ParameterInfo& row, int block, int index)
+    uint64_t renderDigest (const std::vector<KdfxCore*>& chain, double rate)
     {
-        const double position = 0.5 + 0.5 * std::sin (block * 0.37 + index * 1.3);
-        return row.minimum + (float) position * (row.maximum - row.minimum);
-    }
-
-    uint64_t renderDigest (std::vector<KdfxCore*> chain, double rate)
-    {
-        for (auto* effect : chain)
-        {
-            if (auto* delay = dynamic_cast<ZalDelay*> (effect))
-            {
-                delay->setParameter (1, 0.013f, 0); // a short time, so echoes come back within the render
-                delay->setParameter (2, 8.0f, 0);
-            }
-            effect->prepare (rate);
-            effect->reset();
-        }
-
-        static constexpr int blockSizes[] = { 512, 1, 37, 64, 255, 256, 257, 1000, 3, 128, 4096, 63, 65, 300 };
-        auto input = Stereo::noise (4096, 11, 0.6f);
-        for (int i = 0; i < input.size(); ++i)
-        {
-            const float tone = 0.4f * (float) std::sin (i * 0.031);
-            input.left[(size_t) i] += tone;
-            input.right[(size_t) i] -= tone;
-        }
-
-        std::vector<float> left (4096), right (4096), outLeft (4096), outRight (4096);
         Digest digest;
-        int position = 0;
-
-        for (int block = 0; block < 96; ++block)
-        {
-            const int n = blockSizes[block % (int) std::size (blockSizes)];
+        scenario::render (chain, rate, [&] (const float* left, const float* right, int n) {
             for (int i = 0; i < n; ++i)
             {
-                left[(size_t) i] = input.left[(size_t) ((position + i) % input.size())];
-                right[(size_t) i] = input.right[(size_t) ((position + i) % input.size())];
+                digest.add (left[i]);
+                digest.add (right[i]);
             }
-            // A stretch of silence lets tails and denormal guards show.
-            if (block >= 60 && block < 70)
-                std::fill (left.begin(), left.end(), 0.0f), std::fill (right.begin(), right.end(), 0.0f);
-            position += n;
-
-            for (auto* effect : chain)
-            {
-                for (int p = 1; p < effect->getNumParameters(); ++p)
-                    if ((block + p) % 3 != 0)
-                        effect->setParameter (p, sweep (*effect->getParameterInfo (p), block, p), (block * 7 + p * 13) % n);
-                if (block % 17 == 5)
-                    effect->setParameter (0, 1.0f, n / 2);
-                if (block % 17 == 9)
-                    effect->setParameter (0, 0.0f, 0);
-                effect->setBypassForced (block % 23 == 20);
-
-                float* channels[2] = { left.data(), right.data() };
-                float* separate[2] = { outLeft.data(), outRight.data() };
-                const bool inPlace = block % 4 != 3;
-                effect->process (channels, inPlace ? channels : separate, n);
-                if (! inPlace)
-                {
-                    std::copy_n (outLeft.begin(), n, left.begin());
-                    std::copy_n (outRight.begin(), n, right.begin());
-                }
-            }
-
-            for (int i = 0; i < n; ++i)
-            {
-                digest.add (left[(size_t) i]);
-                digest.add (right[(size_t) i]);
-            }
-        }
+        });
         return digest.value;
     }
 
