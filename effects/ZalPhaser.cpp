@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 namespace
 {
     constexpr ParameterInfo phaserParameters[ZalPhaser::numParameters] = {
@@ -19,6 +21,24 @@ namespace
     // (and Nyquist) at unity, so a DC offset fed in at Feedback 10 would stay
     // at the output for good. Just below 1 it dies away within milliseconds.
     constexpr float maximumFeedback = 0.99f;
+
+    // Left and right in the two low lanes, the upper two zero.
+    __m128 pair (const float (&channels)[2])
+    {
+        return _mm_unpacklo_ps (_mm_load_ss (&channels[0]), _mm_load_ss (&channels[1]));
+    }
+
+    void unpair (__m128 lanes, float (&channels)[2])
+    {
+        _mm_store_ss (&channels[0], lanes);
+        _mm_store_ss (&channels[1], _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    // std::clamp per lane, a not-a-number passed through as it does.
+    __m128 clamp (__m128 v, __m128 lower, __m128 upper)
+    {
+        return _mm_max_ps (lower, _mm_min_ps (upper, v));
+    }
 }
 
 ZalPhaser::ZalPhaser() : KdfxEffect (phaserParameters)
@@ -124,86 +144,94 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // The running state is copied into locals for each segment: the output
-    // stores could otherwise alias it and force every value through memory.
+    // The two channels run side by side in the low lanes of one vector (the
+    // upper two stay zero), with the same arithmetic in the same order per
+    // lane; four of the smoothed values share another vector (stereo,
+    // feedback, low-pass, dry) and the wet level a third. The running state
+    // lives in locals for each segment.
     forEachSegment (numSamples, [&] (int start, int end)
     {
         // A forced bypass holds the balance at dry alone.
         const bool forced = isBypassForced();
-        const float dryGoal = forced ? 1.0f : dryTarget;
-        const float wetGoal = forced ? 0.0f : wetTarget;
-        const float stereoGoal = stereoTarget, feedbackGoal = feedbackTarget, lowpassGoal = lowpassTarget;
-        const float stereoRate = stereoCoefficient, feedbackRate = feedbackCoefficient;
-        const float lowpassRate = lowpassCoefficient, mixRate = mixCoefficient;
+        const __m128 goals = _mm_setr_ps (stereoTarget, feedbackTarget, lowpassTarget, forced ? 1.0f : dryTarget);
+        const __m128 rates = _mm_setr_ps (stereoCoefficient, feedbackCoefficient, lowpassCoefficient, mixCoefficient);
+        const __m128 goalShares = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), rates), goals);
+        const __m128 wetGoalShare = _mm_set1_ps ((1.0f - mixCoefficient) * (forced ? 0.0f : wetTarget));
+        const __m128 wetRate = _mm_set1_ps (mixCoefficient);
+        const __m128 lowpassGoal = _mm_set1_ps (lowpassTarget);
+        const __m128 lower = _mm_set1_ps (-1.0f), upper = _mm_set1_ps (1.0f);
+        const __m128 middle = _mm_set1_ps (0.9375f), curve = _mm_set1_ps (0.1875f);
         const float increment = lfoIncrement;
 
-        float stereo = stereoSmoothed, feedback = feedbackSmoothed, lowpassAmount = lowpassSmoothed;
-        float dry = drySmoothed, wet = wetSmoothed, phaseLeft = lfoPhase;
-        float chain[2] = { chainInput[0], chainInput[1] };
-        float lowpassed[2] = { lowpassState[0], lowpassState[1] };
-        float stages[4][2];
+        __m128 smoothed = _mm_setr_ps (stereoSmoothed, feedbackSmoothed, lowpassSmoothed, drySmoothed);
+        __m128 wet = _mm_set1_ps (wetSmoothed);
+        float phaseLeft = lfoPhase;
+        __m128 chain = pair (chainInput), lowpassed = pair (lowpassState);
+        __m128 stages[4];
         for (int s = 0; s < 4; ++s)
-            for (int c = 0; c < 2; ++c)
-                stages[s][c] = stageOutput[s][c];
+            stages[s] = pair (stageOutput[s]);
+
+        const float* const inLeft = inputs[0];
+        const float* const inRight = inputs[1];
+        float* const outLeft = outputs[0];
+        float* const outRight = outputs[1];
 
         for (int i = start; i < end; ++i)
         {
-            smooth (stereo, stereoGoal, stereoRate);
-            smooth (feedback, feedbackGoal, feedbackRate);
-            smooth (lowpassAmount, lowpassGoal, lowpassRate);
-            smooth (dry, dryGoal, mixRate);
-            smooth (wet, wetGoal, mixRate);
+            smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+            wet = _mm_add_ps (wetGoalShare, _mm_mul_ps (wetRate, wet));
+            const __m128 feedback = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (1, 1, 1, 1));
+            const __m128 lowpassAmount = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (2, 2, 2, 2));
+            const __m128 dry = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (3, 3, 3, 3));
 
             phaseLeft += increment;
             if (phaseLeft >= 1.0f)
                 phaseLeft -= 2.0f;
 
-            float rightPhase = phaseLeft + stereo;
+            float rightPhase = phaseLeft + _mm_cvtss_f32 (smoothed);
             if (rightPhase >= 1.0f)
                 rightPhase -= 2.0f;
 
-            const float in[2] = { inputs[0][i], inputs[1][i] };
-            const float phase[2] = { phaseLeft, rightPhase };
+            const __m128 in = _mm_unpacklo_ps (_mm_load_ss (inLeft + i), _mm_load_ss (inRight + i));
+            const __m128 phase = _mm_unpacklo_ps (_mm_set_ss (phaseLeft), _mm_set_ss (rightPhase));
 
-            for (int c = 0; c < 2; ++c)
+            const __m128 y4 = stages[3];
+            const __m128 out = clamp (_mm_add_ps (_mm_mul_ps (wet, y4), _mm_mul_ps (dry, in)), lower, upper);
+            _mm_store_ss (outLeft + i, out);
+            _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            const __m128 a = clamp (_mm_sub_ps (middle, _mm_mul_ps (_mm_mul_ps (curve, phase), phase)), lower, upper);
+
+            const __m128 lowpass = _mm_add_ps (_mm_sub_ps (y4, _mm_mul_ps (y4, lowpassGoal)), _mm_mul_ps (lowpassAmount, lowpassed));
+            lowpassed = lowpass;
+
+            const __m128 x = _mm_add_ps (in, _mm_mul_ps (feedback, lowpass));
+
+            __m128 previousInput = chain;
+            __m128 input = x;
+            chain = x;
+
+            for (auto& stage : stages)
             {
-                const float y4 = stages[3][c];
-                outputs[c][i] = std::clamp (wet * y4 + dry * in[c], -1.0f, 1.0f);
-
-                const float a = std::clamp (0.9375f - 0.1875f * phase[c] * phase[c], -1.0f, 1.0f);
-
-                const float lowpass = y4 - y4 * lowpassGoal + lowpassAmount * lowpassed[c];
-                lowpassed[c] = lowpass;
-
-                const float x = in[c] + feedback * lowpass;
-
-                float previousInput = chain[c];
-                float input = x;
-                chain[c] = x;
-
-                for (auto& stage : stages)
-                {
-                    const float y = previousInput - a * input + a * stage[c];
-                    previousInput = stage[c];
-                    stage[c] = y;
-                    input = y;
-                }
+                const __m128 y = _mm_add_ps (_mm_sub_ps (previousInput, _mm_mul_ps (a, input)), _mm_mul_ps (a, stage));
+                previousInput = stage;
+                stage = y;
+                input = y;
             }
         }
 
-        stereoSmoothed = stereo;
-        feedbackSmoothed = feedback;
-        lowpassSmoothed = lowpassAmount;
-        drySmoothed = dry;
-        wetSmoothed = wet;
+        alignas (16) float values[4];
+        _mm_store_ps (values, smoothed);
+        stereoSmoothed = values[0];
+        feedbackSmoothed = values[1];
+        lowpassSmoothed = values[2];
+        drySmoothed = values[3];
+        wetSmoothed = _mm_cvtss_f32 (wet);
         lfoPhase = phaseLeft;
-        for (int c = 0; c < 2; ++c)
-        {
-            chainInput[c] = chain[c];
-            lowpassState[c] = lowpassed[c];
-            for (int s = 0; s < 4; ++s)
-                stageOutput[s][c] = stages[s][c];
-        }
+        unpair (chain, chainInput);
+        unpair (lowpassed, lowpassState);
+        for (int s = 0; s < 4; ++s)
+            unpair (stages[s], stageOutput[s]);
     });
 
     applyChangesAtBlockEnd();
