@@ -145,8 +145,7 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
     juce::ScopedNoDenormals noDenormals;
 
     // The two channels run side by side in the low lanes of one vector (the
-    // upper two stay zero), with the same arithmetic in the same order per
-    // lane; four of the smoothed values share another vector (stereo,
+    // upper two stay zero), with the same arithmetic per lane; four of the smoothed values share another vector (stereo,
     // feedback, low-pass, dry) and the wet level a third. The running state
     // lives in locals for each segment.
     forEachSegment (numSamples, [&] (int start, int end)
@@ -158,7 +157,7 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
         const __m128 goalShares = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), rates), goals);
         const __m128 wetGoalShare = _mm_set1_ps ((1.0f - mixCoefficient) * (forced ? 0.0f : wetTarget));
         const __m128 wetRate = _mm_set1_ps (mixCoefficient);
-        const __m128 lowpassGoal = _mm_set1_ps (lowpassTarget);
+        const __m128 lowpassKeep = _mm_set1_ps (1.0f - lowpassTarget);
         const __m128 lower = _mm_set1_ps (-1.0f), upper = _mm_set1_ps (1.0f);
         const __m128 middle = _mm_set1_ps (0.9375f), curve = _mm_set1_ps (0.1875f);
         const float increment = lfoIncrement;
@@ -202,10 +201,14 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
 
             const __m128 a = clamp (_mm_sub_ps (middle, _mm_mul_ps (_mm_mul_ps (curve, phase), phase)), lower, upper);
 
-            const __m128 lowpass = _mm_add_ps (_mm_sub_ps (y4, _mm_mul_ps (y4, lowpassGoal)), _mm_mul_ps (lowpassAmount, lowpassed));
+            // Grouped so that the wait from one sample's last stage to the next
+            // sample's is one multiply and one add per step: the feedback gain
+            // is taken into the low-pass's two terms, and each stage takes its
+            // input's share last.
+            const __m128 lowpass = _mm_add_ps (_mm_mul_ps (y4, lowpassKeep), _mm_mul_ps (lowpassAmount, lowpassed));
+            const __m128 x = _mm_add_ps (_mm_add_ps (in, _mm_mul_ps (_mm_mul_ps (feedback, lowpassAmount), lowpassed)),
+                                         _mm_mul_ps (_mm_mul_ps (feedback, lowpassKeep), y4));
             lowpassed = lowpass;
-
-            const __m128 x = _mm_add_ps (in, _mm_mul_ps (feedback, lowpass));
 
             __m128 previousInput = chain;
             __m128 input = x;
@@ -213,7 +216,7 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
 
             for (auto& stage : stages)
             {
-                const __m128 y = _mm_add_ps (_mm_sub_ps (previousInput, _mm_mul_ps (a, input)), _mm_mul_ps (a, stage));
+                const __m128 y = _mm_sub_ps (_mm_add_ps (previousInput, _mm_mul_ps (a, stage)), _mm_mul_ps (a, input));
                 previousInput = stage;
                 stage = y;
                 input = y;

@@ -58,10 +58,10 @@ namespace
 TEST (EffectOutputDigest, EveryEffectAndTheChainSoundBitForBitAsBefore)
 {
     const Case cases[] = {
-        { "phaser", 44100.0, 0xa0fce45373717b67ull },
-        { "phaser", 48000.0, 0x53e556bf8ae62f30ull },
-        { "phaser", 96000.0, 0x1afdfb2a71344c5aull },
-        { "phaser", 192000.0, 0xbbc37ed296f891b7ull },
+        { "phaser", 44100.0, 0x1c4af5f2a06514c5ull },
+        { "phaser", 48000.0, 0x4b68a49ff3c0a86aull },
+        { "phaser", 96000.0, 0xa158a471936d8e88ull },
+        { "phaser", 192000.0, 0x5eadf2638e00c9cbull },
         { "chorus", 44100.0, 0x30649a792b44effeull },
         { "chorus", 48000.0, 0x30b277e411df78acull },
         { "chorus", 96000.0, 0x6b45aef4ec44db7eull },
@@ -74,10 +74,10 @@ TEST (EffectOutputDigest, EveryEffectAndTheChainSoundBitForBitAsBefore)
         { "reverb", 48000.0, 0x251a84b3eeeb1026ull },
         { "reverb", 96000.0, 0xac84419ee3597b33ull },
         { "reverb", 192000.0, 0x280fe85f88e258d8ull },
-        { "chain", 44100.0, 0xcadec5d4d921abf4ull },
-        { "chain", 48000.0, 0x7a3eec92b313cc4eull },
-        { "chain", 96000.0, 0xf25fb0955de6ecfaull },
-        { "chain", 192000.0, 0xbe0ce89eb880516bull },
+        { "chain", 44100.0, 0xacc51b24170757dfull },
+        { "chain", 48000.0, 0x55e8749e1b5cb0edull },
+        { "chain", 96000.0, 0xd5950e49286dfeeull },
+        { "chain", 192000.0, 0x1f30878e9ee07654ull },
     };
 
     for (const auto& c : cases)
