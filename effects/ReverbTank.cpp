@@ -103,6 +103,43 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
         processBlock(left + done, right + done, std::min(blockSize, numSamples - done));
 }
 
+template <int N>
+void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept
+{
+    float value[N], target[N], step[N];
+    int left[N];
+    for (int r = 0; r < N; ++r)
+    {
+        value[r] = ramps[r]->current;
+        target[r] = ramps[r]->target;
+        step[r] = ramps[r]->step;
+        left[r] = ramps[r]->countdown;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+        for (int r = 0; r < N; ++r)
+        {
+            // The last step lands on the target exactly.
+            if (left[r] > 1)
+            {
+                value[r] += step[r];
+                --left[r];
+            }
+            else
+            {
+                value[r] = target[r];
+                left[r] = 0;
+            }
+            values[r][n] = value[r];
+        }
+
+    for (int r = 0; r < N; ++r)
+    {
+        ramps[r]->current = value[r];
+        ramps[r]->countdown = left[r];
+    }
+}
+
 void ReverbTank::processBlock(float* left, float* right, int numSamples) noexcept
 {
     const __m128 inputGain = _mm_set1_ps(gain);
@@ -112,18 +149,14 @@ void ReverbTank::processBlock(float* left, float* right, int numSamples) noexcep
     for (; n < numSamples; ++n)
         block.input[n] = (left[n] + right[n]) * gain;
 
-    damping.fill(block.damp, numSamples);
-    feedback.fill(block.feedback, numSamples);
+    Ramp::fillTogether({ &damping, &feedback, &dryGain, &wetGain1, &wetGain2 },
+                       { block.damp, block.feedback, block.dry, block.wet1, block.wet2 }, numSamples);
     for (n = 0; n < numSamples; ++n)
         block.keep[n] = 1.0f - block.damp[n];
 
     runCombs(numSamples);
     runAllPasses(0, numSamples);
     runAllPasses(1, numSamples);
-
-    dryGain.fill(block.dry, numSamples);
-    wetGain1.fill(block.wet1, numSamples);
-    wetGain2.fill(block.wet2, numSamples);
 
     const float* out0 = block.sum[0];
     const float* out1 = block.sum[1];
@@ -167,32 +200,6 @@ void ReverbTank::Ramp::setTargetValue(float newValue) noexcept
     target = newValue;
     countdown = stepsToTarget;
     step = (target - current) / (float) countdown;
-}
-
-void ReverbTank::Ramp::fill(float* values, int numSamples) noexcept
-{
-    int n = 0;
-    if (countdown > 0)
-    {
-        float value = current;
-        int left = countdown;
-        const float increment = step;
-        // The last step lands on the target exactly.
-        for (; n < numSamples && left > 1; ++n, --left)
-        {
-            value += increment;
-            values[n] = value;
-        }
-        if (n < numSamples)
-        {
-            value = target;
-            left = 0;
-        }
-        current = value;
-        countdown = left;
-    }
-    for (; n < numSamples; ++n)
-        values[n] = target;
 }
 
 namespace

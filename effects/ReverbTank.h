@@ -46,14 +46,15 @@ private:
     Line comb[2][numCombs];
     alignas(16) float combLast[2][numCombs] {};
     Line allPass[2][numAllPasses];
-    // juce::SmoothedValue's linear ramp, same arithmetic, that fills a block
-    // of values at once from locals.
+    // juce::SmoothedValue's linear ramp, same arithmetic. All five fill a block
+    // of values at once, side by side, so their chains of adds overlap.
     class Ramp
     {
     public:
         void reset(double sampleRate, double seconds) noexcept;
         void setTargetValue(float newValue) noexcept;
-        void fill(float* values, int numSamples) noexcept;
+        template <int N>
+        static void fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept;
 
     private:
         float current = 0.0f, target = 0.0f, step = 0.0f;
