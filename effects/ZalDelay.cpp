@@ -78,10 +78,8 @@ void ZalDelay::setLowpass (float frequency, int sampleOffset)
     const double t = warpedCorner (frequency);
     const double a = (1.0 - t) / (1.0 + t);
     queueChange (&lowpass.a1, (float) a, sampleOffset);
-    queueChange (&lowpass.a2, 0.0f, sampleOffset);
     queueChange (&lowpass.b0, (float) ((1.0 - a) / 2.0), sampleOffset);
     queueChange (&lowpass.b1, (float) ((1.0 - a) / 2.0), sampleOffset);
-    queueChange (&lowpass.b2, 0.0f, sampleOffset);
 }
 
 void ZalDelay::setHighpass (float frequency, int sampleOffset)
@@ -89,10 +87,8 @@ void ZalDelay::setHighpass (float frequency, int sampleOffset)
     const double t = warpedCorner (frequency);
     const double a = (1.0 - t) / (1.0 + t);
     queueChange (&highpass.a1, (float) a, sampleOffset);
-    queueChange (&highpass.a2, 0.0f, sampleOffset);
     queueChange (&highpass.b0, (float) ((1.0 + a) / 2.0), sampleOffset);
     queueChange (&highpass.b1, (float) (-(1.0 + a) / 2.0), sampleOffset);
-    queueChange (&highpass.b2, 0.0f, sampleOffset);
 }
 
 void ZalDelay::prepare (double newSampleRate)
@@ -132,7 +128,7 @@ void ZalDelay::reset()
 
     timeSmoothed = 0.0f;
     for (int c = 0; c < 2; ++c)
-        highpassIn1[c] = highpassIn2[c] = highpassOut1[c] = highpassOut2[c] = lowpassOut1[c] = lowpassOut2[c] = 0.0f;
+        highpassIn1[c] = highpassOut1[c] = lowpassOut1[c] = 0.0f;
 
     applyChangesAtBlockEnd();
 }
@@ -160,17 +156,13 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         const __m128 rates = _mm_setr_ps (bypassCoefficient, feedbackCoefficient, timeCoefficient, wetCoefficient);
         const __m128 goalShares = _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), rates), goals);
 
-        const __m128 hpA1 = _mm_set1_ps (highpass.a1), hpA2 = _mm_set1_ps (highpass.a2), hpB0 = _mm_set1_ps (highpass.b0);
-        const __m128 hpB1 = _mm_set1_ps (highpass.b1), hpB2 = _mm_set1_ps (highpass.b2);
-        const __m128 lpA1 = _mm_set1_ps (lowpass.a1), lpA2 = _mm_set1_ps (lowpass.a2), lpB0 = _mm_set1_ps (lowpass.b0);
-        const __m128 lpB1 = _mm_set1_ps (lowpass.b1), lpB2 = _mm_set1_ps (lowpass.b2);
+        const __m128 hpA1 = _mm_set1_ps (highpass.a1), hpB0 = _mm_set1_ps (highpass.b0), hpB1 = _mm_set1_ps (highpass.b1);
+        const __m128 lpA1 = _mm_set1_ps (lowpass.a1), lpB0 = _mm_set1_ps (lowpass.b0), lpB1 = _mm_set1_ps (lowpass.b1);
         const __m128 one = _mm_set1_ps (1.0f);
 
         __m128 smoothed = _mm_setr_ps (bypassSmoothed, feedbackSmoothed, timeSmoothed, wetSmoothed);
         int write = writePosition;
-        __m128 hpIn1 = pair (highpassIn1), hpIn2 = pair (highpassIn2);
-        __m128 hpOut1 = pair (highpassOut1), hpOut2 = pair (highpassOut2);
-        __m128 lpOut1 = pair (lowpassOut1), lpOut2 = pair (lowpassOut2);
+        __m128 hpIn1 = pair (highpassIn1), hpOut1 = pair (highpassOut1), lpOut1 = pair (lowpassOut1);
 
         float* const lineLeft = halves[0];
         float* const lineRight = halves[1];
@@ -192,20 +184,13 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             const __m128 before = _mm_unpacklo_ps (_mm_load_ss (lineLeft + rBefore), _mm_load_ss (lineRight + rBefore));
             const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - fraction), at), _mm_mul_ps (_mm_set1_ps (fraction), before));
 
-            __m128 h = _mm_add_ps (_mm_mul_ps (hpA1, hpOut1), _mm_mul_ps (hpA2, hpOut2));
-            h = _mm_add_ps (h, _mm_mul_ps (hpB0, x));
-            h = _mm_add_ps (h, _mm_mul_ps (hpB1, hpIn1));
-            h = _mm_add_ps (h, _mm_mul_ps (hpB2, hpIn2));
-            __m128 y = _mm_add_ps (_mm_mul_ps (lpA1, lpOut1), _mm_mul_ps (lpA2, lpOut2));
-            y = _mm_add_ps (y, _mm_mul_ps (lpB0, h));
-            y = _mm_add_ps (y, _mm_mul_ps (lpB1, hpOut1));
-            y = _mm_add_ps (y, _mm_mul_ps (lpB2, hpOut2));
+            // Each section's own term comes last, so the wait from one sample's
+            // output to the next is one multiply and one add.
+            const __m128 h = _mm_add_ps (_mm_mul_ps (hpA1, hpOut1), _mm_add_ps (_mm_mul_ps (hpB0, x), _mm_mul_ps (hpB1, hpIn1)));
+            const __m128 y = _mm_add_ps (_mm_mul_ps (lpA1, lpOut1), _mm_add_ps (_mm_mul_ps (lpB0, h), _mm_mul_ps (lpB1, hpOut1)));
 
-            hpIn2 = hpIn1;
             hpIn1 = x;
-            hpOut2 = hpOut1;
             hpOut1 = h;
-            lpOut2 = lpOut1;
             lpOut1 = y;
 
             const __m128 bypass = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (0, 0, 0, 0));
@@ -234,11 +219,8 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         wetSmoothed = values[3];
         writePosition = write;
         unpair (hpIn1, highpassIn1);
-        unpair (hpIn2, highpassIn2);
         unpair (hpOut1, highpassOut1);
-        unpair (hpOut2, highpassOut2);
         unpair (lpOut1, lowpassOut1);
-        unpair (lpOut2, lowpassOut2);
     });
 
     applyChangesAtBlockEnd();

@@ -11,7 +11,8 @@
 // (phaser, delay): every 16th frame of the scenario's render at two rates, as
 // the effect sounded before the regrouping, must stay within -100 dB of the
 // render's peak. The regrouping itself moves the phaser by -107 dB (feedback
-// near 1); a phaser coefficient off by 0.005% moves it by -50 dB or more. Run
+// near 1) and the delay by -144 dB; a phaser coefficient off by 0.005% moves
+// it by -50 dB or more. Run
 // with ZAL_WRITE_EFFECT_REFERENCE=1 to write the files anew, only for a wanted
 // change of sound.
 namespace
