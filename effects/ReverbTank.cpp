@@ -1,6 +1,9 @@
 #include "effects/ReverbTank.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -76,7 +79,7 @@ void ReverbTank::setSampleRate(double sampleRate)
         allPass[0][i].setSize((rate * allPassTunings[i]) / 44100);
         allPass[1][i].setSize((rate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
-    for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+    for (Ramp* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
         value->reset(sampleRate, 0.01);
 }
 
@@ -96,48 +99,275 @@ void ReverbTank::reset()
 
 void ReverbTank::processStereo(float* left, float* right, int numSamples) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const float input = (left[n] + right[n]) * gain;
-        const float damp = damping.getNextValue();
-        const float feedbackLevel = feedback.getNextValue();
-        const float keep = 1.0f - damp;
+    for (int done = 0; done < numSamples; done += blockSize)
+        processBlock(left + done, right + done, std::min(blockSize, numSamples - done));
+}
 
-        float out[2];
-        for (int side = 0; side < 2; ++side)
+template <int N>
+void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept
+{
+    float value[N], target[N], step[N];
+    int left[N];
+    for (int r = 0; r < N; ++r)
+    {
+        value[r] = ramps[r]->current;
+        target[r] = ramps[r]->target;
+        step[r] = ramps[r]->step;
+        left[r] = ramps[r]->countdown;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+        for (int r = 0; r < N; ++r)
         {
-            // The combs are independent: each side's eight run side by side,
-            // and their outputs are added in order.
-            float sum = 0.0f;
-            for (int j = 0; j < numCombs; ++j)
+            // The last step lands on the target exactly.
+            if (left[r] > 1)
             {
-                Line& line = comb[side][j];
-                float* slot = line.buffer.data() + line.index;
-                const float output = *slot;
-                const float last = undenormalise(output * keep + combLast[side][j] * damp);
-                combLast[side][j] = last;
-                *slot = undenormalise(input + last * feedbackLevel);
-                if (++line.index == line.size)
-                    line.index = 0;
-                sum += output;
+                value[r] += step[r];
+                --left[r];
             }
-            for (int j = 0; j < numAllPasses; ++j)
+            else
             {
-                Line& line = allPass[side][j];
-                float* slot = line.buffer.data() + line.index;
-                const float buffered = *slot;
-                *slot = undenormalise(sum + buffered * 0.5f);
-                if (++line.index == line.size)
-                    line.index = 0;
-                sum = buffered - sum;
+                value[r] = target[r];
+                left[r] = 0;
             }
-            out[side] = sum;
+            values[r][n] = value[r];
         }
 
-        const float dry = dryGain.getNextValue();
-        const float wet1 = wetGain1.getNextValue();
-        const float wet2 = wetGain2.getNextValue();
-        left[n] = out[0] * wet1 + out[1] * wet2 + left[n] * dry;
-        right[n] = out[1] * wet1 + out[0] * wet2 + right[n] * dry;
+    for (int r = 0; r < N; ++r)
+    {
+        ramps[r]->current = value[r];
+        ramps[r]->countdown = left[r];
+    }
+}
+
+void ReverbTank::processBlock(float* left, float* right, int numSamples) noexcept
+{
+    const __m128 inputGain = _mm_set1_ps(gain);
+    int n = 0;
+    for (; n + 4 <= numSamples; n += 4)
+        _mm_store_ps(block.input + n, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + n), _mm_loadu_ps(right + n)), inputGain));
+    for (; n < numSamples; ++n)
+        block.input[n] = (left[n] + right[n]) * gain;
+
+    Ramp::fillTogether({ &damping, &feedback, &dryGain, &wetGain1, &wetGain2 },
+                       { block.damp, block.feedback, block.dry, block.wet1, block.wet2 }, numSamples);
+    for (n = 0; n < numSamples; ++n)
+        block.keep[n] = 1.0f - block.damp[n];
+
+    runCombs(numSamples);
+    runAllPasses(0, numSamples);
+    runAllPasses(1, numSamples);
+
+    const float* out0 = block.sum[0];
+    const float* out1 = block.sum[1];
+    n = 0;
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        const __m128 o0 = _mm_load_ps(out0 + n), o1 = _mm_load_ps(out1 + n);
+        const __m128 dry = _mm_load_ps(block.dry + n);
+        const __m128 wet1 = _mm_load_ps(block.wet1 + n), wet2 = _mm_load_ps(block.wet2 + n);
+        const __m128 l = _mm_loadu_ps(left + n), r = _mm_loadu_ps(right + n);
+        _mm_storeu_ps(left + n, _mm_add_ps(_mm_add_ps(_mm_mul_ps(o0, wet1), _mm_mul_ps(o1, wet2)), _mm_mul_ps(l, dry)));
+        _mm_storeu_ps(right + n, _mm_add_ps(_mm_add_ps(_mm_mul_ps(o1, wet1), _mm_mul_ps(o0, wet2)), _mm_mul_ps(r, dry)));
+    }
+    for (; n < numSamples; ++n)
+    {
+        const float dry = block.dry[n], wet1 = block.wet1[n], wet2 = block.wet2[n];
+        left[n] = out0[n] * wet1 + out1[n] * wet2 + left[n] * dry;
+        right[n] = out1[n] * wet1 + out0[n] * wet2 + right[n] * dry;
+    }
+}
+
+void ReverbTank::Ramp::reset(double sampleRate, double seconds) noexcept
+{
+    stepsToTarget = (int) std::floor(seconds * sampleRate);
+    current = target;
+    countdown = 0;
+}
+
+void ReverbTank::Ramp::setTargetValue(float newValue) noexcept
+{
+    if (newValue == target)
+        return;
+
+    if (stepsToTarget <= 0)
+    {
+        current = target = newValue;
+        countdown = 0;
+        return;
+    }
+
+    target = newValue;
+    countdown = stepsToTarget;
+    step = (target - current) / (float) countdown;
+}
+
+namespace
+{
+inline __m128 undenormalise(__m128 x)
+{
+    const __m128 tenth = _mm_set1_ps(0.1f);
+    return _mm_sub_ps(_mm_add_ps(x, tenth), tenth);
+}
+}
+
+// The sixteen combs (eight per side) are independent: four at a time share a
+// vector, lane j holding comb j. Four samples are read from each line, turned
+// so that each vector holds one sample of four combs, stepped through the
+// combs' recursion in order, and turned back to be written. The sums over each
+// side's combs are added in the combs' order, one lane per sample.
+void ReverbTank::runCombs(int numSamples) noexcept
+{
+    constexpr int numLines = 2 * numCombs;
+    float* at[numLines];
+    int sizes[numLines], indices[numLines];
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+        {
+            Line& line = comb[side][j];
+            at[side * numCombs + j] = line.buffer.data();
+            sizes[side * numCombs + j] = line.size;
+            indices[side * numCombs + j] = line.index;
+        }
+
+    float* const lasts = &combLast[0][0];
+    __m128 last[4] = { _mm_load_ps(lasts), _mm_load_ps(lasts + 4), _mm_load_ps(lasts + 8), _mm_load_ps(lasts + 12) };
+
+    for (int n = 0; n < numSamples;)
+    {
+        // Up to the next wrap of any line.
+        int run = numSamples - n;
+        float* slots[numLines];
+        for (int c = 0; c < numLines; ++c)
+        {
+            run = std::min(run, sizes[c] - indices[c]);
+            slots[c] = at[c] + indices[c];
+        }
+
+        int k = 0;
+        for (; k + 4 <= run; k += 4)
+        {
+            const int i = n + k;
+            __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+            __m128 r[4][4];
+            for (int g = 0; g < 4; ++g)
+            {
+                __m128* v = r[g];
+                for (int c = 0; c < 4; ++c)
+                {
+                    v[c] = _mm_loadu_ps(slots[4 * g + c] + k);
+                    sums[g / 2] = _mm_add_ps(sums[g / 2], v[c]);
+                }
+                _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            }
+            for (int s = 0; s < 4; ++s)
+            {
+                const __m128 keep = _mm_set1_ps(block.keep[i + s]);
+                const __m128 damp = _mm_set1_ps(block.damp[i + s]);
+                const __m128 input = _mm_set1_ps(block.input[i + s]);
+                const __m128 feedbackLevel = _mm_set1_ps(block.feedback[i + s]);
+                for (int g = 0; g < 4; ++g)
+                {
+                    last[g] = undenormalise(_mm_add_ps(_mm_mul_ps(r[g][s], keep), _mm_mul_ps(last[g], damp)));
+                    r[g][s] = undenormalise(_mm_add_ps(input, _mm_mul_ps(last[g], feedbackLevel)));
+                }
+            }
+            for (int g = 0; g < 4; ++g)
+            {
+                __m128* v = r[g];
+                _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+                for (int c = 0; c < 4; ++c)
+                    _mm_storeu_ps(slots[4 * g + c] + k, v[c]);
+            }
+            _mm_storeu_ps(block.sum[0] + i, sums[0]);
+            _mm_storeu_ps(block.sum[1] + i, sums[1]);
+        }
+
+        if (k < run)
+        {
+            alignas(16) float state[numLines];
+            for (int g = 0; g < 4; ++g)
+                _mm_store_ps(state + 4 * g, last[g]);
+            for (; k < run; ++k)
+            {
+                const int i = n + k;
+                const float keep = block.keep[i], damp = block.damp[i];
+                const float input = block.input[i], feedbackLevel = block.feedback[i];
+                for (int side = 0; side < 2; ++side)
+                {
+                    float sum = 0.0f;
+                    for (int j = 0; j < numCombs; ++j)
+                    {
+                        const int c = side * numCombs + j;
+                        float* slot = slots[c] + k;
+                        const float output = *slot;
+                        const float value = undenormalise(output * keep + state[c] * damp);
+                        state[c] = value;
+                        *slot = undenormalise(input + value * feedbackLevel);
+                        sum += output;
+                    }
+                    block.sum[side][i] = sum;
+                }
+            }
+            for (int g = 0; g < 4; ++g)
+                last[g] = _mm_load_ps(state + 4 * g);
+        }
+
+        for (int c = 0; c < numLines; ++c)
+        {
+            indices[c] += run;
+            if (indices[c] == sizes[c])
+                indices[c] = 0;
+        }
+        n += run;
+    }
+
+    for (int g = 0; g < 4; ++g)
+        _mm_store_ps(lasts + 4 * g, last[g]);
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+            comb[side][j].index = indices[side * numCombs + j];
+}
+
+// Each all-pass reads what it wrote a whole line earlier, so four samples in a
+// row are independent: one lane per sample.
+void ReverbTank::runAllPasses(int side, int numSamples) noexcept
+{
+    float* const sums = block.sum[side];
+    const __m128 half = _mm_set1_ps(0.5f);
+
+    for (auto& line : allPass[side])
+    {
+        float* const buffer = line.buffer.data();
+        int index = line.index;
+
+        for (int n = 0; n < numSamples;)
+        {
+            const int run = std::min(numSamples - n, line.size - index);
+            float* const slots = buffer + index;
+            float* const x = sums + n;
+
+            int k = 0;
+            for (; k + 4 <= run; k += 4)
+            {
+                const __m128 buffered = _mm_loadu_ps(slots + k);
+                const __m128 sum = _mm_loadu_ps(x + k);
+                _mm_storeu_ps(slots + k, undenormalise(_mm_add_ps(sum, _mm_mul_ps(buffered, half))));
+                _mm_storeu_ps(x + k, _mm_sub_ps(buffered, sum));
+            }
+            for (; k < run; ++k)
+            {
+                const float buffered = slots[k];
+                slots[k] = undenormalise(x[k] + buffered * 0.5f);
+                x[k] = buffered - x[k];
+            }
+
+            index += run;
+            if (index == line.size)
+                index = 0;
+            n += run;
+        }
+
+        line.index = index;
     }
 }

@@ -9,6 +9,8 @@
 // arithmetic in the same order (its output matches bit for bit), but with
 // delay indices that wrap by comparison instead of by a division per delay
 // line and sample. setSampleRate allocates; the rest does not.
+// It runs in blocks: the smoothed settings first, then the sixteen combs four
+// to a vector, then each all-pass over the block four samples at a time.
 class ReverbTank
 {
 public:
@@ -32,13 +34,47 @@ private:
     };
 
     static constexpr int numCombs = 8, numAllPasses = 4;
+    static constexpr int blockSize = 256;
 
     void updateDamping();
+    void processBlock(float* left, float* right, int numSamples) noexcept;
+    void runCombs(int numSamples) noexcept;
+    void runAllPasses(int side, int numSamples) noexcept;
 
     Parameters parameters;
     float gain = 0.015f;
     Line comb[2][numCombs];
-    float combLast[2][numCombs] {};
+    alignas(16) float combLast[2][numCombs] {};
     Line allPass[2][numAllPasses];
-    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    // juce::SmoothedValue's linear ramp, same arithmetic. All five fill a block
+    // of values at once, side by side, so their chains of adds overlap.
+    class Ramp
+    {
+    public:
+        void reset(double sampleRate, double seconds) noexcept;
+        void setTargetValue(float newValue) noexcept;
+        template <int N>
+        static void fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept;
+
+    private:
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
+    };
+
+    Ramp damping, feedback, dryGain, wetGain1, wetGain2;
+
+    // One block's per-sample values: the combs' input and settings, then each
+    // side's sum through the combs and the all-passes.
+    struct Block
+    {
+        alignas(16) float input[blockSize];
+        alignas(16) float damp[blockSize];
+        alignas(16) float keep[blockSize];
+        alignas(16) float feedback[blockSize];
+        alignas(16) float sum[2][blockSize];
+        alignas(16) float dry[blockSize];
+        alignas(16) float wet1[blockSize];
+        alignas(16) float wet2[blockSize];
+    };
+    Block block;
 };

@@ -99,41 +99,55 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
     const int mask = length - 1;
     float* const halves[2] = { line.get(), line.get() + length };
 
+    // The running state is copied into locals for each segment: the output
+    // stores could otherwise alias it and force every value through memory.
     forEachSegment (numSamples, [&] (int start, int end)
     {
         const float bypassGoal = bypassTargetFor (bypassTarget);
+        const float depthGoal = depthTarget, mixGoal = mixTarget;
+        const float bypassRate = bypassCoefficient, depthRate = depthCoefficient, mixRate = mixCoefficient;
+        const float increment = lfoIncrement, base = baseDelay;
+
+        float bypass = bypassSmoothed, depth = depthSmoothed, mix = mixSmoothed, phase = lfoPhase;
+        int write = writePosition;
 
         for (int i = start; i < end; ++i)
         {
-            lfoPhase += lfoIncrement;
-            if (lfoPhase >= 1.0f)
-                lfoPhase -= 2.0f;
-            const float sweep = std::abs (lfoPhase);
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= 2.0f;
+            const float sweep = std::abs (phase);
 
             const float in[2] = { inputs[0][i], inputs[1][i] };
-            halves[0][writePosition] = in[0];
-            halves[1][writePosition] = in[1];
+            halves[0][write] = in[0];
+            halves[1][write] = in[1];
 
-            const float delays[2] = { sweep * depthSmoothed + baseDelay, (1.0f - sweep) * depthSmoothed + baseDelay };
+            const float delays[2] = { sweep * depth + base, (1.0f - sweep) * depth + base };
 
             for (int c = 0; c < 2; ++c)
             {
                 const int whole = (int) delays[c];
                 const float fraction = delays[c] - (float) whole;
-                const int r = (writePosition - whole) & mask;
+                const int r = (write - whole) & mask;
                 const int rBefore = (r - 1) & mask;
                 const float delayed = (1.0f - fraction) * halves[c][r] + fraction * halves[c][rBefore];
 
-                const float mixed = delayed * mixSmoothed + in[c] * (1.0f - mixSmoothed);
-                outputs[c][i] = (1.0f - bypassSmoothed) * mixed + bypassSmoothed * in[c];
+                const float mixed = delayed * mix + in[c] * (1.0f - mix);
+                outputs[c][i] = (1.0f - bypass) * mixed + bypass * in[c];
             }
 
-            writePosition = (writePosition + 1) & mask;
+            write = (write + 1) & mask;
 
-            smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
-            smooth (depthSmoothed, depthTarget, depthCoefficient);
-            smooth (mixSmoothed, mixTarget, mixCoefficient);
+            smooth (bypass, bypassGoal, bypassRate);
+            smooth (depth, depthGoal, depthRate);
+            smooth (mix, mixGoal, mixRate);
         }
+
+        bypassSmoothed = bypass;
+        depthSmoothed = depth;
+        mixSmoothed = mix;
+        lfoPhase = phase;
+        writePosition = write;
     });
 
     applyChangesAtBlockEnd();

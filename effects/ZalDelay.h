@@ -26,9 +26,10 @@ public:
     int getLineLength() const { return length; }
 
 private:
+    // A first-order section: y = a1 y[-1] + b0 x + b1 x[-1].
     struct Section
     {
-        float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+        float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
     };
 
     // tan of the corner's bilinear warp, the corner kept below Nyquist.
@@ -39,10 +40,10 @@ private:
     float timeTarget = 0.0f, timeSmoothed = 0.0f, timeCoefficient = 0.0f;
     float wetTarget = 0.0f, wetSmoothed = 0.0f, wetCoefficient = 0.0f;
     Section highpass, lowpass;
-    // Per channel: high-pass inputs and outputs, low-pass outputs, one and two samples back.
-    float highpassIn1[2] {}, highpassIn2[2] {};
-    float highpassOut1[2] {}, highpassOut2[2] {};
-    float lowpassOut1[2] {}, lowpassOut2[2] {};
+    // Per channel: high-pass input and output, low-pass output, one sample back.
+    float highpassIn1[2] {};
+    float highpassOut1[2] {};
+    float lowpassOut1[2] {};
     std::unique_ptr<float[]> line; // left half, then right half
     int length = 0;
     int writePosition = 0;

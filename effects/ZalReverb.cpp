@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 namespace
 {
     constexpr ParameterInfo reverbParameters[ZalReverb::numParameters] = {
@@ -152,15 +154,36 @@ void ZalReverb::process (const float* const* inputs, float* const* outputs, int 
         forEachSegment (m, [&] (int start, int end)
         {
             const float bypassGoal = bypassTargetFor (bypassTarget);
+            const float rate = bypassCoefficient;
+            // In a local: the output stores could otherwise alias it.
+            float bypass = bypassSmoothed;
 
-            for (int j = start; j < end; ++j)
+            int j = start;
+            // Settled (one more step gives the same value): the crossfade is
+            // the same for every sample, four at a time.
+            if ((1.0f - rate) * bypassGoal + rate * bypass == bypass)
+            {
+                const __m128 keep = _mm_set1_ps (1.0f - bypass), pass = _mm_set1_ps (bypass);
+                for (; j + 4 <= end; j += 4)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const float* wet = c == 0 ? left : right;
+                        const int i = done + j;
+                        const __m128 in = _mm_loadu_ps (inputs[c] + i);
+                        _mm_storeu_ps (outputs[c] + i, _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (wet + j)), _mm_mul_ps (pass, in)));
+                    }
+            }
+
+            for (; j < end; ++j)
             {
                 const int i = done + j;
                 const float inLeft = inputs[0][i], inRight = inputs[1][i];
-                outputs[0][i] = (1.0f - bypassSmoothed) * left[j] + bypassSmoothed * inLeft;
-                outputs[1][i] = (1.0f - bypassSmoothed) * right[j] + bypassSmoothed * inRight;
-                smooth (bypassSmoothed, bypassGoal, bypassCoefficient);
+                outputs[0][i] = (1.0f - bypass) * left[j] + bypass * inLeft;
+                outputs[1][i] = (1.0f - bypass) * right[j] + bypass * inRight;
+                smooth (bypass, bypassGoal, rate);
             }
+
+            bypassSmoothed = bypass;
         });
     }
 
