@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/MainComponentBase.h"
+#include "gui/editor/XErrorShield.h"
 #include "gui/editor/ZalLookAndFeel.h"
 #include "processor/EditorLayoutTarget.h"
 #include "processor/ZalAudioProcessor.h"
@@ -81,6 +82,8 @@ private:
         }
     };
 
+    // First in, last out: covers everything the editor does to its window.
+    XErrorShield xErrorShield;
     ForcePopupsInParentWindow forcePopupsInParentWindow;
     ZalAudioProcessor* audioProcessor;
     // One look-and-feel for every open editor of the process: the default

@@ -1,14 +1,20 @@
+#include "tools/testhost/EditorTeardown.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
+#include "tools/testhost/PrivateXServer.h"
 
 #include <iostream>
+#include <memory>
 
 namespace
 {
 int usage()
 {
     std::cerr << "usage: zal_testhost --check <ZAL3.vst3>   run the scripted checks\n"
-                 "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n";
+                 "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n"
+                 "       zal_testhost --editor-teardown <ZAL3.vst3>\n"
+                 "                                          open and close the editor 50 times on a\n"
+                 "                                          private X server, as a GTK host does\n";
     return 2;
 }
 
@@ -31,15 +37,27 @@ int listParameters (const juce::File& bundle)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     if (argc != 3)
         return usage();
+    const juce::String command (argv[1]);
+
+    // The X server comes first: JUCE connects to DISPLAY when it starts.
+    std::unique_ptr<PrivateXServer> xServer;
+    if (command == "--editor-teardown")
+    {
+        xServer = std::make_unique<PrivateXServer>();
+        if (! xServer->isRunning())
+            return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
 
     const auto bundle = PluginHost::findBundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
-    const juce::String command (argv[1]);
     if (command == "--check")
         return runHostChecks (bundle) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
+    if (command == "--editor-teardown")
+        return runEditorTeardownCheck (bundle, 50) ? 0 : 1;
     return usage();
 }
