@@ -30,6 +30,7 @@ public:
     juce::Label& getProgramNumberLabel() { return *programNumberText; }
     juce::MidiKeyboardComponent& getKeyboard() { return *keyboardComponent; }
     kdjuce::KdLed& getPitchBendMeter() { return *pitchBendLed; }
+    kdjuce::KdLed& getBreathMeter() { return *breathLed; }
     ZalScope& getScope() { return *scope; }
 
 private:

@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace zaltest;
@@ -59,8 +60,17 @@ TEST (HostThreadState, RestoreFromTheHostsThreadIsNotInterleavedWithTheHandOver)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     host.join();
     ZalAudioProcessor::setStateRestorePause (nullptr);
-    // Let the hand-over take what the restore left for it.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Let the hand-over take what the restore left for it: it runs on the
+    // message thread, late on a busy machine, so wait for it, not for a time.
+    const auto restored = [&] {
+        for (int i = 0; i < 227; ++i)
+            if (std::abs (second->getParameterPlainValue (i) - first->getParameterPlainValue (i)) > 0.006f)
+                return false;
+        return true;
+    };
+    for (const auto end = juce::Time::getMillisecondCounter() + 20000;
+         ! restored() && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     second->removeListener (&watcher);
 
     EXPECT_EQ (watcher.calls.load(), 0) << "the message thread changed the program while it was being restored";

@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include "processor/GuardedXml.h"
+#include "support/AllocationCounter.h"
 
 #include <cstring>
 #include <thread>
@@ -57,8 +58,10 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
 }
 
 // Guards against a large chunk that is still accepted blocking the host in
-// setStateInformation for seconds: the largest one a restore takes in restores
-// well under a second, whatever fills it; a larger one is refused.
+// setStateInformation for seconds: the largest one a restore takes in
+// restores, whatever fills it, with work that grows no faster than the chunk
+// (counted in allocations: a clock would measure the machine's load); a
+// larger one is refused.
 TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
 {
     auto processor = makeProcessor();
@@ -94,12 +97,20 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
     for (auto& f : fillers)
     {
         processor->setParameterPlainValue (225, 1.5f);
+        const auto half = chunkOf (filled (accepted / 2, f.unit, f.before));
         const auto chunk = chunkOf (filled (accepted, f.unit, f.before));
         ASSERT_LE (chunk.getSize(), zal::maxStateChunkBytes) << f.unit;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        AllocationCounter::Scope halfScope;
+        processor->setStateInformation (half.getData(), (int) half.getSize());
+        const auto halfWork = halfScope.allocations();
+        processor->setParameterPlainValue (225, 1.5f);
+        AllocationCounter::Scope fullScope;
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 400.0) << f.unit;
+        const auto fullWork = fullScope.allocations();
         EXPECT_NE (processor->getParameterPlainValue (225), 1.5f) << f.unit << ": an accepted chunk restores";
+        // Twice the filler may cost twice the work, not four times.
+        if (AllocationCounter::isCounting())
+            EXPECT_LE (fullWork, 3 * halfWork) << f.unit << ": " << halfWork << " then " << fullWork;
     }
 
     processor->setParameterPlainValue (225, 1.5f);

@@ -235,7 +235,10 @@ TEST (StateOptions, BypassIndicesOutsideTheFiveEffectsAreIgnored)
         EXPECT_FALSE (processor->getFxBypass (index)) << index;
     }
     processor->setFxBypass (4, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The announcements are posted: wait for the valid one, which comes last.
+    for (const auto end = juce::Time::getMillisecondCounter() + 20000;
+         listener.bypassCalls.empty() && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     processor->removeListener (&listener);
     EXPECT_TRUE (processor->getFxBypass (4));
     EXPECT_EQ (listener.bypassCalls, (std::vector<std::pair<int, bool>> { { 4, true } }));

@@ -3,21 +3,24 @@
 #include "gui/editor/ZalFxTabbedComponent.h"
 #include "gui/editor/ZalLed.h"
 
+#include <functional>
 #include <limits>
 
 using namespace guitest;
 
 namespace
 {
-// Counts paints, to see which changes repaint.
-struct CountingLed : ZalLed
+// Counts the repaints a component asks for. Component::repaint tells the
+// component's cached image first, synchronously: unlike counting paints in a
+// window, the count does not depend on when the window system gets round to
+// painting.
+struct RepaintCounter : juce::CachedComponentImage
 {
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        ZalLed::paint (g);
-    }
-    int paints = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints, true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints, true; }
+    void releaseResources() override {}
+    int repaints = 0;
 };
 
 juce::Colour centre (ZalLed& led)
@@ -69,19 +72,27 @@ TEST (ZalLedTest, StripFrames)
 // Guards against meters repainting 50 times a second when nothing moved.
 TEST (ZalLedTest, RepaintsOnlyOnChange)
 {
-    TestWindow window (100, 100);
-    auto* led = new CountingLed();
-    window.addAndMakeVisible (led);
-    led->setBounds (10, 10, 20, 20);
-    pumpPending();
-    const auto before = led->paints;
-    led->setValue (0.0f);
-    led->setValue (std::numeric_limits<float>::quiet_NaN());
-    pumpPending();
-    EXPECT_EQ (led->paints, before);
-    led->setValue (0.5f);
-    pumpPending();
-    EXPECT_GT (led->paints, before);
+    ZalLed led;
+    led.setBounds (10, 10, 20, 20);
+    led.setVisible (true);
+    led.setLedColour (0xffff0000);
+    auto* counter = new RepaintCounter();
+    led.setCachedComponentImage (counter);
+
+    const struct { const char* change; std::function<void()> apply; bool repaints; } cases[] = {
+        { "the same value", [&] { led.setValue (0.0f); }, false },
+        { "NaN, which counts as 0", [&] { led.setValue (std::numeric_limits<float>::quiet_NaN()); }, false },
+        { "the same colour", [&] { led.setLedColour (0xffff0000); }, false },
+        { "a new value", [&] { led.setValue (0.5f); }, true },
+        { "the same value again", [&] { led.setValue (0.5f); }, false },
+        { "a new colour", [&] { led.setLedColour (0xff00ff00); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = counter->repaints;
+        c.apply();
+        EXPECT_EQ (counter->repaints > before, c.repaints) << c.change;
+    }
 }
 
 // Guards against tab indicators not reaching their tabs, or one tab's

@@ -167,12 +167,18 @@ TEST (MainViewBase, HeldStepButtonRepeats)
     view->next.setBounds (10, 10, 40, 30);
     processor->setCurrentProgram (0);
 
+    // The first repeat is timed from before the press: a busy machine only
+    // makes it seen later, never earlier.
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
     window.mouseDown (view->next, { 20, 15 });
     EXPECT_EQ (processor->getCurrentProgram(), 1) << "one step on the press itself";
-    const auto pressed = juce::Time::getMillisecondCounterHiRes();
-    pumpUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - pressed > 300.0; });
-    EXPECT_EQ (processor->getCurrentProgram(), 1) << "no repeat before 500 ms";
-    EXPECT_TRUE (pumpUntil ([&] { return processor->getCurrentProgram() >= 3; }, 3000)) << "repeats while held";
+    double firstRepeat = -1.0;
+    EXPECT_TRUE (pumpUntil ([&] {
+        if (firstRepeat < 0.0 && processor->getCurrentProgram() >= 2)
+            firstRepeat = juce::Time::getMillisecondCounterHiRes() - pressed;
+        return processor->getCurrentProgram() >= 3;
+    }, 20000)) << "repeats while held";
+    EXPECT_GE (firstRepeat, 490.0) << "no repeat before 500 ms";
     window.mouseUp (view->next, { 20, 15 });
     const int released = processor->getCurrentProgram();
     juce::Thread::sleep (300);

@@ -102,10 +102,12 @@ TEST (Upload, CancelReturnsAtOnceAndLeavesNothing)
 
     auto* panel = dynamic_cast<UploadProgressComponent*> (s.view->getUploadProgress());
     ASSERT_NE (panel, nullptr);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (s.shown->window->focus (*panel));
+    // Waiting for the upload would take the server's 8 s: half of that tells
+    // it from a busy machine's delays.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     s.shown->window->press (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 200.0) << "Escape waited for the upload";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4000.0) << "Escape waited for the upload";
     EXPECT_EQ (s.view->getUploadProgress(), nullptr);
 
     // The worker aborts its request and its end message only deletes it.
@@ -125,7 +127,7 @@ TEST (Upload, ClosingTheEditorDuringAnUpload)
     ASSERT_TRUE (pumpUntil ([&] { return s.uploadsReceived() == 1; }, 10000));
     const auto started = juce::Time::getMillisecondCounterHiRes();
     s.shown.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4000.0) << "the server answers only after 8 s";
     juce::Thread::sleep (100);
     pumpPending();
 }

@@ -35,12 +35,6 @@ IphoneMainComponent* compactOf (ZalAudioProcessorEditor& editor)
 {
     return dynamic_cast<IphoneMainComponent*> (editor.getMobileView());
 }
-
-void wait (int ms)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= until; }, ms + 1000);
-}
 } // namespace
 
 // Guards against the "LIST" tab in the standalone program (or missing in
@@ -155,8 +149,10 @@ TEST (LiveView, OpensClosesAndShowsTheControllers)
     EXPECT_EQ (live->getKeyboard().getBounds(), juce::Rectangle<int> (29, 200, 510, 64));
     EXPECT_EQ (live->getScope().getBounds(), juce::Rectangle<int> (0, 264, 568, 56));
     EXPECT_TRUE (live->getKeyboard().isVisible()) << "no toggle: the keyboard is always there";
-    wait (100);
-    EXPECT_FLOAT_EQ (live->getPitchBendMeter().getValue(), 0.5f);
+    // The meters tick on the message thread, late on a busy machine: wait
+    // for the centred bend to show rather than for a fixed time.
+    EXPECT_TRUE (pumpUntil ([&] { return live->getPitchBendMeter().getValue() == 0.5f; }, 20000))
+        << live->getPitchBendMeter().getValue();
     EXPECT_EQ (live->getProgramNameLabel().getText(), processor->getCurrentProgramName());
 
     click (*shown.window, live->getProgramListArea());

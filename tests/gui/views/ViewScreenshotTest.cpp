@@ -13,11 +13,15 @@ using namespace viewtest;
 
 namespace
 {
-void settle()
+// Lets the view's timer show the note: its meters tick on the message
+// thread, so on a busy machine the ticks come late. Waits for the breath
+// meter to move rather than for a fixed time, then for a scope frame.
+bool settle (kdjuce::KdLed& breathMeter)
 {
-    // Two meter ticks and a scope frame.
-    const auto until = juce::Time::getMillisecondCounter() + 120;
+    const auto shown = pumpUntil ([&] { return breathMeter.getValue() > 0.5f; }, 20000);
+    const auto until = juce::Time::getMillisecondCounter() + 60;
     pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= until; }, 1000);
+    return shown;
 }
 } // namespace
 
@@ -35,17 +39,17 @@ TEST (ViewScreenshots, EveryViewInBothLanguagesWithANotePlaying)
         auto* editor = shown.editor;
         ASSERT_NE (editor, nullptr);
         playNote (*processor);
-        settle();
-
         auto* card = dynamic_cast<MacCardComponent*> (editor->getCurrentView());
         ASSERT_NE (card, nullptr);
-        EXPECT_GT (card->getBreathMeter().getValue(), 0.5f) << "the breath meter follows the note's breath";
+        EXPECT_TRUE (settle (card->getBreathMeter())) << "the breath meter follows the note's breath";
         savePng (render (*shown.window), "view-desktop-size1-" + language);
 
         processor->setDesktopEditorSize (5);
         shown.window->setSize (editor->getWidth(), editor->getHeight());
         playNote (*processor);
-        settle();
+        card = dynamic_cast<MacCardComponent*> (editor->getCurrentView());
+        ASSERT_NE (card, nullptr);
+        EXPECT_TRUE (settle (card->getBreathMeter()));
         savePng (render (*shown.window), "view-desktop-size5-" + language);
 
         editor->showProgramList (true, false);
@@ -72,7 +76,7 @@ TEST (ViewScreenshots, EveryViewInBothLanguagesWithANotePlaying)
         {
             tabs.setCurrentTabIndex (t);
             playNote (*processor);
-            settle();
+            EXPECT_TRUE (settle (compact->getBreathMeter()));
             savePng (render (*shown.window),
                      "view-compact-tab" + juce::String (t) + "-" + tabs.getTabNames()[t].replace ("/", "") + "-" + language);
         }
@@ -94,7 +98,7 @@ TEST (ViewScreenshots, EveryViewInBothLanguagesWithANotePlaying)
         auto* live = dynamic_cast<IphoneLiveViewComponent*> (compact->getLiveView());
         ASSERT_NE (live, nullptr);
         playNote (*processor);
-        settle();
+        EXPECT_TRUE (settle (live->getBreathMeter()));
         savePng (render (*shown.window), "view-live-" + language);
         compact->showLiveView (false);
 
