@@ -108,6 +108,9 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
 {
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
+    // The processor's own announcement of values it already plays.
+    if (announcingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
 
     if (isMessageThread())
     {
@@ -128,6 +131,7 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
         pendingEngineBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     }
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+    markHandOverPending();
 }
 
 void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
@@ -195,7 +199,10 @@ void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int
         if (isMessageThread())
             setCurrentProgram (data1 & 0xFF);
         else
+        {
             pendingProgramChange.store (data1 & 0xFF);
+            markHandOverPending();
+        }
         return;
     }
     // The engine gives the audio thread and every other thread rings of their own.

@@ -1,5 +1,6 @@
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
+#include "tools/testhost/RawVst3Host.h"
 
 #include <iostream>
 
@@ -8,7 +9,8 @@ namespace
 int usage()
 {
     std::cerr << "usage: zal_testhost --check <ZAL3.vst3>   run the scripted checks\n"
-                 "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n";
+                 "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n"
+                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n";
     return 2;
 }
 
@@ -39,6 +41,10 @@ int main (int argc, char** argv)
     const juce::String command (argv[1]);
     if (command == "--check")
         return runHostChecks (bundle) ? 0 : 1;
+    if (command == "--host-view")
+        return runHostViewChecks (bundle) ? 0 : 1;
+    if (command == "--chunk-timing")
+        return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     return usage();
