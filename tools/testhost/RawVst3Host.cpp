@@ -139,7 +139,7 @@ public:
         const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
         module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr)
-            return fail (error, "cannot load " + library.getFullPathName() + ": " + dlerror());
+            return fail (error, "cannot load " + library.getFullPathName() + ": " + juce::String (dlerror()));
         using Entry = bool (*) (void*);
         using GetFactory = IPluginFactory* (PLUGIN_API*) ();
         auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
@@ -499,8 +499,16 @@ bool runChunkTimings (const juce::File& bundle)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto result = host.component->setState (&stream);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+        // What JUCE's wrapper does before the plug-in sees the data: a copy
+        // of the whole stream into a newly allocated block.
+        const auto copyStart = juce::Time::getMillisecondCounterHiRes();
+        {
+            juce::MemoryBlock copy (state.getSize());
+            std::memcpy (copy.getData(), state.getData(), state.getSize());
+        }
+        const auto copyMs = juce::Time::getMillisecondCounterHiRes() - copyStart;
         std::cout << kinds[kind] << ": " << state.getSize() << " bytes, setState " << juce::String (ms, 1)
-                  << " ms, result " << result << "\n";
+                  << " ms (a bare copy into a new block: " << juce::String (copyMs, 1) << " ms), result " << result << "\n";
     }
     return true;
 }
