@@ -296,12 +296,19 @@ void ZalAudioProcessor::requestHostAnnouncement() noexcept
 
 void ZalAudioProcessor::announceParametersToHost()
 {
-    // Every value again, as a change, to the processor's listeners (the VST3
-    // controller sets its copy and passes the value on to the host); the
-    // processor itself already plays these values.
+    // Each value the host lacks, as a change, to the processor's listeners
+    // (the VST3 controller sets its copy and passes the value on to the
+    // host); the processor itself already plays these values.
     announcingThread.store (juce::Thread::getCurrentThreadId());
-    for (auto* parameter : hostParameters)
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    for (int i = 0; i < hostParameters.size(); ++i)
+    {
+        auto* parameter = hostParameters.getUnchecked (i);
+        const float value = parameter->getValue();
+        if (value == hostToldValues[(size_t) i].load())
+            continue;
+        parameter->sendValueChangedMessageToListeners (value);
+        hostToldValues[(size_t) i].store (value);
+    }
     announcingThread.store (nullptr);
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -322,6 +322,13 @@ private:
     // is announced again by the timer.
     std::atomic<bool> hostAnnouncementPending { false };
     std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
+    // The value the host was last told of each parameter (the declared
+    // default until then), and the thread that pushes a loaded program: its
+    // changes off JUCE's message thread do not reach the host's copy. Only
+    // values the host lacks are announced, so a change the host makes
+    // meanwhile is never overwritten with an older one.
+    std::unique_ptr<std::atomic<float>[]> hostToldValues;
+    std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
     void requestHostAnnouncement() noexcept;
     void announceParametersToHost();
     // Engine parameters changed off the message thread, passed on by processBlock.

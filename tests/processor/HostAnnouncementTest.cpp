@@ -104,6 +104,9 @@ TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
         processor->setPlayConfigDetails (2, 2, testRate, testBlock);
         runMessageLoopFor (50);
         HostCopy host;
+        // What the controller holds before anything is announced.
+        for (auto* p : processor->getParameters())
+            host.values[p->getParameterIndex()] = p->getDefaultValue();
         static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
 
         c.run (*processor);
