@@ -161,8 +161,10 @@ GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const 
     const auto available = numBytes - 8;
     auto length = juce::jmin (declared, available);
     const auto* text = static_cast<const char*> (data) + 8;
-    // The writer ends the text with a zero byte; stop at the first one.
-    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+    // The writer ends the text with a zero byte; stop at the first one. Only
+    // the first maxBytes + 1 bytes are looked at: a chunk of many megabytes
+    // is refused without walking through it.
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, juce::jmin (length, limits.maxBytes + 1))))
         length = (size_t) (zero - text);
     if (length > limits.maxBytes)
         return { nullptr, "document too large" };

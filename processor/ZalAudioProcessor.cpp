@@ -124,6 +124,9 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
         effect->prepare (sampleRate);
         effect->reset();
     }
+    // The host activates an instance only after it has connected to it: its
+    // copy of the values may still be the declared defaults from before.
+    requestHostAnnouncement();
 }
 
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -275,8 +278,39 @@ juce::AudioProcessorEditor* ZalAudioProcessor::createEditor()
 
 void ZalAudioProcessor::timerCallback()
 {
+    // An idle instance's tick ends here: no lock, no write.
+    if (! handOverPending.load (std::memory_order_relaxed) || ! handOverPending.exchange (false, std::memory_order_acq_rel))
+        return;
+
     const juce::ScopedLock hold (programStateLock);
     applyPendingChanges();
+    if (hostAnnouncementPending.exchange (false))
+        announceParametersToHost();
+}
+
+void ZalAudioProcessor::requestHostAnnouncement() noexcept
+{
+    hostAnnouncementPending.store (true);
+    markHandOverPending();
+}
+
+void ZalAudioProcessor::announceParametersToHost()
+{
+    // Each value the host lacks, as a change, to the processor's listeners
+    // (the VST3 controller sets its copy and passes the value on to the
+    // host); the processor itself already plays these values.
+    announcingThread.store (juce::Thread::getCurrentThreadId());
+    for (int i = 0; i < hostParameters.size(); ++i)
+    {
+        auto* parameter = hostParameters.getUnchecked (i);
+        const float value = parameter->getValue();
+        if (value == hostToldValues[(size_t) i].load())
+            continue;
+        parameter->sendValueChangedMessageToListeners (value);
+        hostToldValues[(size_t) i].store (value);
+    }
+    announcingThread.store (nullptr);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void ZalAudioProcessor::applyPendingChanges()

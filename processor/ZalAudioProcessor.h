@@ -312,6 +312,25 @@ private:
     // threads (one bit each) and the program a MIDI program change asked for.
     std::array<std::atomic<juce::uint32>, 8> pendingParameterBits {};
     std::atomic<int> pendingProgramChange { -1 };
+    // Set after any of the above or a host announcement is queued: the
+    // timer's tick does nothing at all while it is clear.
+    std::atomic<bool> handOverPending { false };
+    void markHandOverPending() noexcept { handOverPending.store (true, std::memory_order_release); }
+    // The host's own copy of the parameter values (the VST3 controller's)
+    // follows a change only when it is announced on JUCE's message thread.
+    // A program loaded on another thread, or before the host connected,
+    // is announced again by the timer.
+    std::atomic<bool> hostAnnouncementPending { false };
+    std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
+    // The value the host was last told of each parameter (the declared
+    // default until then), and the thread that pushes a loaded program: its
+    // changes off JUCE's message thread do not reach the host's copy. Only
+    // values the host lacks are announced, so a change the host makes
+    // meanwhile is never overwritten with an older one.
+    std::unique_ptr<std::atomic<float>[]> hostToldValues;
+    std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
+    void requestHostAnnouncement() noexcept;
+    void announceParametersToHost();
     // Engine parameters changed off the message thread, passed on by processBlock.
     std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};
     void passPendingParametersToEngine() noexcept;

@@ -78,6 +78,9 @@ void ZalAudioProcessor::initialiseParameters()
     }
 
     numHostParameters = count;
+    hostToldValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        hostToldValues[(size_t) i].store (hostParameters.getUnchecked (i)->getDefaultValue());
     parameterSnapshot.allocate ((size_t) count, true);
     parameterModifiedFlags.allocate ((size_t) count, true);
 }
@@ -104,10 +107,19 @@ float ZalAudioProcessor::getParameterPlainValue (int index) const
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
 }
 
-void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
+void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
+    // The processor's own announcement of values it already plays.
+    const auto thread = juce::Thread::getCurrentThreadId();
+    if (announcingThread.load (std::memory_order_relaxed) == thread)
+        return;
+    // Changes from the host are the host's own; a loaded program's values
+    // reach it only on JUCE's message thread, and only once it can listen.
+    if (pushingThread.load (std::memory_order_relaxed) != thread
+        || (constructionFinished && juce::MessageManager::existsAndIsCurrentThread()))
+        hostToldValues[(size_t) parameterIndex].store (newValue);
 
     if (isMessageThread())
     {
@@ -128,6 +140,7 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float)
         pendingEngineBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     }
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+    markHandOverPending();
 }
 
 void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
@@ -195,7 +208,10 @@ void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int
         if (isMessageThread())
             setCurrentProgram (data1 & 0xFF);
         else
+        {
             pendingProgramChange.store (data1 & 0xFF);
+            markHandOverPending();
+        }
         return;
     }
     // The engine gives the audio thread and every other thread rings of their own.

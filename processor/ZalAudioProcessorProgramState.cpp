@@ -126,6 +126,7 @@ void ZalAudioProcessor::pushParametersToHost()
         parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plain)));
     };
 
+    pushingThread.store (juce::Thread::getCurrentThreadId());
     for (int i = 0; i < numSynthParameters; ++i)
         push (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
 
@@ -133,6 +134,16 @@ void ZalAudioProcessor::pushParametersToHost()
     for (auto* effect : effects)
         for (int k = 0; k < effect->getNumParameters(); ++k)
             push (index++, effect->getParameter (k));
+    pushingThread.store (nullptr);
+
+    // On JUCE's message thread the VST3 controller took every value above and
+    // told the host; from any other thread it only queued them for the next
+    // audio block and kept its own copy. The constructor's load reaches no
+    // host yet: activation announces it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    else if (constructionFinished)
+        requestHostAnnouncement();
 }
 
 juce::String ZalAudioProcessor::computePatchMD5 (const juce::XmlElement& state)

@@ -2,6 +2,7 @@
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
+#include "tools/testhost/RawVst3Host.h"
 
 #include <iostream>
 #include <memory>
@@ -14,7 +15,8 @@ int usage()
                  "       zal_testhost --list <ZAL3.vst3>    print the plug-in's parameters\n"
                  "       zal_testhost --editor-teardown <ZAL3.vst3>\n"
                  "                                          open and close the editor 50 times on a\n"
-                 "                                          private X server, as a GTK host does\n";
+                 "                                          private X server, as a GTK host does\n"
+                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n";
     return 2;
 }
 
@@ -55,6 +57,10 @@ int main (int argc, char** argv)
     const auto bundle = PluginHost::findBundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     if (command == "--check")
         return runHostChecks (bundle) ? 0 : 1;
+    if (command == "--host-view")
+        return runHostViewChecks (bundle) ? 0 : 1;
+    if (command == "--chunk-timing")
+        return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     if (command == "--editor-teardown")

@@ -1,0 +1,125 @@
+#include "ProcessorFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace zaltest;
+
+namespace
+{
+// Stands where JUCE's VST3 controller stands: a listener of the processor
+// that keeps the host's copy of every value. The controller takes a value
+// into its copy only on JUCE's message thread.
+struct HostCopy : juce::AudioProcessorListener
+{
+    std::mutex lock;
+    std::map<int, float> values;
+    int programAnnouncements = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+        const std::lock_guard<std::mutex> hold (lock);
+        values[index] = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged && juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            ++programAnnouncements;
+        }
+    }
+
+    // The parameters whose copy differs from the processor's value.
+    juce::StringArray differences (juce::AudioProcessor& processor)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        juce::StringArray wrong;
+        for (auto* p : processor.getParameters())
+        {
+            auto it = values.find (p->getParameterIndex());
+            if (it == values.end() || std::abs (it->second - p->getValue()) > 1.0e-6f)
+                wrong.add (p->getName (32) + (it == values.end() ? " never told" : " told " + juce::String (it->second)));
+        }
+        return wrong;
+    }
+};
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void onHostThread (std::function<void()> call)
+{
+    std::thread host (std::move (call));
+    host.join();
+}
+} // namespace
+
+// StaleHostCopy: a program loaded where the controller could not take it
+// (before the host connected, or on the host's own thread while JUCE's
+// message thread is the plug-in's private one) left the host with the
+// declared defaults or the previous program's values.
+TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
+{
+    auto source = makeReadyProcessor();
+    source->setCurrentProgram (11);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+
+    struct Case
+    {
+        const char* load;
+        std::function<void (ZalAudioProcessor&)> run;
+    };
+    const Case cases[] {
+        { "activation after creation", [] (ZalAudioProcessor& p) { p.prepareToPlay (testRate, testBlock); } },
+        { "program change on the host's thread",
+          [] (ZalAudioProcessor& p) { onHostThread ([&p] { p.setCurrentProgram (5); }); } },
+        { "state restore on the host's thread",
+          [&chunk] (ZalAudioProcessor& p) {
+              onHostThread ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+          } },
+        { "bank reload on the host's thread",
+          [] (ZalAudioProcessor& p) {
+              onHostThread ([&p] {
+                  p.loadProgramBank (true);
+                  p.setCurrentProgram (3);
+              });
+          } },
+        { "program change on the message thread", [] (ZalAudioProcessor& p) { p.setCurrentProgram (9); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.load);
+        auto processor = makeProcessor();
+        ASSERT_TRUE (waitUntilLoaded (*processor));
+        processor->setPlayConfigDetails (2, 2, testRate, testBlock);
+        runMessageLoopFor (50);
+        HostCopy host;
+        // What the controller holds before anything is announced.
+        for (auto* p : processor->getParameters())
+            host.values[p->getParameterIndex()] = p->getDefaultValue();
+        static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+
+        c.run (*processor);
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+            runMessageLoopFor (5);
+
+        const auto wrong = host.differences (*processor);
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
+        {
+            const std::lock_guard<std::mutex> hold (host.lock);
+            EXPECT_GT (host.programAnnouncements, 0) << "the host's program list was not told";
+        }
+        static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+    }
+}

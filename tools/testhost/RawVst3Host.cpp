@@ -1,0 +1,514 @@
+#include "tools/testhost/RawVst3Host.h"
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+#include <public.sdk/source/common/memorystream.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+// Host objects live for the whole check: reference counts are not needed.
+template <typename Interface>
+struct HostObject : Interface
+{
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = static_cast<Interface*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct HostApplication : HostObject<Vst::IHostApplication>
+{
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char16_t text[] = u"ZAL3 plain host";
+        std::memcpy (name, text, sizeof (text));
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+};
+
+// The host's copy of the parameter values, changed only by what it is told.
+// The plug-in calls the handler from JUCE's message thread, its own.
+struct HostView : HostObject<Vst::IComponentHandler>
+{
+    std::mutex lock;
+    std::map<Vst::ParamID, double> values;
+    Vst::IEditController* controller = nullptr;
+    int performEdits = 0, valueRestarts = 0;
+    // While the check reads the plug-in's values through setComponentState,
+    // whose restart call would hand them to the host's copy.
+    std::atomic<bool> comparing { false };
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue v) override
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        values[id] = v;
+        ++performEdits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if ((flags & Vst::kParamValuesChanged) != 0 && ! comparing.load())
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            ++valueRestarts;
+            for (auto& [id, v] : values)
+                v = controller->getParamNormalized (id);
+        }
+        return kResultOk;
+    }
+};
+
+struct ValueQueue : HostObject<Vst::IParamValueQueue>
+{
+    Vst::ParamID id = 0;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= (int32) points.size())
+            return kResultFalse;
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+    {
+        index = (int32) points.size();
+        points.emplace_back (offset, value);
+        return kResultOk;
+    }
+};
+
+struct ParameterChanges : HostObject<Vst::IParameterChanges>
+{
+    std::vector<std::unique_ptr<ValueQueue>> queues;
+    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < (int32) queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i]->id == id)
+            {
+                index = (int32) i;
+                return queues[i].get();
+            }
+        index = (int32) queues.size();
+        queues.push_back (std::make_unique<ValueQueue>());
+        queues.back()->id = id;
+        return queues.back().get();
+    }
+};
+
+class PlainHost
+{
+public:
+    ~PlainHost() { close(); }
+
+    bool open (const juce::File& bundle, juce::String& error)
+    {
+        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return fail (error, "cannot load " + library.getFullPathName() + ": " + juce::String (dlerror()));
+        using Entry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+        auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return fail (error, "no VST3 entry points");
+        entered = true;
+        factory = getFactory();
+
+        PClassInfo info {};
+        TUID componentClass {};
+        bool found = false;
+        for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                std::memcpy (componentClass, info.cid, sizeof (TUID));
+                found = true;
+            }
+        if (! found || factory->createInstance (componentClass, Vst::IComponent::iid, (void**) &component) != kResultOk)
+            return fail (error, "no audio component");
+        component->initialize (&application);
+
+        TUID controllerClass {};
+        if (component->getControllerClassId (controllerClass) != kResultOk
+            || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk)
+            return fail (error, "no edit controller");
+        controller->initialize (&application);
+        view.controller = controller;
+        controller->setComponentHandler (&view);
+
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+            return fail (error, "no connection points");
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        // The instrument's own parameters: not the wrapper's bypass, program
+        // and MIDI controller parameters.
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo p {};
+            controller->getParameterInfo (i, p);
+            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            {
+                programParameter = p.id;
+                programSteps = p.stepCount;
+            }
+            else if ((p.flags & (Vst::ParameterInfo::kIsBypass)) == 0 && (p.flags & Vst::ParameterInfo::kCanAutomate) != 0
+                     && ! juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) p.title)).startsWith ("MIDI CC"))
+            {
+                parameters.push_back (p.id);
+                names[p.id] = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) p.title));
+            }
+        }
+        // What the host reads right after connecting, as a DAW fills its controls.
+        const std::lock_guard<std::mutex> hold (view.lock);
+        for (auto id : parameters)
+            view.values[id] = controller->getParamNormalized (id);
+        return true;
+    }
+
+    void activate()
+    {
+        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+        processor->setupProcessing (setup);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        component->setActive (true);
+        processor->setProcessing (true);
+    }
+
+    // Runs audio blocks for a while, as a host keeps doing when idle; the
+    // plug-in's message thread works meanwhile on its own.
+    void run (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            processBlock();
+            juce::Thread::sleep (5);
+        }
+    }
+
+    // The values the plug-in holds: JUCE's controller copies every
+    // parameter's value from the processor in setComponentState.
+    std::map<Vst::ParamID, double> pluginValues()
+    {
+        auto state = saveState();
+        state->seek (0, IBStream::kIBSeekSet, nullptr);
+        controller->setComponentState (state.get());
+        std::map<Vst::ParamID, double> values;
+        for (auto id : parameters)
+            values[id] = controller->getParamNormalized (id);
+        return values;
+    }
+
+    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> saveState()
+    {
+        std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> stream (new MemoryStream(),
+                                                                         [] (MemoryStream* s) { s->release(); });
+        component->getState (stream.get());
+        return stream;
+    }
+
+    // The mismatches between the host's copy and the plug-in's values.
+    juce::StringArray compare (const std::map<Vst::ParamID, double>& truth)
+    {
+        juce::StringArray wrong;
+        const std::lock_guard<std::mutex> hold (view.lock);
+        for (auto id : parameters)
+            if (std::abs (view.values[id] - truth.at (id)) > 1.0e-6)
+                wrong.add (names[id] + " host " + juce::String (view.values[id], 4) + " plug-in " + juce::String (truth.at (id), 4));
+        return wrong;
+    }
+
+    void snapshotHostView (const std::map<Vst::ParamID, double>& truth)
+    {
+        const std::lock_guard<std::mutex> hold (view.lock);
+        view.values = truth;
+    }
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    HostView view;
+    Vst::ParamID programParameter = Vst::kNoParamId;
+    int32 programSteps = 0;
+    std::vector<Vst::ParamID> parameters;
+
+private:
+    static constexpr int32 blockSize = 256;
+
+    bool fail (juce::String& error, const juce::String& text)
+    {
+        error = text;
+        return false;
+    }
+
+    void processBlock()
+    {
+        std::vector<float> left (blockSize), right (blockSize), inLeft (blockSize), inRight (blockSize);
+        float* outs[] { left.data(), right.data() };
+        float* ins[] { inLeft.data(), inRight.data() };
+        Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = 2;
+        input.channelBuffers32 = ins;
+        output.numChannels = 2;
+        output.channelBuffers32 = outs;
+        ParameterChanges changes;
+        Vst::ProcessData data;
+        data.numSamples = blockSize;
+        data.numInputs = 1;
+        data.inputs = &input;
+        data.numOutputs = 1;
+        data.outputs = &output;
+        data.outputParameterChanges = &changes;
+        processor->process (data);
+
+        const std::lock_guard<std::mutex> hold (view.lock);
+        for (auto& queue : changes.queues)
+            if (! queue->points.empty() && view.values.count (queue->id) != 0)
+                view.values[queue->id] = queue->points.back().second;
+    }
+
+    void close()
+    {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+            processor->release();
+        }
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        if (componentPoint != nullptr)
+            componentPoint->release();
+        if (controllerPoint != nullptr)
+            controllerPoint->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+                exitModule();
+        if (module != nullptr)
+            dlclose (module);
+    }
+
+    HostApplication application;
+    void* module = nullptr;
+    bool entered = false;
+    IPluginFactory* factory = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    std::map<Vst::ParamID, juce::String> names;
+};
+
+// The host's copy against the plug-in's values, after the host has kept
+// processing for a while; afterwards the host's copy is the plug-in's, as a
+// host that re-read everything would have it.
+juce::StringArray settleAndCompare (PlainHost& host)
+{
+    host.run (1000);
+    host.view.comparing = true;
+    const auto truth = host.pluginValues();
+    host.view.comparing = false;
+    const auto wrong = host.compare (truth);
+    host.snapshotHostView (truth);
+    return wrong;
+}
+
+bool report (const juce::String& name, const juce::StringArray& wrong, int numParameters)
+{
+    std::cout << (wrong.isEmpty() ? "PASS " : "FAIL ") << name;
+    if (! wrong.isEmpty())
+        std::cout << ": " << wrong.size() << " of " << numParameters << " values differ, e.g. " << wrong[0];
+    std::cout << "\n";
+    return wrong.isEmpty();
+}
+} // namespace
+
+bool runHostViewChecks (const juce::File& bundle)
+{
+    PlainHost host;
+    juce::String error;
+    if (! host.open (bundle, error))
+    {
+        std::cout << "FAIL loading: " << error << "\n";
+        return false;
+    }
+    const int n = (int) host.parameters.size();
+    bool ok = n == 227;
+    if (! ok)
+        std::cout << "FAIL the host sees " << n << " instrument parameters\n";
+
+    // StaleAfterCreation: the host's copy still held the declared defaults
+    // while the engine played program 0.
+    host.activate();
+    ok &= report ("after creation the host holds the values of the program the engine plays", settleAndCompare (host), n);
+
+    if (host.programParameter != Vst::kNoParamId && host.programSteps > 9)
+    {
+        // StaleAfterHostProgramChange: the host picks a program through the
+        // program parameter on its own thread.
+        host.controller->setParamNormalized (host.programParameter, 5.0 / host.programSteps);
+        ok &= report ("after the host changes the program it is told every new value", settleAndCompare (host), n);
+
+        // StaleAfterRestore: a host that restores the component's state and
+        // does not call setComponentState must still be told the values.
+        auto state = host.saveState();
+        host.controller->setParamNormalized (host.programParameter, 9.0 / host.programSteps);
+        settleAndCompare (host);
+        state->seek (0, IBStream::kIBSeekSet, nullptr);
+        host.component->setState (state.get());
+        ok &= report ("after a state restore the host is told the restored values", settleAndCompare (host), n);
+    }
+    else
+    {
+        std::cout << "FAIL the plug-in offers no program parameter\n";
+        ok = false;
+    }
+
+    std::cout << "host told: " << host.view.performEdits << " performEdit, " << host.view.valueRestarts
+              << " restartComponent(kParamValuesChanged)\n";
+    return ok;
+}
+
+namespace
+{
+// A component state of 42 MB made from the plug-in's own: the chunk and
+// JUCE's private trailer as the wrapper wrote them, and one mutation.
+juce::MemoryBlock mutatedState (const juce::MemoryBlock& original, int kind)
+{
+    constexpr size_t target = 42u * 1024u * 1024u;
+    juce::Random random (27 + kind);
+    const auto* bytes = static_cast<const char*> (original.getData());
+    const auto chunkSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    juce::MemoryBlock result;
+    auto noise = [&random] (size_t n) {
+        juce::MemoryBlock block (n);
+        random.fillBitsRandomly (block.getData(), n);
+        return block;
+    };
+    switch (kind)
+    {
+        case 0: // the XML text grown inside the chunk, its length field following
+        {
+            const auto xmlEnd = chunkSize - 1; // before the closing zero byte
+            const auto grow = target - original.getSize();
+            juce::MemoryBlock filler (grow);
+            std::memset (filler.getData(), ' ', grow);
+            result.append (bytes, xmlEnd);
+            result.append (filler.getData(), grow);
+            result.append (bytes + xmlEnd, original.getSize() - xmlEnd);
+            const auto length = (juce::uint32) (chunkSize - 8 + grow);
+            std::memcpy (static_cast<char*> (result.getData()) + 4, &length, 4);
+            break;
+        }
+        case 1: // random bytes between the chunk and JUCE's trailer
+        {
+            result.append (bytes, chunkSize);
+            result.append (noise (target - original.getSize()).getData(), target - original.getSize());
+            result.append (bytes + chunkSize, original.getSize() - chunkSize);
+            break;
+        }
+        case 2: // the whole state followed by random bytes
+        {
+            result = original;
+            result.append (noise (target - original.getSize()).getData(), target - original.getSize());
+            break;
+        }
+        default: // the chunk's length field says 42 MB, random bytes follow
+        {
+            result.append (bytes, chunkSize);
+            const auto length = (juce::uint32) (target - 8);
+            std::memcpy (static_cast<char*> (result.getData()) + 4, &length, 4);
+            result.append (noise (target - chunkSize).getData(), target - chunkSize);
+            break;
+        }
+    }
+    return result;
+}
+} // namespace
+
+bool runChunkTimings (const juce::File& bundle)
+{
+    PlainHost host;
+    juce::String error;
+    if (! host.open (bundle, error))
+    {
+        std::cout << "FAIL loading: " << error << "\n";
+        return false;
+    }
+    host.activate();
+    auto saved = host.saveState();
+    juce::MemoryBlock original (saved->getData(), (size_t) saved->getSize());
+    const char* kinds[] { "XML grown in the chunk", "noise before JUCE's trailer", "noise after the state",
+                          "length field 42 MB, noise" };
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        auto state = mutatedState (original, kind);
+        MemoryStream stream (state.getData(), (TSize) state.getSize());
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto result = host.component->setState (&stream);
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+        // What JUCE's wrapper does before the plug-in sees the data: a copy
+        // of the whole stream into a newly allocated block.
+        const auto copyStart = juce::Time::getMillisecondCounterHiRes();
+        {
+            juce::MemoryBlock copy (state.getSize());
+            std::memcpy (copy.getData(), state.getData(), state.getSize());
+        }
+        const auto copyMs = juce::Time::getMillisecondCounterHiRes() - copyStart;
+        std::cout << kinds[kind] << ": " << state.getSize() << " bytes, setState " << juce::String (ms, 1)
+                  << " ms (a bare copy into a new block: " << juce::String (copyMs, 1) << " ms), result " << result << "\n";
+    }
+    return true;
+}
