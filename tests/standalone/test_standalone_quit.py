@@ -190,14 +190,17 @@ class StandaloneQuit(unittest.TestCase):
                     self.quit_and_check(how)
 
     # Guards against any other overlay or dialog of the editor doing harm at
-    # quit: the program browser, the settings page, the info panel and the
-    # export dialog (JUCE's own file dialog here).
+    # quit: the program browser, the settings page, the info panel, the
+    # export and import dialogs (JUCE's own file dialog here) and an alert
+    # of the add-on kind.
     def test_quit_with_an_overlay_open(self):
         overlays = {
             "program browser": lambda: self.click(712 + 56, 24 + 20),
             "settings page": lambda: self.click(1128 + 20, 24 + 20),
             "info panel": lambda: self.click(848 + 20, 24 + 20),
             "export dialog": lambda: self.click(960 + 20, 24 + 20),
+            "import dialog": lambda: self.click(904 + 20, 24 + 20),
+            "upload question": lambda: self.click(1072 + 20, 24 + 20),
         }
         for name, open_overlay in overlays.items():
             with self.subTest(overlay=name):
