@@ -23,6 +23,16 @@ USER_SETTINGS = os.path.join(base.HOME, ".config", "TORVELD", "ZAL_Settings.xml"
 SANITIZER_MARKS = ("runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 
+def our_leaks(err):
+    """LeakSanitizer's reports with a frame in a loaded module. A system library
+    that the process loads and unloads itself (an audio or input-method plug-in)
+    leaves only frames of an "<unknown module>" after the allocator's."""
+    blocks = [b for b in err.split("\n\n") if "leak of" in b]
+    return [b for b in blocks
+            if any("<unknown module>" not in line and "asan_malloc" not in line and "interceptor" not in line
+                   for line in b.splitlines() if line.strip().startswith("#"))]
+
+
 class XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -39,7 +49,7 @@ class WindowManagerStandIn:
     to close. The connection stays open so the atoms outlive every client."""
     ATOMS = ("WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
              "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-             "_MOTIF_WM_HINTS")
+             "_MOTIF_WM_HINTS", "_ZAL_NUDGE")
 
     def __init__(self, display):
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -51,6 +61,11 @@ class WindowManagerStandIn:
                                         ctypes.POINTER(XEvent)]
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # The program's window may be gone when a nudge is sent: ignore X errors.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = handler_type(lambda display, event: 0)
+        self.x11.XSetErrorHandler.argtypes = [handler_type]
+        self.x11.XSetErrorHandler(self.ignore_errors)
         self.display = self.x11.XOpenDisplay(display.encode())
         if not self.display:
             raise RuntimeError("cannot open " + display)
@@ -58,15 +73,23 @@ class WindowManagerStandIn:
         self.x11.XFlush(self.display)
 
     def close_window(self, window):
+        self.send(window, self.atoms["WM_PROTOCOLS"], self.atoms["WM_DELETE_WINDOW"])
+
+    def send(self, window, message_type, value):
         event = XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
-        event.xclient.message_type = self.atoms["WM_PROTOCOLS"]
+        event.xclient.message_type = message_type
         event.xclient.format = 32
-        event.xclient.data[0] = self.atoms["WM_DELETE_WINDOW"]
+        event.xclient.data[0] = value
         event.xclient.data[1] = 0  # CurrentTime
         self.x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         self.x11.XFlush(self.display)
+
+    def nudge(self, window):
+        """A client message the program ignores: JUCE reads Xlib's queue only
+        when its socket becomes readable, so an event already queued waits."""
+        self.send(window, self.atoms["_ZAL_NUDGE"], 0)
 
     def disconnect(self):
         self.x11.XCloseDisplay(self.display)
@@ -145,12 +168,26 @@ class StandaloneQuit(unittest.TestCase):
             self.wm.close_window(self.window)
         else:
             self.process.send_signal(signal.SIGINT)
-        _, err = self.process.communicate(timeout=300)
+        deadline = time.monotonic() + 300
+        while True:
+            try:
+                _, err = self.process.communicate(timeout=1)
+                break
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise
+                if how == "close button":
+                    self.wm.nudge(self.window)
         code = self.process.returncode
         self.process = None
-        reports = [line for line in err.splitlines() if any(mark in line for mark in SANITIZER_MARKS)]
+        reports = [line for line in err.splitlines() if any(mark in line for mark in SANITIZER_MARKS)
+                   and "LeakSanitizer" not in line and "leaked in" not in line]
         self.assertEqual(reports, [], err[-6000:])
-        self.assertEqual(code, 0, err[-6000:])
+        ours = our_leaks(err)
+        self.assertEqual(ours, [], "\n\n".join(ours)[-6000:])
+        # LeakSanitizer's exit (or abort, with abort_on_error) when all it
+        # found was outside our code.
+        self.assertIn(code, (0, 23, -signal.SIGABRT) if "ERROR: LeakSanitizer" in err else (0,), err[-6000:])
         self.assertTrue(os.path.exists(base.SETTINGS), "the settings file was not written")
         values = {v.get("name") for v in ET.parse(base.SETTINGS).getroot().iter("VALUE")}
         self.assertIn("filterState", values)
