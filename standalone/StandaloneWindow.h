@@ -11,6 +11,7 @@
 #include "processor/ZalAudioProcessor.h"
 
 #include <functional>
+#include <memory>
 
 namespace zal::standalone
 {
@@ -40,5 +41,41 @@ inline void installAudioSetupOpener (std::function<juce::StandalonePluginHolder*
 inline void removeAudioSetupOpener()
 {
     ZalAudioProcessor::setAudioSetupOpener ({});
+}
+
+// True when `c` shows a device selector of `deviceManager`.
+inline bool showsDevicesOf (juce::Component& c, const juce::AudioDeviceManager& deviceManager)
+{
+    if (auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (&c))
+        if (&selector->deviceManager == &deviceManager)
+            return true;
+    for (auto* child : c.getChildren())
+        if (showsDevicesOf (*child, deviceManager))
+            return true;
+    return false;
+}
+
+// Deletes the program's window at quit. JUCE's device dialog goes first: it
+// is left to the modal manager, which the library deletes only at its own
+// shutdown, after the window's holder and the device manager the dialog
+// listens to. A quit from the window's close button or Ctrl+C dismisses
+// nothing before it gets here. (Deleting the modal manager itself instead
+// would also delete the file dialogs JUCE keeps as members of their choosers.)
+inline void closeWindow (std::unique_ptr<juce::StandaloneFilterWindow>& window)
+{
+    if (window == nullptr)
+        return;
+    if (auto* holder = window->getPluginHolder())
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        juce::Array<juce::Component::SafePointer<juce::Component>> dialogs;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get() && showsDevicesOf (*c, holder->deviceManager))
+                dialogs.add (c);
+        // The modal manager lets go of a dialog that is deleted while it is shown.
+        for (auto& dialog : dialogs)
+            delete dialog.getComponent();
+    }
+    window.reset();
 }
 } // namespace zal::standalone

@@ -15,7 +15,7 @@ ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
     zal::standalone::removeAudioSetupOpener();
-    mainWindow.reset();
+    zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }
 
@@ -102,7 +102,7 @@ void ZalStandAloneApp::shutdown()
     if (auto* h = holder())
         h->savePluginState();
     zal::standalone::removeAudioSetupOpener();
-    mainWindow.reset();
+    zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 
     if (auto* user = appProperties.getUserSettings(); user == nullptr || user->saveIfNeeded())

@@ -80,11 +80,18 @@ ZalAlertComponent::~ZalAlertComponent()
         parentComponent->removeComponentListener (this);
 }
 
-void ZalAlertComponent::componentBeingDeleted (juce::Component&)
+void ZalAlertComponent::componentBeingDeleted (juce::Component& component)
 {
-    // The parent goes first: the alert goes with it, unanswered.
-    parentComponent = nullptr;
+    if (&component != parentComponent)
+        return;
+    // The parent goes first: the alert goes with it, unanswered. It leaves
+    // the parent's listeners and children before it is deleted, or the
+    // parent's destructor calls into the half-destroyed alert.
     answered = true;
+    callback = nullptr;
+    parentComponent->removeComponentListener (this);
+    parentComponent->removeChildComponent (this);
+    parentComponent = nullptr;
     delete this;
 }
 
