@@ -40,6 +40,26 @@ protected:
 
     bool closed() { return pumpUntil ([this] { return editor->getProgramList() == nullptr; }); }
 
+    // The keyboard and the pages above it slide on the desktop animator, whose
+    // frames follow the wall clock: wait for the slide to end, not for a fixed
+    // while that a loaded machine can outlast mid-slide.
+    static bool slideEnded (IphoneProgramList& list)
+    {
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        return pumpUntil (
+            [&]
+            {
+                for (auto* child : list.getChildren())
+                    if (animator.isAnimating (child))
+                        return false;
+                for (int i = 0; i < list.getTabs().getNumTabs(); ++i)
+                    if (animator.isAnimating (list.getTabs().getTabContentComponent (i)))
+                        return false;
+                return true;
+            },
+            10000);
+    }
+
     std::unique_ptr<ZalAudioProcessor> processor = makeProcessor();
     std::unique_ptr<ZalAudioProcessorEditor> editor;
     SoundState before;
@@ -56,7 +76,7 @@ TEST_F (MobileBrowser, MoveUpAndDown)
     auto& page = presets (*list);
     EXPECT_EQ (page.getCurrentRow(), 10);
     // The current program is in view once the page has shrunk above the keyboard.
-    pumpUntil ([] { return false; }, 250);
+    ASSERT_TRUE (slideEnded (*list));
     EXPECT_EQ (page.getHeight(), 232);
     const auto row10 = page.getTable().getRowPosition (10, true);
     EXPECT_TRUE (row10.getY() >= 24 && row10.getBottom() <= page.getTable().getHeight()) << row10.toString();
@@ -186,8 +206,8 @@ TEST_F (MobileBrowser, OctaveButtonsStayInsideTheMidiRange)
 }
 
 // Guards against a page shown by a tab change keeping the keyboard focus (its
-// search field would keep the on-screen keyboard up), and the pages not
-// growing when the keyboard slides away.
+// search field would keep the on-screen keyboard up), and the keyboard not
+// leaving or the pages not growing when it slides away (and back).
 TEST_F (MobileBrowser, TabChangesDropFocusAndTheKeyboardSlides)
 {
     editor.reset();
@@ -203,12 +223,18 @@ TEST_F (MobileBrowser, TabChangesDropFocusAndTheKeyboardSlides)
     list->getTabs().setCurrentTabIndex (1);
     EXPECT_FALSE (community->hasKeyboardFocus (true));
 
-    pumpUntil ([] { return false; }, 250);
+    ASSERT_TRUE (slideEnded (*list));
     EXPECT_EQ (community->getHeight(), 232);
+    EXPECT_EQ (list->getKeyboard().getBottom(), list->getHeight());
     list->buttonClicked (&list->getKeyboardButton());
     EXPECT_FALSE (list->isKeyboardShown());
-    ASSERT_TRUE (pumpUntil ([&] { return community->getHeight() == 296; }, 1000));
+    ASSERT_TRUE (slideEnded (*list));
+    EXPECT_EQ (community->getHeight(), 296);
+    EXPECT_EQ (list->getKeyboard().getY(), list->getHeight());
     list->buttonClicked (&list->getKeyboardButton());
-    ASSERT_TRUE (pumpUntil ([&] { return community->getHeight() == 232; }, 1000));
+    EXPECT_TRUE (list->isKeyboardShown());
+    ASSERT_TRUE (slideEnded (*list));
+    EXPECT_EQ (community->getHeight(), 232);
+    EXPECT_EQ (list->getKeyboard().getBottom(), list->getHeight());
     shown.editor->showProgramList (false, false);
 }
