@@ -1,6 +1,6 @@
-# JUCE is compiled once per build tree into zal_juce; our own libraries only
-# use its headers (zal_juce_headers), so the plug-in target can compile its
-# own copy with the wrapper's settings without duplicate symbols.
+# JUCE is compiled once per build tree into zal_juce. Our libraries, the
+# tests, the tools and the plug-in's shared code all link that one copy; the
+# plug-in target adds only its wrappers (processor/CMakeLists.txt).
 
 set(ZAL_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -14,21 +14,23 @@ set(ZAL_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
-if(ZAL_ENGINE_ONLY)
-    set(ZAL_JUCE_MODULES juce_core juce_audio_basics)
-elseif(ZAL_CLOUD_ONLY AND NOT ZAL_CLOUD_GUI)
-    set(ZAL_JUCE_MODULES juce_core juce_events)
-elseif(ZAL_CLOUD_ONLY)
-    set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics)
-else()
-    set(ZAL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics
-        juce_gui_basics juce_gui_extra juce_audio_basics juce_audio_devices
-        juce_audio_formats juce_audio_processors juce_audio_utils juce_cryptography)
+# The modules the engine and the cloud library's requests need; the cloud
+# library's dialogs add the GUI basics; the processor, the editor and the
+# plug-in need the rest.
+set(ZAL_JUCE_MODULES juce_core juce_audio_basics juce_events)
+set(ZAL_JUCE_GUI_MODULES juce_data_structures juce_graphics juce_gui_basics)
+set(ZAL_JUCE_PLUGIN_MODULES juce_gui_extra juce_audio_devices juce_audio_formats
+    juce_audio_processors juce_audio_utils juce_cryptography)
+if(ZAL_CLOUD_GUI)
+    list(APPEND ZAL_JUCE_MODULES ${ZAL_JUCE_GUI_MODULES})
+endif()
+if(NOT ZAL_SANITIZER_TREE OR ZAL_SANITIZER_GUI)
+    list(APPEND ZAL_JUCE_MODULES ${ZAL_JUCE_PLUGIN_MODULES})
 endif()
 
 get_target_property(ZAL_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 
-# Header-only use of JUCE for our libraries.
+# JUCE's headers with the settings it was compiled with.
 add_library(zal_juce_headers INTERFACE)
 target_include_directories(zal_juce_headers SYSTEM INTERFACE ${ZAL_JUCE_MODULES_DIR})
 target_compile_definitions(zal_juce_headers INTERFACE ${ZAL_JUCE_DEFINITIONS})
@@ -41,32 +43,46 @@ else()
     target_compile_definitions(zal_juce_headers INTERFACE NDEBUG=1 _NDEBUG=1)
 endif()
 
-# The compiled modules, linked by tests, tools and benchmarks.
+# The compiled modules.
 add_library(zal_juce STATIC)
 foreach(m ${ZAL_JUCE_MODULES})
     target_link_libraries(zal_juce PRIVATE juce::${m})
 endforeach()
 target_link_libraries(zal_juce PUBLIC zal_juce_headers PRIVATE juce::juce_recommended_config_flags)
 # juce_core is one object with JUCE_USE_CURL on: any use of it (files, temporary
-# files) needs curl at link time, in the engine-only trees too.
+# files) needs curl at link time, in the sanitizer trees too.
 pkg_check_modules(ZAL_CURL REQUIRED IMPORTED_TARGET libcurl)
 target_link_libraries(zal_juce PUBLIC PkgConfig::ZAL_CURL)
 if(juce_graphics IN_LIST ZAL_JUCE_MODULES)
     # Debian's JUCE decodes PNG and JPEG with the system libraries.
     target_link_libraries(zal_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
-if(NOT ZAL_ENGINE_ONLY AND NOT ZAL_CLOUD_ONLY)
-    # VST3 hosting is compiled in once here for the test host, instead of a
-    # third copy of JUCE just for it.
+if(juce_audio_processors IN_LIST ZAL_JUCE_MODULES)
+    # What the modules read of the plug-in's settings: its name (the
+    # accessibility tree's application name, the JACK client name) and that a
+    # standalone program is among its formats.
+    target_compile_definitions(zal_juce PRIVATE JucePlugin_Name="ZAL3" JucePlugin_Build_Standalone=1)
+endif()
+if(NOT ZAL_SANITIZER_TREE)
+    # VST3 hosting for the test host (tools/testhost). The plug-in's VST3
+    # wrapper then takes the SDK's definitions from here (processor/).
+    set(ZAL_JUCE_HOSTS_VST3 ON)
     target_compile_definitions(zal_juce PRIVATE JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0
         JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
 endif()
 
-# The cloud library's address tree builds JUCE itself without the sanitizers
-# and without debug information: instrumenting juce_gui_basics alone takes
-# over five minutes of one core. The faults looked for there are in our own
-# code, which stays instrumented (ASan still sees every heap block). The
-# thread tree keeps JUCE instrumented: ThreadSanitizer needs all of it.
-if(ZAL_CLOUD_ONLY AND ZAL_SANITIZE STREQUAL "address")
-    set_property(TARGET zal_juce PROPERTY COMPILE_OPTIONS -g0)
+# The address tree builds the GUI side of JUCE without the sanitizers and
+# without debug information: instrumenting juce_gui_basics alone takes over
+# five minutes of one core. The faults looked for there are in our own code,
+# which stays instrumented (ASan still sees every heap block). juce_core,
+# juce_events and juce_audio_basics stay instrumented, as the engine and the
+# cloud library's requests run through them. The thread tree keeps all of
+# JUCE instrumented: ThreadSanitizer needs it.
+if(ZAL_SANITIZE STREQUAL "address")
+    foreach(m ${ZAL_JUCE_GUI_MODULES} ${ZAL_JUCE_PLUGIN_MODULES})
+        if(m IN_LIST ZAL_JUCE_MODULES)
+            file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
+            set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-g0")
+        endif()
+    endforeach()
 endif()

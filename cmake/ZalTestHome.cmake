@@ -7,6 +7,18 @@ set(ZAL_TEST_WAVE_CACHE ${CMAKE_BINARY_DIR}/test-wave-cache/wavecache.dat
     CACHE FILEPATH "The wave cache that every test HOME links to")
 set(ZAL_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
 
+# In a sanitizer tree the folders of the GUI stack set ZAL_TESTS_LISTED_ONLY:
+# there a test not named in ZAL_SANITIZER_GUI_TESTS (tests/CMakeLists.txt)
+# is left out of the build and disabled in ctest. It stays defined, so the
+# folder's own settings for it still apply.
+function(zal_test_in_this_tree name out)
+    if(ZAL_TESTS_LISTED_ONLY AND NOT name IN_LIST ZAL_SANITIZER_GUI_TESTS)
+        set(${out} OFF PARENT_SCOPE)
+    else()
+        set(${out} ON PARENT_SCOPE)
+    endif()
+endfunction()
+
 # zal_add_test_in_home(NAME name COMMAND command... [ENVIRONMENT var=value...])
 # The test's HOME (and ZAL_TEST_HOME) is <build>/test-homes/<name>.
 function(zal_add_test_in_home)
@@ -17,4 +29,8 @@ function(zal_add_test_in_home)
     set(environment ZAL_SOURCE_DIR=${CMAKE_SOURCE_DIR} ZAL_BINARY_DIR=${CMAKE_BINARY_DIR} PYTHONDONTWRITEBYTECODE=1)
     list(APPEND environment ${A_ENVIRONMENT})
     set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED zal_wave_cache ENVIRONMENT "${environment}")
+    zal_test_in_this_tree(${A_NAME} wanted)
+    if(NOT wanted)
+        set_tests_properties(${A_NAME} PROPERTIES DISABLED TRUE)
+    endif()
 endfunction()

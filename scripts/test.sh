@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything in one tree and runs every test; then runs the engine's
-# tests again under ThreadSanitizer and AddressSanitizer+UBSan (small trees of
-# the engine library only, sharing the main tree's wave cache), and the cloud
-# library's tests under AddressSanitizer+UBSan and ThreadSanitizer (trees of
-# that library only).
+# and the cloud library's tests again under ThreadSanitizer and under
+# AddressSanitizer+UBSan, in two smaller trees that share the main tree's wave
+# cache. The address tree also builds the processor, the editor and the
+# standalone program for the GUI tests named in ZAL_SANITIZER_GUI_TESTS
+# (tests/CMakeLists.txt). Each phase reports its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,35 +14,57 @@ scripts/setup.sh
 jobs=$(nproc)
 build=${ZAL_BUILD_DIR:-$root/build}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs"
-(cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200)
+phase_log=$(mktemp)
+trap 'rm -f "$phase_log"' EXIT
+
+# phase NAME COMMAND...: runs the command and notes its wall time and the CPU
+# time (user+sys) of everything it ran.
+children_cpu() {
+    local f
+    f=$(mktemp)
+    times > "$f"    # a builtin run in this shell, so it counts this shell's children
+    children_cpu_now=$(sed -n 2p "$f" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, a, "m"); sub("s", "", a[2]); t += a[1] * 60 + a[2] } printf "%.1f", t }')
+    rm -f "$f"
+}
+phase() {
+    local name=$1 t0 c0 t1 rc=0
+    shift
+    t0=$(date +%s.%N); children_cpu; c0=$children_cpu_now
+    "$@" || rc=$?
+    t1=$(date +%s.%N); children_cpu
+    awk -v n="$name" -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$children_cpu_now" \
+        'BEGIN { printf "%-18s wall %7.1f s   cpu %7.1f s\n", n, t1 - t0, c1 - c0 }' >> "$phase_log"
+    tail -n 1 "$phase_log" | sed 's/^/phase /' >&2
+    return $rc
+}
+run_ctest() {
+    local tree=$1 timeout=$2
+    (cd "$tree" && \
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+        LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        ctest --output-on-failure -j"$jobs" --timeout "$timeout")
+}
+
+phase main-configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+phase main-build cmake --build "$build" -j"$jobs"
+phase main-test run_ctest "$build" 1200
 
 if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
+    # ThreadSanitizer: the engine and the cloud library without its dialogs.
+    # AddressSanitizer+UBSan: the engine, the cloud library with its dialogs,
+    # and the GUI stack's listed tests.
     for san in thread address; do
         tree="$root/build-$san"
-        cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_ENGINE_ONLY=ON -DZAL_SANITIZE=$san -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" >/dev/null
-        cmake --build "$tree" -j"$jobs"
-        (cd "$tree" && \
-            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-            LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-            ctest --output-on-failure -j"$jobs" --timeout 1800)
-    done
-    # The sign-in dialog's tests need JUCE's GUI modules: only the address tree builds them.
-    for san in address thread; do
-        tree="$root/build-cloud-$san"
         gui=$([ "$san" = address ] && echo ON || echo OFF)
-        cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_CLOUD_ONLY=ON -DZAL_CLOUD_GUI=$gui -DZAL_SANITIZE=$san >/dev/null
-        cmake --build "$tree" -j"$jobs"
-        (cd "$tree" && \
-            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-            LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-            ctest --output-on-failure -j"$jobs" --timeout 1800)
+        phase $san-configure cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZER_GUI=$gui -DZAL_CLOUD_GUI=$gui -DZAL_SANITIZE=$san \
+            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" >/dev/null
+        phase $san-build cmake --build "$tree" -j"$jobs"
+        phase $san-test run_ctest "$tree" 1800
     done
 fi
+
+echo "Times per phase (wall; CPU time of all processes):"
+cat "$phase_log"
