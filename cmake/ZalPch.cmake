@@ -10,9 +10,15 @@ set(ZAL_PCH_gui ${ZAL_PCH_core} juce_data_structures juce_graphics juce_gui_basi
 set(ZAL_PCH_plugin ${ZAL_PCH_gui} juce_gui_extra juce_audio_processors)
 
 # zal_precompile(target core|gui|plugin [TESTS]): JUCE's headers of that set
-# (those this tree builds) and with TESTS GoogleTest's.
+# (those this tree builds) and with TESTS GoogleTest's. With TESTS the
+# target's sources are also compiled a few to a unit: the templates they share
+# (GoogleTest's, JUCE's) are instantiated once per unit.
 function(zal_precompile target set)
     cmake_parse_arguments(A "TESTS" "" "" ${ARGN})
+    zal_keep_x_headers_apart(${target})
+    if(A_TESTS)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
@@ -29,15 +35,22 @@ function(zal_precompile target set)
         list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
-    # A source that sets JUCE's options before including it (the X headers)
-    # parses JUCE itself.
+endfunction()
+
+# A source that sets JUCE's options before including it (for the X headers)
+# parses JUCE itself, and a source with the X headers (their macros None,
+# Status, Bool) is never compiled together with others.
+function(zal_keep_x_headers_apart target)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
     get_target_property(dir ${target} SOURCE_DIR)
     foreach(source ${sources})
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
         file(STRINGS ${source} options REGEX "^#define JUCE_")
-        if(options)
+        file(STRINGS ${source} xheaders REGEX "^#include <X11/")
+        if(options OR xheaders)
             set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+                PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()
 endfunction()

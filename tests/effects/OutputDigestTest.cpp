@@ -40,7 +40,7 @@ namespace
         return digest.value;
     }
 
-    struct Case
+    struct DigestCase
     {
         const char* kinds;
         double rate;
@@ -57,7 +57,7 @@ namespace
 
 TEST (EffectOutputDigest, EveryEffectAndTheChainSoundBitForBitAsBefore)
 {
-    const Case cases[] = {
+    const DigestCase cases[] = {
         { "phaser", 44100.0, 0x1c4af5f2a06514c5ull },
         { "phaser", 48000.0, 0x4b68a49ff3c0a86aull },
         { "phaser", 96000.0, 0xa158a471936d8e88ull },

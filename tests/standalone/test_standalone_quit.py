@@ -108,16 +108,23 @@ class StandaloneQuit(unittest.TestCase):
         cls.xvfb.wait(10)
 
     def setUp(self):
-        # A fresh start each time: no settings, so the installation question comes.
+        # A fresh start each time (each subtest calls this too): no program
+        # left from a failed subtest, which would take the next start over as
+        # the running instance, and no settings, so the installation question
+        # comes.
+        self.end_program()
         for path in (base.SETTINGS, USER_SETTINGS):
             if os.path.exists(path):
                 os.remove(path)
-        self.process = None
 
     def tearDown(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.communicate()
+        self.end_program()
+
+    def end_program(self):
+        process, self.process = getattr(self, "process", None), None
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.communicate()
 
     # --- driving the program -------------------------------------------------
     def xdo(self, *args):
@@ -158,6 +165,19 @@ class StandaloneQuit(unittest.TestCase):
                                   capture_output=True, text=True).stdout
             return shot and float(shot) < 0.08
         base.wait_until(covered, 120, "the installation question")
+
+    def click_until(self, click, shown, what, deadline=240):
+        """Clicks until what the click opens shows: on a loaded machine the
+        page the click is meant for may not be there yet."""
+        end = time.monotonic() + deadline
+        while True:
+            click()
+            try:
+                base.wait_until(shown, 20, what)
+                return
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
 
     def answer_no(self):
         self.question_is_up()
@@ -208,22 +228,25 @@ class StandaloneQuit(unittest.TestCase):
     # Guards against JUCE's device dialog outliving, at quit, the device
     # manager it listens to: the window close skips what dismisses dialogs.
     def test_quit_with_the_device_dialog_open(self):
+        # Each opener: what leads to the button, and the click on it.
         openers = {
             # The settings page's "Open Audio and MIDI Setup..." (the page draws
             # at twice its size from the card's top left).
-            "settings page": lambda: (self.click(1128 + 20, 24 + 20), self.click(2 * (32 + 124), 2 * (72 + 12))),
+            "settings page": (lambda: self.click(1128 + 20, 24 + 20),
+                              lambda: self.click(2 * (32 + 124), 2 * (72 + 12))),
             # "Settings..." on JUCE's "Audio input is muted" bar over the card.
-            "muted input bar": lambda: self.click_screen(self.top[0] + round(CARD_WIDTH * self.scale) - 50,
-                                                         self.top[1] + (self.origin[1] - self.top[1]) // 2),
+            "muted input bar": (lambda: None,
+                                lambda: self.click_screen(self.top[0] + round(CARD_WIDTH * self.scale) - 50,
+                                                          self.top[1] + (self.origin[1] - self.top[1]) // 2)),
         }
-        for name, open_dialog in openers.items():
+        for name, (lead, open_dialog) in openers.items():
             for how in ("close button", "Ctrl+C"):
                 with self.subTest(opener=name, how=how):
                     self.setUp()
                     self.start()
                     self.answer_no()
-                    open_dialog()
-                    base.wait_until(lambda: self.windows("^Audio/MIDI Settings$"), 60, "the device dialog")
+                    lead()
+                    self.click_until(open_dialog, lambda: self.windows("^Audio/MIDI Settings$"), "the device dialog")
                     self.quit_and_check(how)
 
     # Guards against any other overlay or dialog of the editor doing harm at

@@ -12,9 +12,9 @@ using kdjuce::KdSlider;
 
 namespace
 {
-const juce::KeyPress returnKey(juce::KeyPress::returnKey), escapeKey(juce::KeyPress::escapeKey),
-    shiftReturn(juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0),
-    shiftEscape(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress labelReturn(juce::KeyPress::returnKey), labelEscape(juce::KeyPress::escapeKey),
+    labelShiftReturn(juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0),
+    labelShiftEscape(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
 
 // A label showing "Old" next to another field that can take the focus.
 struct LabelFixture : ::testing::Test
@@ -70,17 +70,17 @@ TEST_F(LabelFixture, EndingTheEditCommitsOrDiscards)
     // discards, also with Shift held (through the editor's listener call).
     struct Case { const char* how; std::function<void()> end; const char* text; int changes; };
     const Case cases[] = {
-        { "Return", [this] { window.press(returnKey); }, "12", 1 },
-        { "Escape", [this] { window.press(escapeKey); }, "Old", 0 },
+        { "Return", [this] { window.press(labelReturn); }, "12", 1 },
+        { "Escape", [this] { window.press(labelEscape); }, "Old", 0 },
         { "click on another field", [this] { window.click(*otherField); }, "12", 1 },
         { "Shift+Return (does nothing), then Return",
           [this] {
-              window.press(shiftReturn);
+              window.press(labelShiftReturn);
               EXPECT_TRUE(label->isInlineEditorOpen());
-              window.press(returnKey);
+              window.press(labelReturn);
           },
           "12", 1 },
-        { "Shift+Escape", [this] { window.press(shiftEscape); }, "Old", 0 },
+        { "Shift+Escape", [this] { window.press(labelShiftEscape); }, "Old", 0 },
     };
     for (const auto& c : cases)
     {
@@ -217,7 +217,7 @@ TEST_F(SliderFixture, ValueBoxEditsTheSlidersValue)
     ASSERT_NE(valueBox(), nullptr);
     openAndType("55");
     EXPECT_EQ(valueBox()->getInlineEditor()->findColour(juce::TextEditor::backgroundColourId), juce::Colour(0xff102030));
-    window.press(returnKey);
+    window.press(labelReturn);
     widgettest::pumpPending();
     EXPECT_DOUBLE_EQ(slider->getValue(), 55.0);
     EXPECT_EQ(valueBox()->getText(), "55");

@@ -14,8 +14,8 @@ namespace
 {
 const juce::KeyPress plainReturn(juce::KeyPress::returnKey);
 const juce::KeyPress plainEscape(juce::KeyPress::escapeKey);
-const juce::KeyPress shiftReturn(juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0);
-const juce::KeyPress shiftEscape(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress editorShiftReturn(juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress editorShiftEscape(juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0);
 
 struct EditorFixture : ::testing::Test
 {
@@ -68,7 +68,7 @@ TEST_F(EditorFixture, ModifiedReturnAndEscapeKeepTheFocus)
 {
     // Guards the rule applying to plain keys only.
     ASSERT_TRUE(window.focus(*editor));
-    for (const auto& key : { shiftReturn, shiftEscape })
+    for (const auto& key : { editorShiftReturn, editorShiftEscape })
     {
         window.press(key);
         EXPECT_TRUE(editor->hasKeyboardFocus(false)) << key.getTextDescription();
