@@ -332,7 +332,8 @@ void ZalCore::runBackHalf(const SampleInFlight& sample, float& left, float& righ
         wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
         chainInput = x + e * tap;
     }
-    s.ampInput[0] = x + in.filter3Enabled * (wet - x);
+    const float amp1 = x + in.filter3Enabled * (wet - x);
+    s.ampInput[0] = amp1;
     const float f = clampUnit(in.filter3Frequency + in.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
     // The chain's update waits at least for the next sample's steps, where
@@ -340,6 +341,7 @@ void ZalCore::runBackHalf(const SampleInFlight& sample, float& left, float& righ
     s.filter3QueuedInput[s.filter3UpdatePending] = chainInput;
     s.filter3QueuedCoefficient[s.filter3UpdatePending] = c;
     ++s.filter3UpdatePending;
-    s.ampInput[1] = s.decimatedB;
-    runOutputStage(in, left, right);
+    const float amp2 = s.decimatedB;
+    s.ampInput[1] = amp2;
+    runOutputStage(in, amp1, amp2, left, right);
 }
