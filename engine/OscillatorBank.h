@@ -105,11 +105,10 @@ struct alignas(16) LaneConstants
 extern const LaneConstants laneConstants;
 ZAL_INLINE __m128 constant(const float (&v)[4]) { return _mm_load_ps(v); }
 
-// Four lanes read one at a time, for fields just stored one lane at a time
-// (the modulation matrix's destinations, phases after hard sync): a wide
-// load would wait for those stores to leave the store queue instead of
-// taking their values on the way.
-ZAL_INLINE __m128 laneByLane(const float* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); }
+// Four lanes the modulation matrix has just stored to one at a time, read
+// the same way: a wide load would wait for those stores to leave the store
+// queue instead of taking their values on the way.
+ZAL_INLINE __m128 modulationLanes(const float* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); }
 ZAL_INLINE __m128i constant(const int32_t (&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); }
 
 // x - floor(x) without a library call; phases stay far inside int range.
@@ -226,7 +225,7 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     using namespace oscillator_bank_detail;
     const __m128 phase = _mm_load_ps(s.oscPhase);
     // Phases stay in 0..1 (never -0), where frac() changes nothing.
-    const __m128 p1 = noFm ? phase : frac4(_mm_add_ps(phase, laneByLane(s.modFm)));
+    const __m128 p1 = noFm ? phase : frac4(_mm_add_ps(phase, modulationLanes(s.modFm)));
     _mm_store_ps(lastP1, p1);
 
     // Noise runs on every lane whatever its level, so that the sequence
@@ -314,7 +313,6 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
         const float clockIncrement = s.noteClockIncrement;
         s.noteClockWrapTime = clockIncrement > 0.0f ? s.noteClockPhase / clockIncrement : 0.0f;
         _mm_store_ps(s.oscWrapTime, _mm_and_ps(_mm_div_ps(next, increment), _mm_cmpgt_ps(increment, _mm_setzero_ps())));
-        bool synced = false;
         for (int o = 0; o < 4; ++o)
         {
             if (s.oscSync[o] != 0.0f && *static_cast<const int32_t*>(s.oscSyncMaster[5][o]) != 0)
@@ -323,13 +321,7 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
                 s.oscPhase[o] = frac(t * s.oscIncrement[o]);
                 s.oscWrapped[o] = -1;
                 s.oscWrapTime[o] = t;
-                synced = true;
             }
         }
-        // The next step loads the phases whole: stored whole again, they
-        // reach that load from the store queue instead of waiting for the
-        // lane stores above to leave it.
-        if (synced)
-            _mm_store_ps(s.oscPhase, laneByLane(s.oscPhase));
     }
 }

@@ -184,17 +184,15 @@ void ZalCore::runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, fl
     const __m128 breath = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(s.breath), subMod), _mm_load_ps(s.filterBreathSmoothed));
     const __m128 keyTrack = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1.25f), _mm_load_ps(s.filterKeyTrackSmoothed)),
                                        _mm_set1_ps(s.pitch - 60.0f));
-    // The modulation matrix has just stored its destinations lane by lane.
-    using oscillator_bank_detail::laneByLane;
     const __m128 cutoff = clampFromZero(
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(base, breath), keyTrack), laneByLane(s.modFilterFrequency)),
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(base, breath), keyTrack), oscillator_bank_detail::modulationLanes(s.modFilterFrequency)),
         _mm_set1_ps(172.0f));
     const __m128i index = _mm_cvttps_epi32(cutoff);
     const int i0 = _mm_cvtsi128_si32(index);
     const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
     const __m128 phi = _mm_sub_ps(cutoff, _mm_cvtepi32_ps(index));
     const __m128 t = lerpPair(tables[filterTTable], i0, i1, phi);
-    const __m128 rho = clampFromZero(_mm_add_ps(_mm_load_ps(s.filterResonanceSmoothed), laneByLane(s.modFilterResonance)),
+    const __m128 rho = clampFromZero(_mm_add_ps(_mm_load_ps(s.filterResonanceSmoothed), oscillator_bank_detail::modulationLanes(s.modFilterResonance)),
                                      one);
     const __m128 r = _mm_mul_ps(rho, rho);
     const __m128 feedback =
