@@ -74,9 +74,13 @@ class AllPassChainBatch
 public:
     static constexpr int times = all_pass_chain::stages + 4;
 
-    // Slices of run() must cover times 0 to 27 in order.
+    // Slices of run() must cover times 0 to 27 in order. The four inputs and
+    // coefficients are read one by one: they were stored so, the latest just
+    // before, and one wide load would wait for those stores to leave the
+    // store queue.
     AllPassChainBatch(float* chain, const float input[4], const float coefficient[4])
-        : state(chain), x(_mm_loadu_ps(input)), c(_mm_loadu_ps(coefficient))
+        : state(chain), x(_mm_setr_ps(input[0], input[1], input[2], input[3])),
+          c(_mm_setr_ps(coefficient[0], coefficient[1], coefficient[2], coefficient[3]))
     {
     }
 

@@ -32,6 +32,14 @@ public:
     inline void store(const State& state, DspState& s) const;
     // Filter 1 hears input1, filter 2 input2.
     inline void step(State& state, DspState& s, float input1, float input2) const;
+    // The same step in two halves, for callers that put other work between
+    // them: stages 1 and 2, then stages 3 and 4 and the responses.
+    struct Half
+    {
+        __m128 w0, q0, w1, q1;
+    };
+    inline Half stepFirstHalf(State& state, float input1, float input2) const;
+    inline void stepSecondHalf(State& state, const Half& half, DspState& s) const;
 
 private:
     alignas(16) float g[4] {}, quarterG[4] {}, feedbackGain[4] {}, inputGain[4] {};
@@ -65,32 +73,35 @@ inline __m128 stage(__m128 w, __m128 square, __m128 y, __m128 gs, __m128 g, __m1
 }
 }
 
-// Each step is a chain through the stages, every stage waiting for the one
-// before and the first for the last stage of the step before: that chain,
-// as much as the number of operations, sets the ladders' speed. So each
-// stage works from its clamped input directly (see stage()), what does not
-// wait for it is done first, the saturated values the state keeps are
-// worked out beside the chain, and the feedback's half and shaping are one
-// gain set per host sample.
-inline void LadderPair::step(State& t, DspState& s, float input1, float input2) const
+inline LadderPair::Half LadderPair::stepFirstHalf(State& t, float input1, float input2) const
 {
     using namespace ladder_pair_detail;
     const __m128 vg = _mm_load_ps(g);
     const __m128 vq = _mm_load_ps(quarterG);
     const __m128 x = _mm_setr_ps(input1, input2, 0.0f, 0.0f);
     const __m128 gs1 = _mm_mul_ps(vg, t.sat1), gs2 = _mm_mul_ps(vg, t.sat2);
-    const __m128 gs3 = _mm_mul_ps(vg, t.sat3), gs4 = _mm_mul_ps(vg, t.sat4);
 
-    const __m128 w0 = clamp(_mm_sub_ps(_mm_mul_ps(x, _mm_load_ps(inputGain)), _mm_mul_ps(_mm_load_ps(feedbackGain), t.sum)));
-    const __m128 q0 = _mm_mul_ps(w0, w0);
-    t.y1 = stage(w0, q0, t.y1, gs1, vg, vq);
-    const __m128 w1 = clamp(t.y1), q1 = _mm_mul_ps(w1, w1);
-    t.y2 = stage(w1, q1, t.y2, gs2, vg, vq);
+    Half h;
+    h.w0 = clamp(_mm_sub_ps(_mm_mul_ps(x, _mm_load_ps(inputGain)), _mm_mul_ps(_mm_load_ps(feedbackGain), t.sum)));
+    h.q0 = _mm_mul_ps(h.w0, h.w0);
+    t.y1 = stage(h.w0, h.q0, t.y1, gs1, vg, vq);
+    h.w1 = clamp(t.y1);
+    h.q1 = _mm_mul_ps(h.w1, h.w1);
+    t.y2 = stage(h.w1, h.q1, t.y2, gs2, vg, vq);
+    return h;
+}
+
+inline void LadderPair::stepSecondHalf(State& t, const Half& h, DspState& s) const
+{
+    using namespace ladder_pair_detail;
+    const __m128 vg = _mm_load_ps(g);
+    const __m128 vq = _mm_load_ps(quarterG);
+    const __m128 gs3 = _mm_mul_ps(vg, t.sat3), gs4 = _mm_mul_ps(vg, t.sat4);
     const __m128 w2 = clamp(t.y2), q2 = _mm_mul_ps(w2, w2);
     t.y3 = stage(w2, q2, t.y3, gs3, vg, vq);
     const __m128 w3 = clamp(t.y3), q3 = _mm_mul_ps(w3, w3);
     t.y4 = stage(w3, q3, t.y4, gs4, vg, vq);
-    t.sat1 = cubic(w1, q1);
+    t.sat1 = cubic(h.w1, h.q1);
     t.sat2 = cubic(w2, q2);
     t.sat3 = cubic(w3, q3);
     t.sat4 = saturate(t.y4);
@@ -102,11 +113,24 @@ inline void LadderPair::step(State& t, DspState& s, float input1, float input2) 
     if (highAndBand)
     {
         const __m128 two = _mm_set1_ps(2.0f);
-        _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(cubic(w0, q0), _mm_mul_ps(two, t.sat1)), t.sat2));
+        _mm_store_ps(s.filterHp12Out, _mm_add_ps(_mm_sub_ps(cubic(h.w0, h.q0), _mm_mul_ps(two, t.sat1)), t.sat2));
         _mm_store_ps(s.filterBp12Out,
                      _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, t.sat2), _mm_mul_ps(_mm_set1_ps(4.0f), t.sat3)),
                                 _mm_mul_ps(two, t.sat4)));
     }
+}
+
+// Each step is a chain through the stages, every stage waiting for the one
+// before and the first for the last stage of the step before: that chain,
+// as much as the number of operations, sets the ladders' speed. So each
+// stage works from its clamped input directly (see stage()), what does not
+// wait for it is done first, the saturated values the state keeps are
+// worked out beside the chain, and the feedback's half and shaping are one
+// gain set per host sample.
+inline void LadderPair::step(State& t, DspState& s, float input1, float input2) const
+{
+    const Half h = stepFirstHalf(t, input1, input2);
+    stepSecondHalf(t, h, s);
 }
 
 inline void LadderPair::setUp(__m128 gain, __m128 shape, __m128 amount, __m128 input, bool highAndBandPass)

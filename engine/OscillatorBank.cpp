@@ -141,6 +141,7 @@ namespace
 {
 __m128i bitsOf(const float* lanes) { return _mm_castps_si128(_mm_load_ps(lanes)); }
 __m128i bitsOf(const int32_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); }
+__m128i modulationBits(const float* lanes) { return _mm_castps_si128(modulationLanes(lanes)); }
 
 int32_t bitsOf(float x)
 {
@@ -172,7 +173,7 @@ ZAL_INLINE bool OscillatorBank::samePitchInputs(const DspState& s, const float* 
     };
     const __m128i all = _mm_and_si128(
         _mm_and_si128(_mm_and_si128(same(0, bitsOf(s.oscSemi)), same(1, bitsOf(s.oscTune))),
-                      _mm_and_si128(same(2, bitsOf(s.modPitch)), same(3, bitsOf(s.oscWaveTable)))),
+                      _mm_and_si128(same(2, modulationBits(s.modPitch)), same(3, bitsOf(s.oscWaveTable)))),
         same(4, scalarKey(s, oversampling)));
     return _mm_movemask_epi8(all) == 0xffff && noteIncrement == keyNoteIncrement && fineTune == keyFineTune;
 }
@@ -184,7 +185,7 @@ ZAL_OUT_OF_LINE void OscillatorBank::setUpPitches(DspState& s, const float* note
     const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(pitchKey[row]), x); };
     keep(0, bitsOf(s.oscSemi));
     keep(1, bitsOf(s.oscTune));
-    keep(2, bitsOf(s.modPitch));
+    keep(2, modulationBits(s.modPitch));
     keep(3, bitsOf(s.oscWaveTable));
     keep(4, scalarKey(s, oversampling));
     keyNoteIncrement = noteIncrement;
@@ -203,7 +204,7 @@ ZAL_OUT_OF_LINE void OscillatorBank::setUpPitches(DspState& s, const float* note
     // Pitches: clamped to 0..172 (not-a-number gives 0), integer and fraction.
     const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_set1_ps(s.pitch), load(s.oscSemi)), load(s.oscTune)),
                                              _mm_set1_ps(s.modMasterPitch)),
-                                  load(s.modPitch));
+                                  modulationLanes(s.modPitch));
     const __m128 pitch = _mm_min_ps(_mm_max_ps(sum, zero), _mm_set1_ps(172.0f));
     const __m128i pitchInt = _mm_cvttps_epi32(pitch);
     const __m128 pitchFrac = _mm_sub_ps(pitch, _mm_cvtepi32_ps(pitchInt));
@@ -230,11 +231,11 @@ ZAL_INLINE bool OscillatorBank::sameLevelInputs(const DspState& s, bool inputsTa
     };
     __m128i all = same(10, levelScalarKey(s, readBySource, inputsTame));
     all = _mm_and_si128(all, same(0, bitsOf(s.oscSawLevel)));
-    all = _mm_and_si128(all, same(1, bitsOf(s.modSawLevel)));
+    all = _mm_and_si128(all, same(1, modulationBits(s.modSawLevel)));
     all = _mm_and_si128(all, same(2, bitsOf(s.oscTriLevel)));
-    all = _mm_and_si128(all, same(3, bitsOf(s.modTriLevel)));
+    all = _mm_and_si128(all, same(3, modulationBits(s.modTriLevel)));
     all = _mm_and_si128(all, same(4, bitsOf(s.oscPwmLevel)));
-    all = _mm_and_si128(all, same(5, bitsOf(s.modPwmLevel)));
+    all = _mm_and_si128(all, same(5, modulationBits(s.modPwmLevel)));
     all = _mm_and_si128(all, same(6, bitsOf(s.noiseLevel)));
     all = _mm_and_si128(all, same(7, bitsOf(s.noiseLoFi)));
     all = _mm_and_si128(all, same(8, bitsOf(s.oscOutput1)));
@@ -247,11 +248,11 @@ ZAL_OUT_OF_LINE void OscillatorBank::setUpLevels(const DspState& s, bool inputsT
 {
     const auto keep = [this](int row, __m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(levelKey[row]), x); };
     keep(0, bitsOf(s.oscSawLevel));
-    keep(1, bitsOf(s.modSawLevel));
+    keep(1, modulationBits(s.modSawLevel));
     keep(2, bitsOf(s.oscTriLevel));
-    keep(3, bitsOf(s.modTriLevel));
+    keep(3, modulationBits(s.modTriLevel));
     keep(4, bitsOf(s.oscPwmLevel));
-    keep(5, bitsOf(s.modPwmLevel));
+    keep(5, modulationBits(s.modPwmLevel));
     keep(6, bitsOf(s.noiseLevel));
     keep(7, bitsOf(s.noiseLoFi));
     keep(8, bitsOf(s.oscOutput1));
@@ -265,9 +266,9 @@ ZAL_OUT_OF_LINE void OscillatorBank::setUpLevels(const DspState& s, bool inputsT
     // Only oscillator 4 has noise modulation; the others add zero.
     const __m128 osc4Noise = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modNoiseLevel);
     const __m128 osc4LoFi = _mm_setr_ps(0.0f, 0.0f, 0.0f, s.modOsc4PwmPhase);
-    const __m128 saw = clampUnit4(_mm_add_ps(load(s.oscSawLevel), load(s.modSawLevel)));
-    const __m128 wave = clampUnit4(_mm_add_ps(load(s.oscTriLevel), load(s.modTriLevel)));
-    const __m128 pulse = clampUnit4(_mm_add_ps(load(s.oscPwmLevel), load(s.modPwmLevel)));
+    const __m128 saw = clampUnit4(_mm_add_ps(load(s.oscSawLevel), modulationLanes(s.modSawLevel)));
+    const __m128 wave = clampUnit4(_mm_add_ps(load(s.oscTriLevel), modulationLanes(s.modTriLevel)));
+    const __m128 pulse = clampUnit4(_mm_add_ps(load(s.oscPwmLevel), modulationLanes(s.modPwmLevel)));
     _mm_store_ps(sawLevel, saw);
     _mm_store_ps(waveLevel, wave);
     _mm_store_ps(pulseLevel, pulse);
@@ -300,7 +301,7 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     const auto load = [](const float* lanes) { return _mm_load_ps(lanes); };
 
     // Pulse width: max(0, w), and 0 from 1 up.
-    const __m128 w = _mm_max_ps(_mm_add_ps(_mm_add_ps(load(s.oscPwmWidth), load(s.modPwmPhase)),
+    const __m128 w = _mm_max_ps(_mm_add_ps(_mm_add_ps(load(s.oscPwmWidth), modulationLanes(s.modPwmPhase)),
                                            _mm_set1_ps(s.modMasterPwmWidth)),
                                 zero);
     _mm_store_ps(width, _mm_and_ps(w, _mm_cmplt_ps(w, one)));
@@ -318,7 +319,7 @@ void OscillatorBank::setUp(DspState& s, const WaveTableRow* waves, const float* 
     if (!sameLevelInputs(s, inputsTame))
         setUpLevels(s, inputsTame);
     anySync = _mm_movemask_ps(_mm_cmpneq_ps(load(s.oscSync), zero)) != 0;
-    noFm = _mm_movemask_ps(_mm_cmpneq_ps(load(s.modFm), zero)) == 0;
+    noFm = _mm_movemask_ps(_mm_cmpneq_ps(modulationLanes(s.modFm), zero)) == 0;
 
     // Lo-fi noise holds some steps; without it every step holds.
     const bool quiet = lean && !noiseHeard && _mm_movemask_ps(_mm_cmpeq_ps(load(holdStep), one)) == 15;

@@ -104,6 +104,11 @@ struct alignas(16) LaneConstants
 };
 extern const LaneConstants laneConstants;
 ZAL_INLINE __m128 constant(const float (&v)[4]) { return _mm_load_ps(v); }
+
+// Four lanes the modulation matrix has just stored to one at a time, read
+// the same way: a wide load would wait for those stores to leave the store
+// queue instead of taking their values on the way.
+ZAL_INLINE __m128 modulationLanes(const float* v) { return _mm_setr_ps(v[0], v[1], v[2], v[3]); }
 ZAL_INLINE __m128i constant(const int32_t (&v)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); }
 
 // x - floor(x) without a library call; phases stay far inside int range.
@@ -220,7 +225,7 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
     using namespace oscillator_bank_detail;
     const __m128 phase = _mm_load_ps(s.oscPhase);
     // Phases stay in 0..1 (never -0), where frac() changes nothing.
-    const __m128 p1 = noFm ? phase : frac4(_mm_add_ps(phase, _mm_load_ps(s.modFm)));
+    const __m128 p1 = noFm ? phase : frac4(_mm_add_ps(phase, modulationLanes(s.modFm)));
     _mm_store_ps(lastP1, p1);
 
     // Noise runs on every lane whatever its level, so that the sequence

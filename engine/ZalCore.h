@@ -309,7 +309,8 @@ private:
     void runLadderSteps(SampleInFlight& current, SampleInFlight* next, const WaveTableRow* waves, float nextLeft,
                         float nextRight);
     void runBackHalf(const SampleInFlight& sample, float& left, float& right);
-    void runOutputStage(const BackInputs& in, float& left, float& right);
+    // input1 and input2: amplifier 1's and 2's inputs (as stored in ampInput).
+    void runOutputStage(const BackInputs& in, float input1, float input2, float& left, float& right);
 
     // Destination fields the modulation matrix wrote in the latest host
     // sample: the only ones that can be non-zero before its next pass.

@@ -115,10 +115,11 @@ void runSteps(DspState& s, const LadderPair& ladders, const float path1[], const
         for (int step = 0; step < Steps; ++step)
         {
             chainSlice(step);
-            ladders.step(filters, s, path1[step], connectionA[step]);
+            const LadderPair::Half half = ladders.stepFirstHalf(filters, path1[step], connectionA[step]);
+            frontWork(step);
+            ladders.stepSecondHalf(filters, half, s);
             tapped1[step] = *tap1;
             tapped2[step] = *tap2;
-            frontWork(step);
         }
     };
     const int queued = s.filter3UpdatePending;
@@ -184,14 +185,14 @@ void ZalCore::runFrontHalf(SampleInFlight& sample, const WaveTableRow* waves, fl
     const __m128 keyTrack = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1.25f), _mm_load_ps(s.filterKeyTrackSmoothed)),
                                        _mm_set1_ps(s.pitch - 60.0f));
     const __m128 cutoff = clampFromZero(
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(base, breath), keyTrack), _mm_load_ps(s.modFilterFrequency)),
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(base, breath), keyTrack), oscillator_bank_detail::modulationLanes(s.modFilterFrequency)),
         _mm_set1_ps(172.0f));
     const __m128i index = _mm_cvttps_epi32(cutoff);
     const int i0 = _mm_cvtsi128_si32(index);
     const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
     const __m128 phi = _mm_sub_ps(cutoff, _mm_cvtepi32_ps(index));
     const __m128 t = lerpPair(tables[filterTTable], i0, i1, phi);
-    const __m128 rho = clampFromZero(_mm_add_ps(_mm_load_ps(s.filterResonanceSmoothed), _mm_load_ps(s.modFilterResonance)),
+    const __m128 rho = clampFromZero(_mm_add_ps(_mm_load_ps(s.filterResonanceSmoothed), oscillator_bank_detail::modulationLanes(s.modFilterResonance)),
                                      one);
     const __m128 r = _mm_mul_ps(rho, rho);
     const __m128 feedback =
@@ -332,7 +333,8 @@ void ZalCore::runBackHalf(const SampleInFlight& sample, float& left, float& righ
         wet = clampSigned((1.0f - std::fabs(m)) * x + m * tap);
         chainInput = x + e * tap;
     }
-    s.ampInput[0] = x + in.filter3Enabled * (wet - x);
+    const float amp1 = x + in.filter3Enabled * (wet - x);
+    s.ampInput[0] = amp1;
     const float f = clampUnit(in.filter3Frequency + in.modFilter3Frequency);
     const float c = 1.0f - f * f * f * f;
     // The chain's update waits at least for the next sample's steps, where
@@ -340,6 +342,7 @@ void ZalCore::runBackHalf(const SampleInFlight& sample, float& left, float& righ
     s.filter3QueuedInput[s.filter3UpdatePending] = chainInput;
     s.filter3QueuedCoefficient[s.filter3UpdatePending] = c;
     ++s.filter3UpdatePending;
-    s.ampInput[1] = s.decimatedB;
-    runOutputStage(in, left, right);
+    const float amp2 = s.decimatedB;
+    s.ampInput[1] = amp2;
+    runOutputStage(in, amp1, amp2, left, right);
 }

@@ -20,17 +20,21 @@ float readDelay(const float* line, uint32_t mask, float position)
 }
 }
 
-void ZalCore::runOutputStage(const BackInputs& in, float& left, float& right)
+void ZalCore::runOutputStage(const BackInputs& in, float input1, float input2, float& left, float& right)
 {
     DspState& s = *dspState;
 
+    // The amplifiers' inputs come in registers: read back from the state,
+    // where the back half has just stored them one by one, the pair would
+    // wait for both stores to leave the store queue.
+    const float ampInput[2] = { input1, input2 };
     float frame = 0.0f;
     for (int a = 0; a < 2; ++a)
     {
         const float gain = clampUnit((in.ampBreath[a] * in.breath * in.ampSubMod[a]
                                       + in.modAmpMaster + in.modAmp[a])
                                      * in.ampLevel[a]);
-        frame += s.ampInput[a] * gain;
+        frame += ampInput[a] * gain;
     }
 
     // Equaliser: high shelf, then low shelf.

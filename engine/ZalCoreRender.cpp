@@ -27,7 +27,9 @@ private:
 [[gnu::always_inline]] inline void stepLfos(DspState& s)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 p = _mm_load_ps(s.lfoPhase);
+    // Lanes 0 and 1 only, as the latest step stored them (a wide load of a
+    // narrower store would wait for it to leave the store queue).
+    const __m128 p = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(s.lfoPhase)));
     const __m128 saw = _mm_sub_ps(one, p);
     const __m128 triangle = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), p), one));
     const __m128 square = _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(0.5f)), one);
