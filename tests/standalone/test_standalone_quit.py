@@ -156,15 +156,22 @@ class StandaloneQuit(unittest.TestCase):
         """A click at a point of the desktop card."""
         self.click_screen(self.origin[0] + round(cx * self.scale), self.origin[1] + round(cy * self.scale))
 
+    def card_mean(self, cx=0, cy=0):
+        """The mean grey of an 8x8 patch at a point of the desktop card."""
+        x, y = self.origin[0] + round(cx * self.scale), self.origin[1] + round(cy * self.scale)
+        shot = subprocess.run(["import", "-window", "root", "-crop", "8x8+%d+%d" % (x, y), "+repage",
+                               "-colorspace", "gray", "-format", "%[fx:mean]", "info:"], env=self.env,
+                              capture_output=True, text=True).stdout
+        return float(shot) if shot else None
+
+    def covered(self):
+        mean = self.card_mean()
+        return mean is not None and mean < 0.08
+
     def question_is_up(self):
         # The installation question comes about 100 ms after the editor opens;
         # a sanitizer build is slower. Its dark cover shows in the card's corner.
-        def covered():
-            shot = subprocess.run(["import", "-window", "root", "-crop", "8x8+%d+%d" % self.origin, "+repage",
-                                   "-colorspace", "gray", "-format", "%[fx:mean]", "info:"], env=self.env,
-                                  capture_output=True, text=True).stdout
-            return shot and float(shot) < 0.08
-        base.wait_until(covered, 120, "the installation question")
+        base.wait_until(self.covered, 120, "the installation question")
 
     def click_until(self, click, shown, what, deadline=240):
         """Clicks until what the click opens shows: on a loaded machine the
@@ -181,7 +188,16 @@ class StandaloneQuit(unittest.TestCase):
 
     def answer_no(self):
         self.question_is_up()
-        self.click(CARD_WIDTH // 2 + 80, CARD_HEIGHT // 2 + 60)
+        self.click_until(lambda: self.click(CARD_WIDTH // 2 + 80, CARD_HEIGHT // 2 + 60),
+                         lambda: self.card_mean() is not None and not self.covered(), "the question to go")
+
+    def open_settings_page(self):
+        """Opens the settings page and waits until it shows where its audio
+        set-up button is (a second click on the gear would close it again)."""
+        before = self.card_mean(2 * (32 + 124), 2 * (72 + 12))
+        self.click(1128 + 20, 24 + 20)
+        base.wait_until(lambda: abs(self.card_mean(2 * (32 + 124), 2 * (72 + 12)) - before) > 0.02, 120,
+                        "the settings page")
 
     def quit_and_check(self, how):
         if how == "close button":
@@ -232,7 +248,7 @@ class StandaloneQuit(unittest.TestCase):
         openers = {
             # The settings page's "Open Audio and MIDI Setup..." (the page draws
             # at twice its size from the card's top left).
-            "settings page": (lambda: self.click(1128 + 20, 24 + 20),
+            "settings page": (self.open_settings_page,
                               lambda: self.click(2 * (32 + 124), 2 * (72 + 12))),
             # "Settings..." on JUCE's "Audio input is muted" bar over the card.
             "muted input bar": (lambda: None,
