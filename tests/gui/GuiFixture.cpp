@@ -62,6 +62,31 @@ juce::File testHome()
     return homeFolder();
 }
 
+StandaloneProperties::StandaloneProperties (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.folderName = testHome().getChildFile ("standalone").getFullPathName();
+    properties.setStorageParameters (options);
+    ZalAudioProcessor::setStandaloneAppProperties (&properties);
+}
+
+StandaloneProperties::~StandaloneProperties()
+{
+    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
+}
+
+juce::DialogWindow* deviceDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dialog->getName() == "Audio/MIDI Settings")
+                return dialog;
+    return nullptr;
+}
+
 std::unique_ptr<ZalAudioProcessor> makeProcessor (bool standalone, bool waitForTables)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone

@@ -49,6 +49,18 @@ struct ShownEditor
     ZalAudioProcessorEditor* editor = nullptr;
 };
 
+// The standalone program's properties file, in this program's HOME, given to
+// the processor as the standalone program's while this lives.
+struct StandaloneProperties
+{
+    explicit StandaloneProperties (const juce::String& applicationName);
+    ~StandaloneProperties();
+    juce::ApplicationProperties properties;
+};
+
+// JUCE's audio and MIDI set-up dialog, when it is open.
+juce::DialogWindow* deviceDialog();
+
 // Writes the image (or a snapshot of the component) as a PNG under
 // <build>/gui-images and returns the file.
 juce::File savePng (const juce::Image& image, const juce::String& name);

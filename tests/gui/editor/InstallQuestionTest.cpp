@@ -10,29 +10,13 @@ ZalAlertComponent* openAlert (ZalAudioProcessorEditor& editor)
 {
     return findChild<ZalAlertComponent> (*editor.getCurrentView());
 }
-
-// The standalone program's properties file, in this test's HOME.
-struct StandaloneProperties
-{
-    StandaloneProperties()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "InstallQuestionTest";
-        options.filenameSuffix = ".settings";
-        options.folderName = testHome().getChildFile ("standalone").getFullPathName();
-        properties.setStorageParameters (options);
-        ZalAudioProcessor::setStandaloneAppProperties (&properties);
-    }
-    ~StandaloneProperties() { ZalAudioProcessor::setStandaloneAppProperties (nullptr); }
-    juce::ApplicationProperties properties;
-};
 } // namespace
 
 // Guards against the question in the plug-in, against asking again after
 // "Do not show this again", and against the downloads page opening for "No".
 TEST (InstallQuestion, StandaloneOnlyAndRemembered)
 {
-    StandaloneProperties app;
+    StandaloneProperties app ("InstallQuestionTest");
     juce::Array<juce::URL> opened;
     auto previous = ZalAudioProcessorEditor::downloadsPageLauncher();
     ZalAudioProcessorEditor::downloadsPageLauncher() = [&opened] (const juce::URL& url) { opened.add (url); };

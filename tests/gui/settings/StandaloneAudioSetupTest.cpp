@@ -13,16 +13,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 namespace
 {
-juce::DialogWindow* deviceDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (dialog->getName() == "Audio/MIDI Settings")
-                return dialog;
-    return nullptr;
-}
-
 // A click at the centre of `c` through its window's peer, like real input.
 void clickThroughPeer (juce::Component& c)
 {

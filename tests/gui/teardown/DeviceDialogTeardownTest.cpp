@@ -12,27 +12,11 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 namespace
 {
-juce::DialogWindow* deviceDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (dialog->getName() == "Audio/MIDI Settings")
-                return dialog;
-    return nullptr;
-}
-
 struct StandaloneSetUp
 {
     StandaloneSetUp()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "DeviceDialogTeardownTest";
-        options.filenameSuffix = ".settings";
-        options.folderName = testHome().getChildFile ("standalone").getFullPathName();
-        properties.setStorageParameters (options);
-        ZalAudioProcessor::setStandaloneAppProperties (&properties);
-        window.reset (zal::standalone::createWindow ("ZAL3", properties.getUserSettings()));
+        window.reset (zal::standalone::createWindow ("ZAL3", app.properties.getUserSettings()));
         zal::standalone::installAudioSetupOpener ([this] { return window != nullptr ? window->getPluginHolder() : nullptr; });
         window->setVisible (true);
         pumpUntil ([this] { return window->getPeer() != nullptr; });
@@ -42,10 +26,9 @@ struct StandaloneSetUp
     {
         zal::standalone::removeAudioSetupOpener();
         window.reset();
-        ZalAudioProcessor::setStandaloneAppProperties (nullptr);
     }
 
-    juce::ApplicationProperties properties;
+    StandaloneProperties app { "DeviceDialogTeardownTest" };
     std::unique_ptr<juce::StandaloneFilterWindow> window;
 };
 } // namespace

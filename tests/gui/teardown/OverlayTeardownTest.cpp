@@ -15,22 +15,6 @@ using namespace guitest;
 
 namespace
 {
-// The standalone program's properties file, in this program's HOME.
-struct StandaloneProperties
-{
-    StandaloneProperties()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "OverlayTeardownTest";
-        options.filenameSuffix = ".settings";
-        options.folderName = testHome().getChildFile ("standalone").getFullPathName();
-        properties.setStorageParameters (options);
-        ZalAudioProcessor::setStandaloneAppProperties (&properties);
-    }
-    ~StandaloneProperties() { ZalAudioProcessor::setStandaloneAppProperties (nullptr); }
-    juce::ApplicationProperties properties;
-};
-
 SettingsComponentBase* desktopSettingsPage (ZalAudioProcessorEditor& editor)
 {
     editor.showSettings (true);
@@ -158,7 +142,7 @@ const Case cases[] = {
 // the desktop; the sanitizers see what a release build survives by luck.
 TEST (OverlayTeardown, EditorClosedWithEachOverlayOpen)
 {
-    StandaloneProperties properties;
+    StandaloneProperties properties ("OverlayTeardownTest");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

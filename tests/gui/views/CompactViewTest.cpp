@@ -15,22 +15,6 @@ using namespace viewtest;
 
 namespace
 {
-// The standalone program's properties file, in this test's HOME.
-struct StandaloneProperties
-{
-    StandaloneProperties()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "CompactViewTest";
-        options.filenameSuffix = ".settings";
-        options.folderName = testHome().getChildFile ("standalone").getFullPathName();
-        properties.setStorageParameters (options);
-        ZalAudioProcessor::setStandaloneAppProperties (&properties);
-    }
-    ~StandaloneProperties() { ZalAudioProcessor::setStandaloneAppProperties (nullptr); }
-    juce::ApplicationProperties properties;
-};
-
 IphoneMainComponent* compactOf (ZalAudioProcessorEditor& editor)
 {
     return dynamic_cast<IphoneMainComponent*> (editor.getMobileView());
@@ -47,7 +31,7 @@ TEST (CompactView, TabsAndIconsPerWrapper)
     {
         std::unique_ptr<StandaloneProperties> properties;
         if (standalone)
-            properties = std::make_unique<StandaloneProperties>();
+            properties = std::make_unique<StandaloneProperties> ("CompactViewTest");
         auto processor = factoryProcessor (standalone);
         processor->setMobileEditor (true);
         auto editor = openEditor (*processor);
