@@ -1,7 +1,8 @@
-// CPU cost of the effects at 48 kHz in 512-sample blocks, with parameters
-// moving every block, alone, as the five-effect chain and behind the engine. cpu_s_per_audio_s is CPU seconds per second of audio;
-// worst_block_us is the slowest single block and p99_block_us the 99th
-// percentile (a 512-sample block lasts 10667 us).
+// CPU cost of the effects in 512-sample blocks (48 kHz unless the name ends
+// in a rate), with parameters moving every block, alone, as the five-effect
+// chain and behind the engine. cpu_s_per_audio_s is CPU seconds per second
+// of audio; worst_block_us is the slowest single block and p99_block_us the
+// 99th percentile (a 512-sample block lasts 10667 us at 48 kHz).
 #include "effects/ZalChorus.h"
 #include "effects/ZalDelay.h"
 #include "effects/ZalPhaser.h"
@@ -19,9 +20,8 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double defaultRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr int blocksPerSecond = (int) (rate / blockSize);
 
     struct Moving
     {
@@ -44,8 +44,9 @@ namespace
         return row->minimum + (float) position * (row->maximum - row->minimum);
     }
 
-    void runBlocks (benchmark::State& state, Chain& chain)
+    void runBlocks (benchmark::State& state, Chain& chain, double rate = defaultRate)
     {
+        const int blocksPerSecond = (int) (rate / blockSize);
         for (auto& effect : chain.effects)
         {
             effect->prepare (rate);
@@ -149,13 +150,14 @@ namespace
     {
         Chain chain;
         buildFiveEffectChain (chain);
-        runBlocks (state, chain);
+        runBlocks (state, chain, (double) state.range (0));
     }
 
     // The instrument's whole audio path: the engine holding a breath-driven
     // note (default program) in front of the chain.
     void engineAndChain (benchmark::State& state)
     {
+        const double rate = (double) state.range (0);
         ZalCore core;
         core.initialise();
         core.initWaveTables();
@@ -173,7 +175,7 @@ namespace
         Chain chain;
         buildFiveEffectChain (chain);
         chain.engine = &core;
-        runBlocks (state, chain);
+        runBlocks (state, chain, rate);
     }
 }
 
@@ -181,5 +183,5 @@ BENCHMARK (effectAlone<ZalPhaser>)->Name ("Effects/Phaser")->Unit (benchmark::kM
 BENCHMARK (effectAlone<ZalChorus>)->Name ("Effects/Chorus")->Unit (benchmark::kMillisecond);
 BENCHMARK (effectAlone<ZalDelay>)->Name ("Effects/Delay2s")->Unit (benchmark::kMillisecond);
 BENCHMARK (effectAlone<ZalReverb>)->Name ("Effects/Reverb")->Unit (benchmark::kMillisecond);
-BENCHMARK (fiveEffectChain)->Name ("Effects/FiveEffectChain")->Unit (benchmark::kMillisecond);
-BENCHMARK (engineAndChain)->Name ("Effects/EngineAndChain")->Unit (benchmark::kMillisecond);
+BENCHMARK (fiveEffectChain)->Name ("Effects/FiveEffectChain")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
+BENCHMARK (engineAndChain)->Name ("Effects/EngineAndChain")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMillisecond);
