@@ -106,37 +106,47 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 template <int N>
 void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept
 {
-    float value[N], target[N], step[N];
-    int left[N];
+    // A ramp with countdown c steps for c - 1 more samples, then holds its
+    // target; all steps that every ramp takes run side by side without a test.
+    float value[N], step[N];
+    int steps[N];
+    int together = numSamples;
     for (int r = 0; r < N; ++r)
     {
         value[r] = ramps[r]->current;
-        target[r] = ramps[r]->target;
         step[r] = ramps[r]->step;
-        left[r] = ramps[r]->countdown;
+        steps[r] = std::min(numSamples, std::max(ramps[r]->countdown - 1, 0));
+        together = std::min(together, steps[r]);
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < together; ++n)
         for (int r = 0; r < N; ++r)
         {
-            // The last step lands on the target exactly.
-            if (left[r] > 1)
-            {
-                value[r] += step[r];
-                --left[r];
-            }
-            else
-            {
-                value[r] = target[r];
-                left[r] = 0;
-            }
+            value[r] += step[r];
             values[r][n] = value[r];
         }
 
     for (int r = 0; r < N; ++r)
     {
-        ramps[r]->current = value[r];
-        ramps[r]->countdown = left[r];
+        Ramp& ramp = *ramps[r];
+        float* const out = values[r];
+        float v = value[r];
+        for (int n = together; n < steps[r]; ++n)
+        {
+            v += step[r];
+            out[n] = v;
+        }
+        if (steps[r] < numSamples)
+        {
+            std::fill(out + steps[r], out + numSamples, ramp.target);
+            ramp.current = ramp.target;
+            ramp.countdown = 0;
+        }
+        else
+        {
+            ramp.current = v;
+            ramp.countdown -= numSamples;
+        }
     }
 }
 
@@ -545,6 +555,22 @@ void ReverbTank::runCombs(int numSamples) noexcept
         runCombsNarrow(numSamples);
 }
 
+// Eight samples at a time where the processor has AVX, the same arithmetic as
+// below; returns how many samples it took.
+__attribute__((target("avx"))) int ReverbTank::allPassWide(float* slots, float* x, int run) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f), tenth = _mm256_set1_ps(0.1f);
+    int k = 0;
+    for (; k + 8 <= run; k += 8)
+    {
+        const __m256 buffered = _mm256_loadu_ps(slots + k);
+        const __m256 sum = _mm256_loadu_ps(x + k);
+        _mm256_storeu_ps(slots + k, _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(sum, _mm256_mul_ps(buffered, half)), tenth), tenth));
+        _mm256_storeu_ps(x + k, _mm256_sub_ps(buffered, sum));
+    }
+    return k;
+}
+
 // Each all-pass reads what it wrote a whole line earlier, so four samples in a
 // row are independent: one lane per sample.
 void ReverbTank::runAllPasses(int side, int numSamples) noexcept
@@ -563,7 +589,7 @@ void ReverbTank::runAllPasses(int side, int numSamples) noexcept
             float* const slots = buffer + index;
             float* const x = sums + n;
 
-            int k = 0;
+            int k = wideCombs ? allPassWide(slots, x, run) : 0;
             for (; k + 4 <= run; k += 4)
             {
                 const __m128 buffered = _mm_loadu_ps(slots + k);

@@ -49,6 +49,7 @@ private:
     static void takeOut(float* const* at, const int* sizes, const int* indices, int k, float** slots, float (*wrapped)[4]) noexcept;
     static void giveBack(float* const* at, const int* sizes, const int* indices, int k, const float (*wrapped)[4]) noexcept;
     void runAllPasses(int side, int numSamples) noexcept;
+    static int allPassWide(float* slots, float* x, int run) noexcept;
 
     Parameters parameters;
     float gain = 0.015f;
