@@ -170,6 +170,11 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
             mix = values[2];
         };
 
+        // Settled (one more step gives the same bits) the smoothing stays where
+        // it is, and its chain of steps need not run.
+        const __m128 nextStep = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+        const bool settled = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (nextStep), _mm_castps_si128 (smoothed)))) == 15;
+
         int i = start;
         for (; i + 4 <= end; i += 4)
         {
@@ -187,11 +192,15 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
 
             __m128 settings[4];
             __m128 ahead = smoothed;
-            for (auto& s : settings)
-            {
-                s = ahead;
-                ahead = _mm_add_ps (goalShares, _mm_mul_ps (rates, ahead));
-            }
+            if (settled)
+                for (auto& s : settings)
+                    s = ahead;
+            else
+                for (auto& s : settings)
+                {
+                    s = ahead;
+                    ahead = _mm_add_ps (goalShares, _mm_mul_ps (rates, ahead));
+                }
             __m128 bypasses = settings[0], depths = settings[1], mixes = settings[2], unused = settings[3];
             _MM_TRANSPOSE4_PS (bypasses, depths, mixes, unused);
             (void) unused;

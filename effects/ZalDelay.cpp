@@ -228,13 +228,22 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             __m128 xLeft, xRight;
         };
 
+        // Settled (one more step gives the same bits) the smoothing stays where
+        // it is, and its chain of steps need not run.
+        const __m128 nextStep = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+        const bool settled = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (nextStep), _mm_castps_si128 (smoothed)))) == 15;
+
         const auto smoothFour = [&] (Group& g)
         {
-            for (auto& s : g.settings)
-            {
-                s = smoothed;
-                smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
-            }
+            if (settled)
+                for (auto& s : g.settings)
+                    s = smoothed;
+            else
+                for (auto& s : g.settings)
+                {
+                    s = smoothed;
+                    smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+                }
             g.bypass = g.settings[0], g.feedback = g.settings[1], g.time = g.settings[2], g.wet = g.settings[3];
             _MM_TRANSPOSE4_PS (g.bypass, g.feedback, g.time, g.wet);
             g.whole = _mm_cvttps_epi32 (g.time);
