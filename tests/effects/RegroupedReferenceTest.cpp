@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-// Guards the sound of the effects whose arithmetic was regrouped for speed
-// (all four): every 16th frame of the scenario's render at two rates, as
-// the effect sounded before the regrouping, must stay within -100 dB of the
-// render's peak. The regrouping itself moves the phaser by -107 dB (feedback
-// near 1) and the delay by -144 dB; a phaser coefficient off by 0.005% moves
-// it by -50 dB or more. Run
+// Guards the sound of the effects against arithmetic regrouped for speed:
+// every 16th frame of the scenario's render at two rates, as the effect
+// sounded before any regrouping, must stay within -100 dB of the render's
+// peak. The regrouping so far moves the phaser by -107 dB (feedback near 1)
+// and the delay by -144 dB; the chorus and reverb still match their stored
+// renders exactly. A phaser coefficient off by 0.005% moves it by -50 dB or
+// more. Run
 // with ZAL_WRITE_EFFECT_REFERENCE=1 to write the files anew, only for a wanted
 // change of sound; a comma-separated list of kinds (chorus,reverb) writes only
 // theirs, so the older references keep the sound they hold.
