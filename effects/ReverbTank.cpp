@@ -107,16 +107,19 @@ template <int N>
 void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept
 {
     // A ramp with countdown c steps for c - 1 more samples, then holds its
-    // target; all steps that every ramp takes run side by side without a test.
+    // target. Up to the first ramp's end every ramp goes side by side without
+    // a test: one that already holds its target adds -0, which leaves every
+    // value (either zero too) as it is.
     float value[N], step[N];
     int steps[N];
     int together = numSamples;
     for (int r = 0; r < N; ++r)
     {
-        value[r] = ramps[r]->current;
-        step[r] = ramps[r]->step;
         steps[r] = std::min(numSamples, std::max(ramps[r]->countdown - 1, 0));
-        together = std::min(together, steps[r]);
+        value[r] = steps[r] > 0 ? ramps[r]->current : ramps[r]->target;
+        step[r] = steps[r] > 0 ? ramps[r]->step : -0.0f;
+        if (steps[r] > 0)
+            together = std::min(together, steps[r]);
     }
 
     for (int n = 0; n < together; ++n)
@@ -138,7 +141,7 @@ void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&valu
         }
         if (steps[r] < numSamples)
         {
-            std::fill(out + steps[r], out + numSamples, ramp.target);
+            std::fill(out + std::max(steps[r], together), out + numSamples, ramp.target);
             ramp.current = ramp.target;
             ramp.countdown = 0;
         }
