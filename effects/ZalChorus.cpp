@@ -239,6 +239,15 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
             const auto read = [&] (const float* half, __m128 delay, __m128i whole)
             {
                 const __m128 fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
+
+                // The same whole delay for all four (the sweep moves slowly):
+                // neighbours in a row, two vector loads.
+                const int r0 = (write - _mm_cvtsi128_si32 (whole)) & mask;
+                const __m128i same = _mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, _MM_SHUFFLE (0, 0, 0, 0)));
+                if (r0 >= 1 && r0 + 4 <= length && _mm_movemask_ps (_mm_castsi128_ps (same)) == 15)
+                    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), _mm_loadu_ps (half + r0)),
+                                       _mm_mul_ps (fraction, _mm_loadu_ps (half + r0 - 1)));
+
                 const __m128i at = _mm_and_si128 (_mm_sub_epi32 (writes, whole), maskLanes);
                 const __m128i before = _mm_and_si128 (_mm_sub_epi32 (at, _mm_set1_epi32 (1)), maskLanes);
                 alignas (16) int r[4], rBefore[4];
