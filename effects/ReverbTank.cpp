@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -106,37 +106,50 @@ void ReverbTank::processStereo(float* left, float* right, int numSamples) noexce
 template <int N>
 void ReverbTank::Ramp::fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept
 {
-    float value[N], target[N], step[N];
-    int left[N];
+    // A ramp with countdown c steps for c - 1 more samples, then holds its
+    // target. Up to the first ramp's end every ramp goes side by side without
+    // a test: one that already holds its target adds -0, which leaves every
+    // value (either zero too) as it is.
+    float value[N], step[N];
+    int steps[N];
+    int together = numSamples;
     for (int r = 0; r < N; ++r)
     {
-        value[r] = ramps[r]->current;
-        target[r] = ramps[r]->target;
-        step[r] = ramps[r]->step;
-        left[r] = ramps[r]->countdown;
+        steps[r] = std::min(numSamples, std::max(ramps[r]->countdown - 1, 0));
+        value[r] = steps[r] > 0 ? ramps[r]->current : ramps[r]->target;
+        step[r] = steps[r] > 0 ? ramps[r]->step : -0.0f;
+        if (steps[r] > 0)
+            together = std::min(together, steps[r]);
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < together; ++n)
         for (int r = 0; r < N; ++r)
         {
-            // The last step lands on the target exactly.
-            if (left[r] > 1)
-            {
-                value[r] += step[r];
-                --left[r];
-            }
-            else
-            {
-                value[r] = target[r];
-                left[r] = 0;
-            }
+            value[r] += step[r];
             values[r][n] = value[r];
         }
 
     for (int r = 0; r < N; ++r)
     {
-        ramps[r]->current = value[r];
-        ramps[r]->countdown = left[r];
+        Ramp& ramp = *ramps[r];
+        float* const out = values[r];
+        float v = value[r];
+        for (int n = together; n < steps[r]; ++n)
+        {
+            v += step[r];
+            out[n] = v;
+        }
+        if (steps[r] < numSamples)
+        {
+            std::fill(out + std::max(steps[r], together), out + numSamples, ramp.target);
+            ramp.current = ramp.target;
+            ramp.countdown = 0;
+        }
+        else
+        {
+            ramp.current = v;
+            ramp.countdown -= numSamples;
+        }
     }
 }
 
@@ -211,12 +224,71 @@ inline __m128 undenormalise(__m128 x)
 }
 }
 
+// A step across the first wrap of any line (four samples left in the block):
+// the lines that wrap within the four are copied out to wrapped[].
+void ReverbTank::takeOut(float* const* at, const int* sizes, const int* indices, int k, float** slots, float (*wrapped)[4]) noexcept
+{
+    constexpr int numLines = 2 * numCombs;
+    for (int c = 0; c < numLines; ++c)
+    {
+        const int index = indices[c] + k;
+        if (index + 4 <= sizes[c])
+        {
+            slots[c] = at[c] + index;
+            continue;
+        }
+        for (int j = 0; j < 4; ++j)
+            wrapped[c][j] = at[c][index + j < sizes[c] ? index + j : index + j - sizes[c]];
+        slots[c] = wrapped[c];
+    }
+}
+
+// After a step across a wrap: the copied lines' four samples back in place.
+void ReverbTank::giveBack(float* const* at, const int* sizes, const int* indices, int k, const float (*wrapped)[4]) noexcept
+{
+    constexpr int numLines = 2 * numCombs;
+    for (int c = 0; c < numLines; ++c)
+    {
+        const int index = indices[c] + k;
+        if (index + 4 <= sizes[c])
+            continue;
+        for (int j = 0; j < 4; ++j)
+            at[c][index + j < sizes[c] ? index + j : index + j - sizes[c]] = wrapped[c][j];
+    }
+}
+
+// The samples left over after the four-at-a-time steps, one comb at a time.
+void ReverbTank::combsOneByOne(float* const* slots, int n, int k, int run, float* state) noexcept
+{
+    for (; k < run; ++k)
+    {
+        const int i = n + k;
+        const float keep = block.keep[i], damp = block.damp[i];
+        const float input = block.input[i], feedbackLevel = block.feedback[i];
+        for (int side = 0; side < 2; ++side)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                const int c = side * numCombs + j;
+                float* slot = slots[c] + k;
+                const float output = *slot;
+                const float value = undenormalise(output * keep + state[c] * damp);
+                state[c] = value;
+                *slot = undenormalise(input + value * feedbackLevel);
+                sum += output;
+            }
+            block.sum[side][i] = sum;
+        }
+    }
+}
+
 // The sixteen combs (eight per side) are independent: four at a time share a
 // vector, lane j holding comb j. Four samples are read from each line, turned
 // so that each vector holds one sample of four combs, stepped through the
 // combs' recursion in order, and turned back to be written. The sums over each
 // side's combs are added in the combs' order, one lane per sample.
-void ReverbTank::runCombs(int numSamples) noexcept
+void ReverbTank::runCombsNarrow(int numSamples) noexcept
 {
     constexpr int numLines = 2 * numCombs;
     float* at[numLines];
@@ -245,8 +317,23 @@ void ReverbTank::runCombs(int numSamples) noexcept
         }
 
         int k = 0;
-        for (; k + 4 <= run; k += 4)
+        bool crossing = false;
+        for (;;)
         {
+            // In place up to the first wrap of any line, then once across it.
+            float* const* base = slots;
+            int offset = k;
+            float* crossingSlots[numLines];
+            alignas(16) float wrapped[numLines][4];
+            if (k + 4 > run)
+            {
+                if (k == run || n + k + 4 > numSamples)
+                    break;
+                crossing = true;
+                takeOut(at, sizes, indices, k, crossingSlots, wrapped);
+                base = crossingSlots;
+                offset = 0;
+            }
             const int i = n + k;
             __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
             __m128 r[4][4];
@@ -255,7 +342,7 @@ void ReverbTank::runCombs(int numSamples) noexcept
                 __m128* v = r[g];
                 for (int c = 0; c < 4; ++c)
                 {
-                    v[c] = _mm_loadu_ps(slots[4 * g + c] + k);
+                    v[c] = _mm_loadu_ps(base[4 * g + c] + offset);
                     sums[g / 2] = _mm_add_ps(sums[g / 2], v[c]);
                 }
                 _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
@@ -277,49 +364,37 @@ void ReverbTank::runCombs(int numSamples) noexcept
                 __m128* v = r[g];
                 _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
                 for (int c = 0; c < 4; ++c)
-                    _mm_storeu_ps(slots[4 * g + c] + k, v[c]);
+                    _mm_storeu_ps(base[4 * g + c] + offset, v[c]);
             }
             _mm_storeu_ps(block.sum[0] + i, sums[0]);
             _mm_storeu_ps(block.sum[1] + i, sums[1]);
+            k += 4;
+            if (crossing)
+            {
+                giveBack(at, sizes, indices, k - 4, wrapped);
+                break;
+            }
         }
 
-        if (k < run)
+        if (! crossing && k < run)
         {
             alignas(16) float state[numLines];
             for (int g = 0; g < 4; ++g)
                 _mm_store_ps(state + 4 * g, last[g]);
-            for (; k < run; ++k)
-            {
-                const int i = n + k;
-                const float keep = block.keep[i], damp = block.damp[i];
-                const float input = block.input[i], feedbackLevel = block.feedback[i];
-                for (int side = 0; side < 2; ++side)
-                {
-                    float sum = 0.0f;
-                    for (int j = 0; j < numCombs; ++j)
-                    {
-                        const int c = side * numCombs + j;
-                        float* slot = slots[c] + k;
-                        const float output = *slot;
-                        const float value = undenormalise(output * keep + state[c] * damp);
-                        state[c] = value;
-                        *slot = undenormalise(input + value * feedbackLevel);
-                        sum += output;
-                    }
-                    block.sum[side][i] = sum;
-                }
-            }
+            combsOneByOne(slots, n, k, run, state);
             for (int g = 0; g < 4; ++g)
                 last[g] = _mm_load_ps(state + 4 * g);
         }
 
+        if (! crossing)
+            k = run;
         for (int c = 0; c < numLines; ++c)
         {
-            indices[c] += run;
-            if (indices[c] == sizes[c])
-                indices[c] = 0;
+            indices[c] += k;
+            if (indices[c] >= sizes[c])
+                indices[c] -= sizes[c];
         }
-        n += run;
+        n += k;
     }
 
     for (int g = 0; g < 4; ++g)
@@ -327,6 +402,176 @@ void ReverbTank::runCombs(int numSamples) noexcept
     for (int side = 0; side < 2; ++side)
         for (int j = 0; j < numCombs; ++j)
             comb[side][j].index = indices[side * numCombs + j];
+}
+
+// The same steps eight combs to a vector where the processor has 256-bit
+// vectors: the low half holds four combs of a side, the high half the side's
+// other four, and the turns stay within each half. The sums take each half's
+// combs in the same order as above.
+__attribute__((target("avx"))) void ReverbTank::runCombsWide(int numSamples) noexcept
+{
+    constexpr int numLines = 2 * numCombs;
+    float* at[numLines];
+    int sizes[numLines], indices[numLines];
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+        {
+            Line& line = comb[side][j];
+            at[side * numCombs + j] = line.buffer.data();
+            sizes[side * numCombs + j] = line.size;
+            indices[side * numCombs + j] = line.index;
+        }
+
+    float* const lasts = &combLast[0][0];
+    __m256 last[2] = { _mm256_loadu2_m128(lasts + 4, lasts), _mm256_loadu2_m128(lasts + 12, lasts + 8) };
+
+    for (int n = 0; n < numSamples;)
+    {
+        // Up to the next wrap of any line.
+        int run = numSamples - n;
+        float* slots[numLines];
+        for (int c = 0; c < numLines; ++c)
+        {
+            run = std::min(run, sizes[c] - indices[c]);
+            slots[c] = at[c] + indices[c];
+        }
+
+        int k = 0;
+        bool crossing = false;
+        for (;;)
+        {
+            // In place up to the first wrap of any line, then once across it.
+            float* const* base = slots;
+            int offset = k;
+            float* crossingSlots[numLines];
+            alignas(16) float wrapped[numLines][4];
+            if (k + 4 > run)
+            {
+                if (k == run || n + k + 4 > numSamples)
+                    break;
+                crossing = true;
+                takeOut(at, sizes, indices, k, crossingSlots, wrapped);
+                base = crossingSlots;
+                offset = 0;
+            }
+            const int i = n + k;
+            __m256 r[2][4];
+            for (int side = 0; side < 2; ++side)
+            {
+                __m256* v = r[side];
+                float* const* const lines = base + side * numCombs;
+                __m128 sum = _mm_setzero_ps();
+                for (int c = 0; c < 4; ++c)
+                {
+                    v[c] = _mm256_loadu2_m128(lines[c + 4] + offset, lines[c] + offset);
+                    sum = _mm_add_ps(sum, _mm256_castps256_ps128(v[c]));
+                }
+                for (int c = 0; c < 4; ++c)
+                    sum = _mm_add_ps(sum, _mm256_extractf128_ps(v[c], 1));
+                _mm_storeu_ps(block.sum[side] + i, sum);
+
+                const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpacklo_ps(v[2], v[3]);
+                const __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+                v[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+                v[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+                v[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+                v[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+            }
+            const __m256 tenth = _mm256_set1_ps(0.1f);
+            for (int s = 0; s < 4; ++s)
+            {
+                const __m256 keep = _mm256_broadcast_ss(block.keep + i + s);
+                const __m256 damp = _mm256_broadcast_ss(block.damp + i + s);
+                const __m256 input = _mm256_broadcast_ss(block.input + i + s);
+                const __m256 feedbackLevel = _mm256_broadcast_ss(block.feedback + i + s);
+                for (int side = 0; side < 2; ++side)
+                {
+                    const __m256 value = _mm256_add_ps(_mm256_mul_ps(r[side][s], keep), _mm256_mul_ps(last[side], damp));
+                    last[side] = _mm256_sub_ps(_mm256_add_ps(value, tenth), tenth);
+                    const __m256 fed = _mm256_add_ps(input, _mm256_mul_ps(last[side], feedbackLevel));
+                    r[side][s] = _mm256_sub_ps(_mm256_add_ps(fed, tenth), tenth);
+                }
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                __m256* v = r[side];
+                float* const* const lines = base + side * numCombs;
+                const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpacklo_ps(v[2], v[3]);
+                const __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+                const __m256 w[4] = { _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2)),
+                                      _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2)) };
+                for (int c = 0; c < 4; ++c)
+                    _mm256_storeu2_m128(lines[c + 4] + offset, lines[c] + offset, w[c]);
+            }
+            k += 4;
+            if (crossing)
+            {
+                giveBack(at, sizes, indices, k - 4, wrapped);
+                break;
+            }
+        }
+
+        if (! crossing && k < run)
+        {
+            alignas(32) float state[numLines];
+            _mm256_storeu2_m128(state + 4, state, last[0]);
+            _mm256_storeu2_m128(state + 12, state + 8, last[1]);
+            combsOneByOne(slots, n, k, run, state);
+            last[0] = _mm256_loadu2_m128(state + 4, state);
+            last[1] = _mm256_loadu2_m128(state + 12, state + 8);
+        }
+
+        if (! crossing)
+            k = run;
+        for (int c = 0; c < numLines; ++c)
+        {
+            indices[c] += k;
+            if (indices[c] >= sizes[c])
+                indices[c] -= sizes[c];
+        }
+        n += k;
+    }
+
+    _mm256_storeu2_m128(lasts + 4, lasts, last[0]);
+    _mm256_storeu2_m128(lasts + 12, lasts + 8, last[1]);
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+            comb[side][j].index = indices[side * numCombs + j];
+}
+
+namespace
+{
+bool processorHasAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+}
+
+bool ReverbTank::wideCombs = processorHasAvx();
+
+void ReverbTank::runCombs(int numSamples) noexcept
+{
+    if (wideCombs)
+        runCombsWide(numSamples);
+    else
+        runCombsNarrow(numSamples);
+}
+
+// Eight samples at a time where the processor has AVX, the same arithmetic as
+// below; returns how many samples it took.
+__attribute__((target("avx"))) int ReverbTank::allPassWide(float* slots, float* x, int run) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f), tenth = _mm256_set1_ps(0.1f);
+    int k = 0;
+    for (; k + 8 <= run; k += 8)
+    {
+        const __m256 buffered = _mm256_loadu_ps(slots + k);
+        const __m256 sum = _mm256_loadu_ps(x + k);
+        _mm256_storeu_ps(slots + k, _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(sum, _mm256_mul_ps(buffered, half)), tenth), tenth));
+        _mm256_storeu_ps(x + k, _mm256_sub_ps(buffered, sum));
+    }
+    return k;
 }
 
 // Each all-pass reads what it wrote a whole line earlier, so four samples in a
@@ -347,7 +592,7 @@ void ReverbTank::runAllPasses(int side, int numSamples) noexcept
             float* const slots = buffer + index;
             float* const x = sums + n;
 
-            int k = 0;
+            int k = wideCombs ? allPassWide(slots, x, run) : 0;
             for (; k + 4 <= run; k += 4)
             {
                 const __m128 buffered = _mm_loadu_ps(slots + k);

@@ -24,6 +24,10 @@ public:
     void reset();
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
+    // Whether the combs run eight to a 256-bit vector (same bits as four to a
+    // 128-bit one): where the processor has AVX. Tests switch it to run both.
+    static bool wideCombs;
+
 private:
     struct Line
     {
@@ -39,7 +43,13 @@ private:
     void updateDamping();
     void processBlock(float* left, float* right, int numSamples) noexcept;
     void runCombs(int numSamples) noexcept;
+    void runCombsNarrow(int numSamples) noexcept;
+    void runCombsWide(int numSamples) noexcept;
+    void combsOneByOne(float* const* slots, int n, int k, int run, float* state) noexcept;
+    static void takeOut(float* const* at, const int* sizes, const int* indices, int k, float** slots, float (*wrapped)[4]) noexcept;
+    static void giveBack(float* const* at, const int* sizes, const int* indices, int k, const float (*wrapped)[4]) noexcept;
     void runAllPasses(int side, int numSamples) noexcept;
+    static int allPassWide(float* slots, float* x, int run) noexcept;
 
     Parameters parameters;
     float gain = 0.015f;

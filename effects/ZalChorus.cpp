@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
     constexpr ParameterInfo chorusParameters[ZalChorus::numParameters] = {
@@ -111,7 +113,7 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
         float bypass = bypassSmoothed, depth = depthSmoothed, mix = mixSmoothed, phase = lfoPhase;
         int write = writePosition;
 
-        for (int i = start; i < end; ++i)
+        const auto step = [&] (int i)
         {
             phase += increment;
             if (phase >= 1.0f)
@@ -141,7 +143,136 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
             smooth (bypass, bypassGoal, bypassRate);
             smooth (depth, depthGoal, depthRate);
             smooth (mix, mixGoal, mixRate);
+        };
+
+        // Four samples at a time, one lane per sample, with the same
+        // arithmetic per value as step(): the LFO and the smoothing still go
+        // sample by sample, the reads and the mix share vectors. The four
+        // inputs go into the line first, which step() would read no
+        // differently unless a read reached round the line to them.
+        const __m128 goalShares = _mm_setr_ps ((1.0f - bypassRate) * bypassGoal, (1.0f - depthRate) * depthGoal, (1.0f - mixRate) * mixGoal, 0.0f);
+        const __m128 rates = _mm_setr_ps (bypassRate, depthRate, mixRate, 0.0f);
+        const __m128 one = _mm_set1_ps (1.0f), bases = _mm_set1_ps (base);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128i maskLanes = _mm_set1_epi32 (mask), longest = _mm_set1_epi32 (length - 5);
+        const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+        float* const lineLeft = halves[0];
+        float* const lineRight = halves[1];
+
+        // The smoothed values stay in a vector while the four-sample steps run.
+        __m128 smoothed = _mm_setr_ps (bypass, depth, mix, 0.0f);
+        const auto takeSmoothed = [&]
+        {
+            alignas (16) float values[4];
+            _mm_store_ps (values, smoothed);
+            bypass = values[0];
+            depth = values[1];
+            mix = values[2];
+        };
+
+        // Settled (one more step gives the same bits) the smoothing stays where
+        // it is, and its chain of steps need not run.
+        const __m128 nextStep = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+        const bool settled = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (nextStep), _mm_castps_si128 (smoothed)))) == 15;
+
+        int i = start;
+        for (; i + 4 <= end; i += 4)
+        {
+            // Built in registers: a vector load of four scalar stores would
+            // wait for them to reach the cache.
+            float p = phase;
+            const auto advance = [&p, increment]
+            {
+                p += increment;
+                if (p >= 1.0f)
+                    p -= 2.0f;
+                return p;
+            };
+            const float p0 = advance(), p1 = advance(), p2 = advance(), p3 = advance();
+
+            __m128 settings[4];
+            __m128 ahead = smoothed;
+            if (settled)
+                for (auto& s : settings)
+                    s = ahead;
+            else
+                for (auto& s : settings)
+                {
+                    s = ahead;
+                    ahead = _mm_add_ps (goalShares, _mm_mul_ps (rates, ahead));
+                }
+            __m128 bypasses = settings[0], depths = settings[1], mixes = settings[2], unused = settings[3];
+            _MM_TRANSPOSE4_PS (bypasses, depths, mixes, unused);
+            (void) unused;
+
+            const __m128 sweep = _mm_and_ps (_mm_setr_ps (p0, p1, p2, p3), magnitude);
+            const __m128 delayLeft = _mm_add_ps (_mm_mul_ps (sweep, depths), bases);
+            const __m128 delayRight = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, sweep), depths), bases);
+            const __m128i wholeLeft = _mm_cvttps_epi32 (delayLeft), wholeRight = _mm_cvttps_epi32 (delayRight);
+
+            const __m128i tooLong = _mm_or_si128 (_mm_cmpgt_epi32 (wholeLeft, longest), _mm_cmpgt_epi32 (wholeRight, longest));
+            if (_mm_movemask_ps (_mm_castsi128_ps (tooLong)) != 0)
+            {
+                takeSmoothed();
+                for (int s = 0; s < 4; ++s)
+                    step (i + s);
+                smoothed = _mm_setr_ps (bypass, depth, mix, 0.0f);
+                continue;
+            }
+
+            const __m128 left = _mm_loadu_ps (inputs[0] + i), right = _mm_loadu_ps (inputs[1] + i);
+            if (write + 4 <= length)
+            {
+                _mm_storeu_ps (lineLeft + write, left);
+                _mm_storeu_ps (lineRight + write, right);
+            }
+            else
+            {
+                for (int s = 0; s < 4; ++s)
+                {
+                    lineLeft[(write + s) & mask] = inputs[0][i + s];
+                    lineRight[(write + s) & mask] = inputs[1][i + s];
+                }
+            }
+
+            const __m128i writes = _mm_add_epi32 (_mm_set1_epi32 (write), steps);
+            const auto read = [&] (const float* half, __m128 delay, __m128i whole)
+            {
+                const __m128 fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
+
+                // The same whole delay for all four (the sweep moves slowly):
+                // neighbours in a row, two vector loads.
+                const int r0 = (write - _mm_cvtsi128_si32 (whole)) & mask;
+                const __m128i same = _mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, _MM_SHUFFLE (0, 0, 0, 0)));
+                if (r0 >= 1 && r0 + 4 <= length && _mm_movemask_ps (_mm_castsi128_ps (same)) == 15)
+                    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), _mm_loadu_ps (half + r0)),
+                                       _mm_mul_ps (fraction, _mm_loadu_ps (half + r0 - 1)));
+
+                const __m128i at = _mm_and_si128 (_mm_sub_epi32 (writes, whole), maskLanes);
+                const __m128i before = _mm_and_si128 (_mm_sub_epi32 (at, _mm_set1_epi32 (1)), maskLanes);
+                alignas (16) int r[4], rBefore[4];
+                _mm_store_si128 ((__m128i*) r, at);
+                _mm_store_si128 ((__m128i*) rBefore, before);
+                return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), _mm_setr_ps (half[r[0]], half[r[1]], half[r[2]], half[r[3]])),
+                                   _mm_mul_ps (fraction, _mm_setr_ps (half[rBefore[0]], half[rBefore[1]], half[rBefore[2]], half[rBefore[3]])));
+            };
+            const __m128 delayedLeft = read (lineLeft, delayLeft, wholeLeft);
+            const __m128 delayedRight = read (lineRight, delayRight, wholeRight);
+
+            const __m128 dryShare = _mm_sub_ps (one, mixes), wetShare = _mm_sub_ps (one, bypasses);
+            const __m128 mixedLeft = _mm_add_ps (_mm_mul_ps (delayedLeft, mixes), _mm_mul_ps (left, dryShare));
+            const __m128 mixedRight = _mm_add_ps (_mm_mul_ps (delayedRight, mixes), _mm_mul_ps (right, dryShare));
+            _mm_storeu_ps (outputs[0] + i, _mm_add_ps (_mm_mul_ps (wetShare, mixedLeft), _mm_mul_ps (bypasses, left)));
+            _mm_storeu_ps (outputs[1] + i, _mm_add_ps (_mm_mul_ps (wetShare, mixedRight), _mm_mul_ps (bypasses, right)));
+
+            write = (write + 4) & mask;
+            phase = p;
+            smoothed = ahead;
         }
+
+        takeSmoothed();
+        for (; i < end; ++i)
+            step (i);
 
         bypassSmoothed = bypass;
         depthSmoothed = depth;

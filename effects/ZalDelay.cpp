@@ -171,9 +171,10 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         float* const outLeft = outputs[0];
         float* const outRight = outputs[1];
 
-        for (int i = start; i < end; ++i)
+        // One sample with its smoothed values given: bypass, feedback, time, wet.
+        const auto step = [&] (int i, __m128 settings)
         {
-            const float time = _mm_cvtss_f32 (_mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (2, 2, 2, 2)));
+            const float time = _mm_cvtss_f32 (_mm_shuffle_ps (settings, settings, _MM_SHUFFLE (2, 2, 2, 2)));
             const int whole = (int) time;
             const float fraction = time - (float) whole;
             const int r = (write - whole) & mask;
@@ -193,9 +194,9 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             hpOut1 = h;
             lpOut1 = y;
 
-            const __m128 bypass = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (0, 0, 0, 0));
-            const __m128 feedback = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (1, 1, 1, 1));
-            const __m128 wet = _mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (3, 3, 3, 3));
+            const __m128 bypass = _mm_shuffle_ps (settings, settings, _MM_SHUFFLE (0, 0, 0, 0));
+            const __m128 feedback = _mm_shuffle_ps (settings, settings, _MM_SHUFFLE (1, 1, 1, 1));
+            const __m128 wet = _mm_shuffle_ps (settings, settings, _MM_SHUFFLE (3, 3, 3, 3));
 
             const __m128 fed = _mm_add_ps (_mm_mul_ps (y, feedback), in);
             _mm_store_ss (lineLeft + write, fed);
@@ -207,7 +208,166 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
 
             write = (write + 1) & mask;
+        };
 
+        // Only the smoothing and the sections' recursion must go sample by
+        // sample. Four samples at a time, when all four read from behind the
+        // writes of the four (a delay of four samples or more), the reads, the
+        // mix and the line's writes share vectors, one lane per sample, with
+        // the same arithmetic per value as step().
+        const __m128i maskLanes = _mm_set1_epi32 (mask);
+        const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+
+        // Four samples' smoothed values, one lane per sample, and what they
+        // read from the line (the sections' input).
+        struct Group
+        {
+            __m128 settings[4];
+            __m128 bypass, feedback, time, wet;
+            __m128i whole;
+            __m128 xLeft, xRight;
+        };
+
+        // Settled (one more step gives the same bits) the smoothing stays where
+        // it is, and its chain of steps need not run.
+        const __m128 nextStep = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+        const bool settled = _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (nextStep), _mm_castps_si128 (smoothed)))) == 15;
+
+        const auto smoothFour = [&] (Group& g)
+        {
+            if (settled)
+                for (auto& s : g.settings)
+                    s = smoothed;
+            else
+                for (auto& s : g.settings)
+                {
+                    s = smoothed;
+                    smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
+                }
+            g.bypass = g.settings[0], g.feedback = g.settings[1], g.time = g.settings[2], g.wet = g.settings[3];
+            _MM_TRANSPOSE4_PS (g.bypass, g.feedback, g.time, g.wet);
+            g.whole = _mm_cvttps_epi32 (g.time);
+        };
+
+        const auto readFour = [&] (Group& g, int writeAt)
+        {
+            const __m128 fraction = _mm_sub_ps (g.time, _mm_cvtepi32_ps (g.whole));
+            const __m128 keep = _mm_sub_ps (one, fraction);
+
+            // A steady delay (the usual case) reads four neighbours in a row.
+            const int whole0 = _mm_cvtsi128_si32 (g.whole);
+            const int r0 = (writeAt - whole0) & mask;
+            const __m128i same = _mm_cmpeq_epi32 (g.whole, _mm_shuffle_epi32 (g.whole, _MM_SHUFFLE (0, 0, 0, 0)));
+            if (r0 >= 1 && r0 + 4 <= length && _mm_movemask_ps (_mm_castsi128_ps (same)) == 15)
+            {
+                g.xLeft = _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (lineLeft + r0)), _mm_mul_ps (fraction, _mm_loadu_ps (lineLeft + r0 - 1)));
+                g.xRight = _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (lineRight + r0)), _mm_mul_ps (fraction, _mm_loadu_ps (lineRight + r0 - 1)));
+                return;
+            }
+
+            const __m128i writes = _mm_add_epi32 (_mm_set1_epi32 (writeAt), steps);
+            const __m128i at = _mm_and_si128 (_mm_sub_epi32 (writes, g.whole), maskLanes);
+            const __m128i before = _mm_and_si128 (_mm_sub_epi32 (at, _mm_set1_epi32 (1)), maskLanes);
+            alignas (16) int r[4], rBefore[4];
+            _mm_store_si128 ((__m128i*) r, at);
+            _mm_store_si128 ((__m128i*) rBefore, before);
+
+            g.xLeft = _mm_add_ps (_mm_mul_ps (keep, _mm_setr_ps (lineLeft[r[0]], lineLeft[r[1]], lineLeft[r[2]], lineLeft[r[3]])),
+                                  _mm_mul_ps (fraction, _mm_setr_ps (lineLeft[rBefore[0]], lineLeft[rBefore[1]], lineLeft[rBefore[2]], lineLeft[rBefore[3]])));
+            g.xRight = _mm_add_ps (_mm_mul_ps (keep, _mm_setr_ps (lineRight[r[0]], lineRight[r[1]], lineRight[r[2]], lineRight[r[3]])),
+                                   _mm_mul_ps (fraction, _mm_setr_ps (lineRight[rBefore[0]], lineRight[rBefore[1]], lineRight[rBefore[2]], lineRight[rBefore[3]])));
+        };
+
+        const auto finishFour = [&] (int i, const Group& g)
+        {
+            // The sections sample by sample, the two channels side by side.
+            const __m128 x01 = _mm_unpacklo_ps (g.xLeft, g.xRight), x23 = _mm_unpackhi_ps (g.xLeft, g.xRight);
+            const __m128 xs[4] = { x01, _mm_movehl_ps (x01, x01), x23, _mm_movehl_ps (x23, x23) };
+            __m128 ys[4];
+            for (int s = 0; s < 4; ++s)
+            {
+                const __m128 x = xs[s];
+                const __m128 h = _mm_add_ps (_mm_mul_ps (hpA1, hpOut1), _mm_add_ps (_mm_mul_ps (hpB0, x), _mm_mul_ps (hpB1, hpIn1)));
+                const __m128 y = _mm_add_ps (_mm_mul_ps (lpA1, lpOut1), _mm_add_ps (_mm_mul_ps (lpB0, h), _mm_mul_ps (lpB1, hpOut1)));
+                hpIn1 = x;
+                hpOut1 = h;
+                lpOut1 = y;
+                ys[s] = y;
+            }
+            const __m128 y01 = _mm_movelh_ps (ys[0], ys[1]), y23 = _mm_movelh_ps (ys[2], ys[3]);
+            const __m128 yLeft = _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 yRight = _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1));
+
+            const __m128 left = _mm_loadu_ps (inLeft + i), right = _mm_loadu_ps (inRight + i);
+            const __m128 fedLeft = _mm_add_ps (_mm_mul_ps (yLeft, g.feedback), left);
+            const __m128 fedRight = _mm_add_ps (_mm_mul_ps (yRight, g.feedback), right);
+            if (write + 4 <= length)
+            {
+                _mm_storeu_ps (lineLeft + write, fedLeft);
+                _mm_storeu_ps (lineRight + write, fedRight);
+            }
+            else
+            {
+                alignas (16) float fed[2][4];
+                _mm_store_ps (fed[0], fedLeft);
+                _mm_store_ps (fed[1], fedRight);
+                for (int s = 0; s < 4; ++s)
+                {
+                    lineLeft[(write + s) & mask] = fed[0][s];
+                    lineRight[(write + s) & mask] = fed[1][s];
+                }
+            }
+            write = (write + 4) & mask;
+
+            const __m128 dryShare = _mm_sub_ps (one, g.wet), pass = _mm_sub_ps (one, g.bypass);
+            const __m128 mixedLeft = _mm_add_ps (_mm_mul_ps (g.wet, yLeft), _mm_mul_ps (left, dryShare));
+            const __m128 mixedRight = _mm_add_ps (_mm_mul_ps (g.wet, yRight), _mm_mul_ps (right, dryShare));
+            _mm_storeu_ps (outLeft + i, _mm_add_ps (_mm_mul_ps (mixedLeft, pass), _mm_mul_ps (g.bypass, left)));
+            _mm_storeu_ps (outRight + i, _mm_add_ps (_mm_mul_ps (mixedRight, pass), _mm_mul_ps (g.bypass, right)));
+        };
+
+        int i = start;
+        const int groupsEnd = start + ((end - start) & ~3);
+
+        // With a delay of eight samples or more all through the segment (the
+        // smoothed time stays between where it is and its target), the next
+        // four samples' reads lie behind this four's writes: they are taken a
+        // step ahead, so that their wait overlaps the sections' recursion.
+        const float shortest = std::min (_mm_cvtss_f32 (_mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (2, 2, 2, 2))),
+                                         _mm_cvtss_f32 (_mm_shuffle_ps (goals, goals, _MM_SHUFFLE (2, 2, 2, 2))));
+        if (groupsEnd - start >= 8 && shortest >= 9.0f)
+        {
+            Group current, next;
+            smoothFour (current);
+            readFour (current, write);
+            for (; i + 4 < groupsEnd; i += 4)
+            {
+                smoothFour (next);
+                readFour (next, (write + 4) & mask);
+                finishFour (i, current);
+                current = next;
+            }
+            finishFour (i, current);
+            i += 4;
+        }
+
+        for (; i < groupsEnd; i += 4)
+        {
+            Group g;
+            smoothFour (g);
+            if (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (g.whole, _mm_set1_epi32 (3)))) != 15)
+            {
+                for (int s = 0; s < 4; ++s)
+                    step (i + s, g.settings[s]);
+                continue;
+            }
+            readFour (g, write);
+            finishFour (i, g);
+        }
+
+        for (; i < end; ++i)
+        {
+            step (i, smoothed);
             smoothed = _mm_add_ps (goalShares, _mm_mul_ps (rates, smoothed));
         }
 

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 // Guards the audio thread's rule: processing, setting parameters, the forced
-// bypass and a full queue allocate nothing once the effects are prepared.
+// bypass and a full queue allocate nothing once the effects are prepared; the
+// reverb's combs both eight and four to a vector.
 TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
 {
     if (! AllocationCounter::isCounting())
@@ -18,9 +19,11 @@ TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
     auto input = Stereo::noise (4096, 8, 0.5f);
     float* channels[2] = { input.left.data(), input.right.data() };
 
+    const bool wideAvailable = ReverbTank::wideCombs;
     AllocationCounter::Scope scope;
-    for (int block = 0; block < 40; ++block)
+    for (int block = 0; block < 80; ++block)
     {
+        ReverbTank::wideCombs = wideAvailable && block < 40;
         const int n = block % 3 == 0 ? 4096 : 37 + block;
         for (auto& effect : chain)
         {
@@ -33,6 +36,7 @@ TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
             effect->process (channels, channels, n);
         }
     }
+    ReverbTank::wideCombs = wideAvailable;
     EXPECT_EQ (scope.allocations(), 0u);
     EXPECT_EQ (scope.deallocations(), 0u);
 }

@@ -7,14 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-// Guards the sound of the effects whose arithmetic was regrouped for speed
-// (phaser, delay): every 16th frame of the scenario's render at two rates, as
-// the effect sounded before the regrouping, must stay within -100 dB of the
-// render's peak. The regrouping itself moves the phaser by -107 dB (feedback
-// near 1) and the delay by -144 dB; a phaser coefficient off by 0.005% moves
-// it by -50 dB or more. Run
+// Guards the sound of the effects against arithmetic regrouped for speed:
+// every 16th frame of the scenario's render at two rates, as the effect
+// sounded before any regrouping, must stay within -100 dB of the render's
+// peak. The regrouping so far moves the phaser by -107 dB (feedback near 1)
+// and the delay by -144 dB; the chorus and reverb still match their stored
+// renders exactly. A phaser coefficient off by 0.005% moves it by -50 dB or
+// more. Run
 // with ZAL_WRITE_EFFECT_REFERENCE=1 to write the files anew, only for a wanted
-// change of sound.
+// change of sound; a comma-separated list of kinds (chorus,reverb) writes only
+// theirs, so the older references keep the sound they hold.
 namespace
 {
     constexpr int every = 16;
@@ -43,13 +45,24 @@ namespace
     }
 }
 
-TEST (RegroupedReference, PhaserAndDelayStayWithin100DecibelsOfTheirFormerSound)
+TEST (RegroupedReference, EveryEffectStaysWithin100DecibelsOfItsFormerSound)
 {
+    const char* const writeList = std::getenv ("ZAL_WRITE_EFFECT_REFERENCE");
+    const auto writes = [writeList] (const std::string& kind) {
+        if (writeList == nullptr)
+            return false;
+        const std::string list = std::string (",") + writeList + ",";
+        return list == ",1," || list.find ("," + kind + ",") != std::string::npos;
+    };
+
     const struct
     {
         const char* kind;
         const char* file;
-    } cases[] = { { "phaser", "PhaserReference.bin" }, { "delay", "DelayReference.bin" } };
+    } cases[] = { { "phaser", "PhaserReference.bin" },
+                  { "delay", "DelayReference.bin" },
+                  { "chorus", "ChorusReference.bin" },
+                  { "reverb", "ReverbReference.bin" } };
 
     for (const auto& c : cases)
     {
@@ -62,7 +75,7 @@ TEST (RegroupedReference, PhaserAndDelayStayWithin100DecibelsOfTheirFormerSound)
             rendered.insert (rendered.end(), frames.begin(), frames.end());
         }
 
-        if (std::getenv ("ZAL_WRITE_EFFECT_REFERENCE") != nullptr)
+        if (writes (c.kind))
         {
             std::FILE* out = std::fopen (path.c_str(), "wb");
             ASSERT_NE (out, nullptr) << path;

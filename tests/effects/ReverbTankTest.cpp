@@ -9,12 +9,19 @@
 // Guards the reverb's sound through its rewrite: against juce::Reverb, whose
 // network it keeps, the output must match bit for bit at every rate the
 // plug-in meets, through setting changes (the smoothed gains and damping),
-// freeze, a reset and long tails that wrap every delay line many times.
+// freeze, a reset and long tails that wrap every delay line many times; with
+// the combs' 128-bit steps and, where the processor has them, the 256-bit ones.
 TEST(ReverbTank, MatchesJuceReverbBitForBit)
 {
+    const bool wideAvailable = ReverbTank::wideCombs;
+    for (bool wide : { false, true })
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 22050.0 })
     {
+        if (wide && ! wideAvailable)
+            continue;
+        ReverbTank::wideCombs = wide;
         SCOPED_TRACE(rate);
+        SCOPED_TRACE(wide ? "256-bit combs" : "128-bit combs");
         ReverbTank tank;
         juce::Reverb reference;
         tank.setSampleRate(rate);
@@ -58,4 +65,5 @@ TEST(ReverbTank, MatchesJuceReverbBitForBit)
         }
         EXPECT_EQ(differences, 0);
     }
+    ReverbTank::wideCombs = wideAvailable;
 }
