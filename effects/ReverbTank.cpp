@@ -224,12 +224,32 @@ inline __m128 undenormalise(__m128 x)
 }
 }
 
-// A step across the first wrap of any line (four samples left in the block):
-// the lines that wrap within the four are copied out to wrapped[].
-void ReverbTank::takeOut(float* const* at, const int* sizes, const int* indices, int k, float** slots, float (*wrapped)[4]) noexcept
+ReverbTank::CombLines::CombLines(Line (&comb)[2][numCombs]) noexcept
 {
-    constexpr int numLines = 2 * numCombs;
-    for (int c = 0; c < numLines; ++c)
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+        {
+            Line& line = comb[side][j];
+            at[side * numCombs + j] = line.buffer.data();
+            sizes[side * numCombs + j] = line.size;
+            indices[side * numCombs + j] = line.index;
+        }
+}
+
+int ReverbTank::CombLines::nextRun(int n, int numSamples, float** slots) const noexcept
+{
+    int run = numSamples - n;
+    for (int c = 0; c < count; ++c)
+    {
+        run = std::min(run, sizes[c] - indices[c]);
+        slots[c] = at[c] + indices[c];
+    }
+    return run;
+}
+
+void ReverbTank::CombLines::takeOut(int k, float** slots, float (*wrapped)[4]) const noexcept
+{
+    for (int c = 0; c < count; ++c)
     {
         const int index = indices[c] + k;
         if (index + 4 <= sizes[c])
@@ -243,11 +263,9 @@ void ReverbTank::takeOut(float* const* at, const int* sizes, const int* indices,
     }
 }
 
-// After a step across a wrap: the copied lines' four samples back in place.
-void ReverbTank::giveBack(float* const* at, const int* sizes, const int* indices, int k, const float (*wrapped)[4]) noexcept
+void ReverbTank::CombLines::giveBack(int k, const float (*wrapped)[4]) const noexcept
 {
-    constexpr int numLines = 2 * numCombs;
-    for (int c = 0; c < numLines; ++c)
+    for (int c = 0; c < count; ++c)
     {
         const int index = indices[c] + k;
         if (index + 4 <= sizes[c])
@@ -255,6 +273,40 @@ void ReverbTank::giveBack(float* const* at, const int* sizes, const int* indices
         for (int j = 0; j < 4; ++j)
             at[c][index + j < sizes[c] ? index + j : index + j - sizes[c]] = wrapped[c][j];
     }
+}
+
+bool ReverbTank::CombLines::place(Step& step, float* const* slots, int n, int k, int run, int numSamples) const noexcept
+{
+    if (k + 4 <= run)
+    {
+        step.base = slots;
+        step.offset = k;
+        return true;
+    }
+    if (k == run || n + k + 4 > numSamples)
+        return false;
+    step.crossing = true;
+    takeOut(k, step.crossingSlots, step.wrapped);
+    step.base = step.crossingSlots;
+    step.offset = 0;
+    return true;
+}
+
+void ReverbTank::CombLines::advance(int k) noexcept
+{
+    for (int c = 0; c < count; ++c)
+    {
+        indices[c] += k;
+        if (indices[c] >= sizes[c])
+            indices[c] -= sizes[c];
+    }
+}
+
+void ReverbTank::CombLines::storeIndices(Line (&comb)[2][numCombs]) const noexcept
+{
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < numCombs; ++j)
+            comb[side][j].index = indices[side * numCombs + j];
 }
 
 // The samples left over after the four-at-a-time steps, one comb at a time.
@@ -290,50 +342,23 @@ void ReverbTank::combsOneByOne(float* const* slots, int n, int k, int run, float
 // side's combs are added in the combs' order, one lane per sample.
 void ReverbTank::runCombsNarrow(int numSamples) noexcept
 {
-    constexpr int numLines = 2 * numCombs;
-    float* at[numLines];
-    int sizes[numLines], indices[numLines];
-    for (int side = 0; side < 2; ++side)
-        for (int j = 0; j < numCombs; ++j)
-        {
-            Line& line = comb[side][j];
-            at[side * numCombs + j] = line.buffer.data();
-            sizes[side * numCombs + j] = line.size;
-            indices[side * numCombs + j] = line.index;
-        }
+    constexpr int numLines = CombLines::count;
+    CombLines cursor(comb);
 
     float* const lasts = &combLast[0][0];
     __m128 last[4] = { _mm_load_ps(lasts), _mm_load_ps(lasts + 4), _mm_load_ps(lasts + 8), _mm_load_ps(lasts + 12) };
 
     for (int n = 0; n < numSamples;)
     {
-        // Up to the next wrap of any line.
-        int run = numSamples - n;
         float* slots[numLines];
-        for (int c = 0; c < numLines; ++c)
-        {
-            run = std::min(run, sizes[c] - indices[c]);
-            slots[c] = at[c] + indices[c];
-        }
+        const int run = cursor.nextRun(n, numSamples, slots);
 
         int k = 0;
-        bool crossing = false;
-        for (;;)
+        CombLines::Step step;
+        while (cursor.place(step, slots, n, k, run, numSamples))
         {
-            // In place up to the first wrap of any line, then once across it.
-            float* const* base = slots;
-            int offset = k;
-            float* crossingSlots[numLines];
-            alignas(16) float wrapped[numLines][4];
-            if (k + 4 > run)
-            {
-                if (k == run || n + k + 4 > numSamples)
-                    break;
-                crossing = true;
-                takeOut(at, sizes, indices, k, crossingSlots, wrapped);
-                base = crossingSlots;
-                offset = 0;
-            }
+            float* const* const base = step.base;
+            const int offset = step.offset;
             const int i = n + k;
             __m128 sums[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
             __m128 r[4][4];
@@ -369,14 +394,14 @@ void ReverbTank::runCombsNarrow(int numSamples) noexcept
             _mm_storeu_ps(block.sum[0] + i, sums[0]);
             _mm_storeu_ps(block.sum[1] + i, sums[1]);
             k += 4;
-            if (crossing)
+            if (step.crossing)
             {
-                giveBack(at, sizes, indices, k - 4, wrapped);
+                cursor.giveBack(k - 4, step.wrapped);
                 break;
             }
         }
 
-        if (! crossing && k < run)
+        if (! step.crossing && k < run)
         {
             alignas(16) float state[numLines];
             for (int g = 0; g < 4; ++g)
@@ -386,22 +411,15 @@ void ReverbTank::runCombsNarrow(int numSamples) noexcept
                 last[g] = _mm_load_ps(state + 4 * g);
         }
 
-        if (! crossing)
+        if (! step.crossing)
             k = run;
-        for (int c = 0; c < numLines; ++c)
-        {
-            indices[c] += k;
-            if (indices[c] >= sizes[c])
-                indices[c] -= sizes[c];
-        }
+        cursor.advance(k);
         n += k;
     }
 
     for (int g = 0; g < 4; ++g)
         _mm_store_ps(lasts + 4 * g, last[g]);
-    for (int side = 0; side < 2; ++side)
-        for (int j = 0; j < numCombs; ++j)
-            comb[side][j].index = indices[side * numCombs + j];
+    cursor.storeIndices(comb);
 }
 
 // The same steps eight combs to a vector where the processor has 256-bit
@@ -410,50 +428,23 @@ void ReverbTank::runCombsNarrow(int numSamples) noexcept
 // combs in the same order as above.
 __attribute__((target("avx"))) void ReverbTank::runCombsWide(int numSamples) noexcept
 {
-    constexpr int numLines = 2 * numCombs;
-    float* at[numLines];
-    int sizes[numLines], indices[numLines];
-    for (int side = 0; side < 2; ++side)
-        for (int j = 0; j < numCombs; ++j)
-        {
-            Line& line = comb[side][j];
-            at[side * numCombs + j] = line.buffer.data();
-            sizes[side * numCombs + j] = line.size;
-            indices[side * numCombs + j] = line.index;
-        }
+    constexpr int numLines = CombLines::count;
+    CombLines cursor(comb);
 
     float* const lasts = &combLast[0][0];
     __m256 last[2] = { _mm256_loadu2_m128(lasts + 4, lasts), _mm256_loadu2_m128(lasts + 12, lasts + 8) };
 
     for (int n = 0; n < numSamples;)
     {
-        // Up to the next wrap of any line.
-        int run = numSamples - n;
         float* slots[numLines];
-        for (int c = 0; c < numLines; ++c)
-        {
-            run = std::min(run, sizes[c] - indices[c]);
-            slots[c] = at[c] + indices[c];
-        }
+        const int run = cursor.nextRun(n, numSamples, slots);
 
         int k = 0;
-        bool crossing = false;
-        for (;;)
+        CombLines::Step step;
+        while (cursor.place(step, slots, n, k, run, numSamples))
         {
-            // In place up to the first wrap of any line, then once across it.
-            float* const* base = slots;
-            int offset = k;
-            float* crossingSlots[numLines];
-            alignas(16) float wrapped[numLines][4];
-            if (k + 4 > run)
-            {
-                if (k == run || n + k + 4 > numSamples)
-                    break;
-                crossing = true;
-                takeOut(at, sizes, indices, k, crossingSlots, wrapped);
-                base = crossingSlots;
-                offset = 0;
-            }
+            float* const* const base = step.base;
+            const int offset = step.offset;
             const int i = n + k;
             __m256 r[2][4];
             for (int side = 0; side < 2; ++side)
@@ -504,14 +495,14 @@ __attribute__((target("avx"))) void ReverbTank::runCombsWide(int numSamples) noe
                     _mm256_storeu2_m128(lines[c + 4] + offset, lines[c] + offset, w[c]);
             }
             k += 4;
-            if (crossing)
+            if (step.crossing)
             {
-                giveBack(at, sizes, indices, k - 4, wrapped);
+                cursor.giveBack(k - 4, step.wrapped);
                 break;
             }
         }
 
-        if (! crossing && k < run)
+        if (! step.crossing && k < run)
         {
             alignas(32) float state[numLines];
             _mm256_storeu2_m128(state + 4, state, last[0]);
@@ -521,22 +512,15 @@ __attribute__((target("avx"))) void ReverbTank::runCombsWide(int numSamples) noe
             last[1] = _mm256_loadu2_m128(state + 12, state + 8);
         }
 
-        if (! crossing)
+        if (! step.crossing)
             k = run;
-        for (int c = 0; c < numLines; ++c)
-        {
-            indices[c] += k;
-            if (indices[c] >= sizes[c])
-                indices[c] -= sizes[c];
-        }
+        cursor.advance(k);
         n += k;
     }
 
     _mm256_storeu2_m128(lasts + 4, lasts, last[0]);
     _mm256_storeu2_m128(lasts + 12, lasts + 8, last[1]);
-    for (int side = 0; side < 2; ++side)
-        for (int j = 0; j < numCombs; ++j)
-            comb[side][j].index = indices[side * numCombs + j];
+    cursor.storeIndices(comb);
 }
 
 namespace

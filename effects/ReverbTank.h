@@ -46,8 +46,40 @@ private:
     void runCombsNarrow(int numSamples) noexcept;
     void runCombsWide(int numSamples) noexcept;
     void combsOneByOne(float* const* slots, int n, int k, int run, float* state) noexcept;
-    static void takeOut(float* const* at, const int* sizes, const int* indices, int k, float** slots, float (*wrapped)[4]) noexcept;
-    static void giveBack(float* const* at, const int* sizes, const int* indices, int k, const float (*wrapped)[4]) noexcept;
+
+    // Where each of the sixteen comb lines (side by side, eight per side)
+    // stands during a block, for the narrow and the wide comb steps alike.
+    struct CombLines
+    {
+        static constexpr int count = 2 * numCombs;
+        float* at[count];
+        int sizes[count], indices[count];
+
+        explicit CombLines(Line (&comb)[2][numCombs]) noexcept;
+        // Samples from n up to the next wrap of any line (at most up to
+        // numSamples), with each line's slot for sample n.
+        int nextRun(int n, int numSamples, float** slots) const noexcept;
+        // A step across the first wrap of any line (four samples left in the
+        // block): the lines that wrap within the four are copied out to
+        // wrapped[] and, after the step, back in place.
+        void takeOut(int k, float** slots, float (*wrapped)[4]) const noexcept;
+        void giveBack(int k, const float (*wrapped)[4]) const noexcept;
+        void advance(int k) noexcept;
+
+        // Where the four-sample step at k of a run reads and writes: in
+        // place up to the first wrap of any line, then once across it
+        // through copies. False when no such step is left in the run.
+        struct Step
+        {
+            float* const* base = nullptr;
+            int offset = 0;
+            bool crossing = false;
+            float* crossingSlots[count];
+            alignas(16) float wrapped[count][4];
+        };
+        bool place(Step& step, float* const* slots, int n, int k, int run, int numSamples) const noexcept;
+        void storeIndices(Line (&comb)[2][numCombs]) const noexcept;
+    };
     void runAllPasses(int side, int numSamples) noexcept;
     static int allPassWide(float* slots, float* x, int run) noexcept;
 
