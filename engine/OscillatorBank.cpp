@@ -127,6 +127,8 @@ ZAL_INLINE void OscillatorBank::chooseWork(__m128 saw, __m128 wave, __m128 pulse
     noiseHeard = (heard & nonZero(noise)) != 0;
     path1Heard = heard1 != 0;
     path2Heard = heard2 != 0;
+    path1Lanes = heard1;
+    path2Lanes = heard2;
 }
 
 // Set-ups that run only when their inputs change stay out of the way of

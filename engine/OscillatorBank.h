@@ -83,6 +83,9 @@ private:
     bool lean = false;
     bool sawHeard = false, waveHeard = false, pulseHeard = false, noiseHeard = false;
     bool path1Heard = false, path2Heard = false;
+    // The lanes each path hears (a lane whose output switch is off adds a
+    // zero of either sign).
+    unsigned path1Lanes = 15, path2Lanes = 15;
     // Lean steps with nobody hearing noise and no lo-fi hold skip the hold:
     // the held value and counter are brought up to date when next needed.
     bool noiseQuiet = false, noiseUnsettled = false;
@@ -184,6 +187,18 @@ ZAL_INLINE float laneSum(__m128 c)
     return 0.0f + v[0] + v[1] + v[2] + v[3];
 }
 
+// laneSum() where only `lanes` may be other than a zero of either sign. A
+// sum that starts from +0 is never -0, so adding such a zero changes no
+// bit: the sum can leave those lanes out.
+ZAL_INLINE float laneSum(__m128 c, unsigned lanes)
+{
+    if (lanes == 1u)
+        return 0.0f + _mm_cvtss_f32(c);
+    if (lanes == 3u)
+        return 0.0f + _mm_cvtss_f32(c) + _mm_cvtss_f32(_mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1)));
+    return laneSum(c);
+}
+
 // The noise generator's raw value.
 ZAL_INLINE __m128 noiseValue(__m128i b)
 {
@@ -267,8 +282,8 @@ ZAL_INLINE void OscillatorBank::step(DspState& s, float& path1, float& path2)
                 out = _mm_add_ps(out, _mm_mul_ps(held, _mm_load_ps(noiseLevel)));
         }
         const __m128 quarter = _mm_mul_ps(constant(laneConstants.quarterLanes), out);
-        path1 = path1Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output1))) : 0.0f;
-        path2 = path2Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2))) : 0.0f;
+        path1 = path1Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output1)), path1Lanes) : 0.0f;
+        path2 = path2Heard ? laneSum(_mm_mul_ps(quarter, _mm_load_ps(output2)), path2Lanes) : 0.0f;
     }
     else
     {

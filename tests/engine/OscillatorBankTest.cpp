@@ -117,6 +117,20 @@ TEST(OscillatorBank, SkippedReadsChangeNothingHeard)
                   output = 0.0f;
               s.oscOutput1[o] = 0.0f;
           } },
+        { "the first two alone on output 1, nothing on output 2",
+          [](DspState& s, int) {
+              for (int o = 0; o < 4; ++o)
+              {
+                  s.oscOutput1[o] = o < 2 ? 1.0f : 0.0f;
+                  s.oscOutput2[o] = 0.0f;
+              }
+          } },
+        { "the first alone on each output, the others at minus zero",
+          [](DspState& s, int o) {
+              for (int other = 1; other < 4; ++other)
+                  s.oscOutput1[other] = s.oscOutput2[other] = -0.0f;
+              s.oscSawLevel[0] = o == 0 ? 0.0f : s.oscSawLevel[0];
+          } },
         { "waveform 2 heard on output 2 alone",
           [](DspState& s, int o) {
               for (float& level : s.oscTriLevel)
