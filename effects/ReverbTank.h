@@ -24,8 +24,9 @@ public:
     void reset();
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
-    // Whether the combs run eight to a 256-bit vector (same bits as four to a
-    // 128-bit one): where the processor has AVX. Tests switch it to run both.
+    // Whether the combs and all-passes run eight to a 256-bit vector (same
+    // bits as four to a 128-bit one): where the processor has AVX. Tests
+    // switch it to run both.
     static bool wideCombs;
 
 private:

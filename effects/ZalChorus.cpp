@@ -1,5 +1,7 @@
 #include "effects/ZalChorus.h"
 
+#include "effects/FourSampleLines.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -154,8 +156,7 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
         const __m128 rates = _mm_setr_ps (bypassRate, depthRate, mixRate, 0.0f);
         const __m128 one = _mm_set1_ps (1.0f), bases = _mm_set1_ps (base);
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128i maskLanes = _mm_set1_epi32 (mask), longest = _mm_set1_epi32 (length - 5);
-        const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
+        const __m128i longest = _mm_set1_epi32 (length - 5);
         float* const lineLeft = halves[0];
         float* const lineRight = halves[1];
 
@@ -221,40 +222,15 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
             }
 
             const __m128 left = _mm_loadu_ps (inputs[0] + i), right = _mm_loadu_ps (inputs[1] + i);
-            if (write + 4 <= length)
-            {
-                _mm_storeu_ps (lineLeft + write, left);
-                _mm_storeu_ps (lineRight + write, right);
-            }
-            else
-            {
-                for (int s = 0; s < 4; ++s)
-                {
-                    lineLeft[(write + s) & mask] = inputs[0][i + s];
-                    lineRight[(write + s) & mask] = inputs[1][i + s];
-                }
-            }
+            four_sample_lines::write (lineLeft, mask, write, left);
+            four_sample_lines::write (lineRight, mask, write, right);
 
-            const __m128i writes = _mm_add_epi32 (_mm_set1_epi32 (write), steps);
             const auto read = [&] (const float* half, __m128 delay, __m128i whole)
             {
-                const __m128 fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
-
-                // The same whole delay for all four (the sweep moves slowly):
-                // neighbours in a row, two vector loads.
-                const int r0 = (write - _mm_cvtsi128_si32 (whole)) & mask;
-                const __m128i same = _mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, _MM_SHUFFLE (0, 0, 0, 0)));
-                if (r0 >= 1 && r0 + 4 <= length && _mm_movemask_ps (_mm_castsi128_ps (same)) == 15)
-                    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), _mm_loadu_ps (half + r0)),
-                                       _mm_mul_ps (fraction, _mm_loadu_ps (half + r0 - 1)));
-
-                const __m128i at = _mm_and_si128 (_mm_sub_epi32 (writes, whole), maskLanes);
-                const __m128i before = _mm_and_si128 (_mm_sub_epi32 (at, _mm_set1_epi32 (1)), maskLanes);
-                alignas (16) int r[4], rBefore[4];
-                _mm_store_si128 ((__m128i*) r, at);
-                _mm_store_si128 ((__m128i*) rBefore, before);
-                return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, fraction), _mm_setr_ps (half[r[0]], half[r[1]], half[r[2]], half[r[3]])),
-                                   _mm_mul_ps (fraction, _mm_setr_ps (half[rBefore[0]], half[rBefore[1]], half[rBefore[2]], half[rBefore[3]])));
+                const float* const lines[1] = { half };
+                __m128 delayed[1];
+                four_sample_lines::read (lines, delayed, mask, write, whole, _mm_sub_ps (delay, _mm_cvtepi32_ps (whole)));
+                return delayed[0];
             };
             const __m128 delayedLeft = read (lineLeft, delayLeft, wholeLeft);
             const __m128 delayedRight = read (lineRight, delayRight, wholeRight);

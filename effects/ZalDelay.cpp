@@ -1,5 +1,7 @@
 #include "effects/ZalDelay.h"
 
+#include "effects/FourSampleLines.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -215,8 +217,6 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         // writes of the four (a delay of four samples or more), the reads, the
         // mix and the line's writes share vectors, one lane per sample, with
         // the same arithmetic per value as step().
-        const __m128i maskLanes = _mm_set1_epi32 (mask);
-        const __m128i steps = _mm_setr_epi32 (0, 1, 2, 3);
 
         // Four samples' smoothed values, one lane per sample, and what they
         // read from the line (the sections' input).
@@ -251,31 +251,11 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
 
         const auto readFour = [&] (Group& g, int writeAt)
         {
-            const __m128 fraction = _mm_sub_ps (g.time, _mm_cvtepi32_ps (g.whole));
-            const __m128 keep = _mm_sub_ps (one, fraction);
-
-            // A steady delay (the usual case) reads four neighbours in a row.
-            const int whole0 = _mm_cvtsi128_si32 (g.whole);
-            const int r0 = (writeAt - whole0) & mask;
-            const __m128i same = _mm_cmpeq_epi32 (g.whole, _mm_shuffle_epi32 (g.whole, _MM_SHUFFLE (0, 0, 0, 0)));
-            if (r0 >= 1 && r0 + 4 <= length && _mm_movemask_ps (_mm_castsi128_ps (same)) == 15)
-            {
-                g.xLeft = _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (lineLeft + r0)), _mm_mul_ps (fraction, _mm_loadu_ps (lineLeft + r0 - 1)));
-                g.xRight = _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (lineRight + r0)), _mm_mul_ps (fraction, _mm_loadu_ps (lineRight + r0 - 1)));
-                return;
-            }
-
-            const __m128i writes = _mm_add_epi32 (_mm_set1_epi32 (writeAt), steps);
-            const __m128i at = _mm_and_si128 (_mm_sub_epi32 (writes, g.whole), maskLanes);
-            const __m128i before = _mm_and_si128 (_mm_sub_epi32 (at, _mm_set1_epi32 (1)), maskLanes);
-            alignas (16) int r[4], rBefore[4];
-            _mm_store_si128 ((__m128i*) r, at);
-            _mm_store_si128 ((__m128i*) rBefore, before);
-
-            g.xLeft = _mm_add_ps (_mm_mul_ps (keep, _mm_setr_ps (lineLeft[r[0]], lineLeft[r[1]], lineLeft[r[2]], lineLeft[r[3]])),
-                                  _mm_mul_ps (fraction, _mm_setr_ps (lineLeft[rBefore[0]], lineLeft[rBefore[1]], lineLeft[rBefore[2]], lineLeft[rBefore[3]])));
-            g.xRight = _mm_add_ps (_mm_mul_ps (keep, _mm_setr_ps (lineRight[r[0]], lineRight[r[1]], lineRight[r[2]], lineRight[r[3]])),
-                                   _mm_mul_ps (fraction, _mm_setr_ps (lineRight[rBefore[0]], lineRight[rBefore[1]], lineRight[rBefore[2]], lineRight[rBefore[3]])));
+            const float* const lines[2] = { lineLeft, lineRight };
+            __m128 read[2];
+            four_sample_lines::read (lines, read, mask, writeAt, g.whole, _mm_sub_ps (g.time, _mm_cvtepi32_ps (g.whole)));
+            g.xLeft = read[0];
+            g.xRight = read[1];
         };
 
         const auto finishFour = [&] (int i, const Group& g)
@@ -301,22 +281,8 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
             const __m128 left = _mm_loadu_ps (inLeft + i), right = _mm_loadu_ps (inRight + i);
             const __m128 fedLeft = _mm_add_ps (_mm_mul_ps (yLeft, g.feedback), left);
             const __m128 fedRight = _mm_add_ps (_mm_mul_ps (yRight, g.feedback), right);
-            if (write + 4 <= length)
-            {
-                _mm_storeu_ps (lineLeft + write, fedLeft);
-                _mm_storeu_ps (lineRight + write, fedRight);
-            }
-            else
-            {
-                alignas (16) float fed[2][4];
-                _mm_store_ps (fed[0], fedLeft);
-                _mm_store_ps (fed[1], fedRight);
-                for (int s = 0; s < 4; ++s)
-                {
-                    lineLeft[(write + s) & mask] = fed[0][s];
-                    lineRight[(write + s) & mask] = fed[1][s];
-                }
-            }
+            four_sample_lines::write (lineLeft, mask, write, fedLeft);
+            four_sample_lines::write (lineRight, mask, write, fedRight);
             write = (write + 4) & mask;
 
             const __m128 dryShare = _mm_sub_ps (one, g.wet), pass = _mm_sub_ps (one, g.bypass);
