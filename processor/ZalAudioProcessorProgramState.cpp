@@ -119,11 +119,25 @@ void ZalAudioProcessor::applyFxProgramXml (const juce::XmlElement& fxElement)
 
 void ZalAudioProcessor::pushParametersToHost()
 {
-    auto push = [this] (int index, float plain)
+    // On JUCE's message thread the VST3 controller takes every value and
+    // tells the host at once. From any other thread (a restored state, a
+    // program change on the audio thread) the wrapper would keep the value
+    // for its own timer, which later writes it back into the parameter: by
+    // then the value may be stale (a restore that loads a program and then
+    // the edited sound over it would get the program's values back). There
+    // the parameters only take their values, and the hand-over timer
+    // announces them to the host and the listeners, read as they are then.
+    // The constructor's load reaches no host yet: activation announces it.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    auto push = [this, onMessageThread] (int index, float plain)
     {
         auto* parameter = hostParameters[index];
         const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plain)));
+        const float value = range.convertTo0to1 (range.snapToLegalValue (plain));
+        if (onMessageThread)
+            parameter->setValueNotifyingHost (value);
+        else
+            parameter->setValue (value);
     };
 
     pushingThread.store (juce::Thread::getCurrentThreadId());
@@ -136,11 +150,7 @@ void ZalAudioProcessor::pushParametersToHost()
             push (index++, effect->getParameter (k));
     pushingThread.store (nullptr);
 
-    // On JUCE's message thread the VST3 controller took every value above and
-    // told the host; from any other thread it only queued them for the next
-    // audio block and kept its own copy. The constructor's load reaches no
-    // host yet: activation announces it.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (onMessageThread)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
     else if (constructionFinished)
         requestHostAnnouncement();

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "engine/ParameterTable.h"
 
 #include <cmath>
 #include <functional>
@@ -122,4 +123,63 @@ TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
         }
         static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
     }
+}
+
+// StaleReplay: a program loaded on the host's thread told the parameters'
+// listeners there. JUCE's VST3 controller keeps such a value for its own
+// timer, which later writes it back into the parameter; a restore that loads
+// the chunk's program and then its edited sound could so get the program's
+// values back (seen as an edited filter lost when a host saved right after
+// restoring). Off the message thread a load must tell no listener; the
+// announcement tells them on the message thread, with the values as they are
+// then, and the edited sound stays.
+TEST (HostAnnouncement, LoadsOffTheMessageThreadTellNoListenerThere)
+{
+    auto source = makeReadyProcessor();
+    source->setCurrentProgram (5);
+    const auto filterFrequency = [] (ZalAudioProcessor& p) {
+        return p.getParameters()[ZalParameters::findIndex ("Filter1Frequency")];
+    };
+    auto* edited = filterFrequency (*source);
+    ASSERT_NE (edited, nullptr);
+    edited->setValueNotifyingHost (edited->getValue() < 0.5f ? 0.9f : 0.1f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+
+    struct OffThreadCalls : juce::AudioProcessorListener
+    {
+        std::atomic<int> calls { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++calls;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    const struct
+    {
+        const char* load;
+        std::function<void (ZalAudioProcessor&)> run;
+    } cases[] {
+        { "state restore", [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
+        { "program change", [] (ZalAudioProcessor& p) { p.setCurrentProgram (9); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.load);
+        auto processor = makeReadyProcessor();
+        OffThreadCalls listener;
+        static_cast<juce::AudioProcessor&> (*processor).addListener (&listener);
+        onHostThread ([&] { c.run (*processor); });
+        EXPECT_EQ (listener.calls.load(), 0);
+        runMessageLoopFor (100);
+        static_cast<juce::AudioProcessor&> (*processor).removeListener (&listener);
+    }
+
+    // The restored instance keeps the edited value through the announcement.
+    auto restored = makeReadyProcessor();
+    onHostThread ([&] { restored->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+    runMessageLoopFor (100);
+    EXPECT_EQ (filterFrequency (*restored)->getValue(), edited->getValue());
 }

@@ -346,8 +346,11 @@ void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Rep
         // The edited sound survives the program selection that comes with the options.
         auto* program = saved->getChildByName ("CurrentProgram");
         auto* original = chunk->getChildByName ("CurrentProgram");
-        report.expect (program != nullptr && original != nullptr && program->isEquivalentTo (original, false),
-                       "the edited sound did not survive restoring program 5");
+        const bool survived = program != nullptr && original != nullptr && program->isEquivalentTo (original, false);
+        if (! survived && program != nullptr && original != nullptr)
+            std::cout << "     restored:\n" << original->toString().toStdString() << "\n     saved back:\n"
+                      << program->toString().toStdString() << "\n";
+        report.expect (survived, "the edited sound did not survive restoring program 5");
     }
     report.done ("state restores the same sound and options in another instance; option edge cases", before);
 }
