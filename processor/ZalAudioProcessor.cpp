@@ -308,6 +308,7 @@ void ZalAudioProcessor::announceParametersToHost()
             continue;
         parameter->sendValueChangedMessageToListeners (value);
         hostToldValues[(size_t) i].store (value);
+        announcedValues[(size_t) i].store (value);
     }
     announcingThread.store (nullptr);
     updateHostDisplay (ChangeDetails().withProgramChanged (true));

@@ -167,6 +167,8 @@ public:
     void applyProgramStateXml (const juce::XmlElement& state, bool notify);
     void applyFxProgramXml (const juce::XmlElement& fxElement);
     void pushParametersToHost();
+    bool isReplayOfSupersededValue (int index, float newValue);
+    float effectParameterValue (int index) const;
     static juce::String computePatchMD5 (const juce::XmlElement& state);
     static juce::String updatePatchMD5 (juce::XmlElement& state);
     static juce::String readPatchMD5 (const juce::XmlElement& state);
@@ -328,6 +330,9 @@ private:
     // values the host lacks are announced, so a change the host makes
     // meanwhile is never overwritten with an older one.
     std::unique_ptr<std::atomic<float>[]> hostToldValues;
+    // The value each parameter's latest announcement gave the host
+    // (not-a-number until one does): what a host's replay would bring back.
+    std::unique_ptr<std::atomic<float>[]> announcedValues;
     std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
     void requestHostAnnouncement() noexcept;
     void announceParametersToHost();

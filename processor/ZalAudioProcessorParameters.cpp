@@ -4,6 +4,7 @@
 #include "engine/ZalCore.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -79,8 +80,12 @@ void ZalAudioProcessor::initialiseParameters()
 
     numHostParameters = count;
     hostToldValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
+    announcedValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
     for (int i = 0; i < count; ++i)
+    {
         hostToldValues[(size_t) i].store (hostParameters.getUnchecked (i)->getDefaultValue());
+        announcedValues[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+    }
     parameterSnapshot.allocate ((size_t) count, true);
     parameterModifiedFlags.allocate ((size_t) count, true);
 }
@@ -115,6 +120,8 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     const auto thread = juce::Thread::getCurrentThreadId();
     if (announcingThread.load (std::memory_order_relaxed) == thread)
         return;
+    if (isReplayOfSupersededValue (parameterIndex, newValue))
+        return;
     // Changes from the host are the host's own; a loaded program's values
     // reach it only on JUCE's message thread, and only once it can listen.
     if (pushingThread.load (std::memory_order_relaxed) != thread
@@ -141,6 +148,40 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     }
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
+}
+
+// JUCE's VST3 host hands every value a plug-in announced back to it later
+// (into the controller when it next saves or flushes, into the processor with
+// the next block). Announced before a newer load whose own announcement is
+// still waiting, such a value would undo the load: a state restored right
+// after activation lost its edited sound to the default program's values.
+// The host then sends exactly what it was last announced, which no longer is
+// the parameter's value; the parameter keeps the loaded value, and the
+// waiting announcement gives the host the current one.
+bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
+{
+    if (! hostAnnouncementPending.load() || newValue != announcedValues[(size_t) index].load())
+        return false;
+    const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);
+    auto* parameter = hostParameters[index];
+    const auto& range = parameter->getNormalisableRange();
+    const float loaded = range.convertTo0to1 (range.snapToLegalValue (plain));
+    if (loaded == newValue)
+        return false;
+    parameter->setValue (loaded);
+    return true;
+}
+
+float ZalAudioProcessor::effectParameterValue (int index) const
+{
+    int base = numSynthParameters;
+    for (auto* effect : effects)
+    {
+        if (index - base < effect->getNumParameters())
+            return effect->getParameter (index - base);
+        base += effect->getNumParameters();
+    }
+    return 0.0f;
 }
 
 void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)

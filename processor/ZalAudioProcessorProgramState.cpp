@@ -121,13 +121,14 @@ void ZalAudioProcessor::pushParametersToHost()
 {
     // On JUCE's message thread the VST3 controller takes every value and
     // tells the host at once. From any other thread (a restored state, a
-    // program change on the audio thread) the wrapper would keep the value
-    // for its own timer, which later writes it back into the parameter: by
-    // then the value may be stale (a restore that loads a program and then
-    // the edited sound over it would get the program's values back). There
-    // the parameters only take their values, and the hand-over timer
-    // announces them to the host and the listeners, read as they are then.
-    // The constructor's load reaches no host yet: activation announces it.
+    // program change on the audio thread) the wrapper would hand the value
+    // to the host with the next block, and JUCE's host hands such values back
+    // into the controller and the parameter later, when a newer load may
+    // have replaced them (a restore loads a program and then its edited sound
+    // over it). There the parameters only take their values, and the
+    // hand-over timer announces them to the host and the listeners, read as
+    // they are then. The constructor's load reaches no host yet: activation
+    // announces it.
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     auto push = [this, onMessageThread] (int index, float plain)
     {

@@ -183,3 +183,57 @@ TEST (HostAnnouncement, LoadsOffTheMessageThreadTellNoListenerThere)
     runMessageLoopFor (100);
     EXPECT_EQ (filterFrequency (*restored)->getValue(), edited->getValue());
 }
+
+// StaleReplay: JUCE's VST3 host hands every value a plug-in announced back
+// to it later. An instance announced its first program on activation, the
+// host then restored a state with an edited sound, and the replay of the
+// announcement (on the host's thread, before the restore's own announcement
+// went out) brought the first program's filter back: the saved project lost
+// the edit. The replay must leave the restored sound, and the host must be
+// told the restored value.
+TEST (HostAnnouncement, AReplayOfAnEarlierAnnouncementLeavesALaterLoad)
+{
+    const int index = ZalParameters::findIndex ("Filter1Frequency");
+    auto source = makeReadyProcessor();
+    source->setCurrentProgram (5);
+    auto* edited = source->getParameters()[index];
+    edited->setValueNotifyingHost (edited->getValue() < 0.5f ? 0.9f : 0.1f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+
+    auto processor = makeProcessor();
+    ASSERT_TRUE (waitUntilLoaded (*processor));
+    HostCopy host;
+    for (auto* p : processor->getParameters())
+        host.values[p->getParameterIndex()] = p->getDefaultValue();
+    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+    processor->prepareToPlay (testRate, testBlock);
+    runMessageLoopFor (100); // activation's announcement: the first program's value
+    auto* parameter = processor->getParameters()[index];
+    const float announced = parameter->getValue();
+    ASSERT_NE (announced, edited->getValue());
+
+    onHostThread ([&] {
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        // The host's replay, as JUCE's controller applies it.
+        parameter->setValueNotifyingHost (announced);
+    });
+    EXPECT_EQ (parameter->getValue(), edited->getValue());
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    auto original = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (state->getChildByName ("CurrentProgram")->isEquivalentTo (original->getChildByName ("CurrentProgram"), false));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+        runMessageLoopFor (5);
+    EXPECT_TRUE (host.differences (*processor).isEmpty());
+    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+
+    // A value the host sets itself still arrives.
+    onHostThread ([&] { parameter->setValueNotifyingHost (0.5f); });
+    EXPECT_EQ (parameter->getValue(), 0.5f);
+}
