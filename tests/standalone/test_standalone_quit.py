@@ -138,9 +138,17 @@ class StandaloneQuit(unittest.TestCase):
     def start(self):
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True)
-        base.wait_until(lambda: self.process.poll() is not None or self.windows("^ZAL3$"), 600, "the window")
+        # The window the wait found: at start the program may map it again
+        # (a moment in which a second search finds nothing).
+        found = []
+
+        def shown():
+            found[:] = self.windows("^ZAL3$")
+            return self.process.poll() is not None or found
+
+        base.wait_until(shown, 600, "the window")
         self.assertIsNone(self.process.poll(), "the program ended at start")
-        self.window = int(self.windows("^ZAL3$")[0])
+        self.window = int(found[0])
         geometry = dict(line.split("=") for line in self.xdo("getwindowgeometry", "--shell", self.window).split())
         x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
         self.scale = w / CARD_WIDTH
