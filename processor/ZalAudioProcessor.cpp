@@ -268,8 +268,15 @@ juce::AudioProcessorEditor* ZalAudioProcessor::createEditor()
         editor = new juce::GenericAudioProcessorEditor (*this);
     if (wrapperType == wrapperType_Standalone && juce::TopLevelWindow::getNumTopLevelWindows() == 1)
         if (auto* window = juce::TopLevelWindow::getTopLevelWindow (0))
-            if (auto* document = dynamic_cast<juce::DocumentWindow*> (window))
+            if (auto* document = dynamic_cast<juce::DocumentWindow*> (window); document != nullptr && ! document->isUsingNativeTitleBar())
+            {
+                // A title bar change on the desktop makes a new window and shows it: at start,
+                // a window that flashed up and went again. The program's window is still hidden
+                // here, so it leaves the desktop until it is shown.
+                if (! document->isVisible())
+                    document->removeFromDesktop();
                 document->setUsingNativeTitleBar (true);
+            }
 
     editor->addComponentListener (&editorWatcher);
     editorWatcher.open.store (true);

@@ -21,10 +21,15 @@ namespace zal::standalone
 inline juce::StandaloneFilterWindow* createWindow (const juce::String& title, juce::PropertySet* settings)
 {
     const juce::StandalonePluginHolder::PluginInOuts channels[] = { { 2, 2 } };
-    return new juce::StandaloneFilterWindow (
+    auto* window = new juce::StandaloneFilterWindow (
         title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings, false, {}, nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)), true);
+    // The editor takes the still hidden window off the desktop to give it the
+    // native title bar; it comes back here, once, unshown.
+    if (! window->isOnDesktop())
+        window->addToDesktop();
+    return window;
 }
 
 // The native title bar hides the window's own Options button: the settings

@@ -2,6 +2,8 @@
 """The built standalone program under an X server of its own and no audio
 device: start, window, quit, saved state, and the hand-over of a program file
 from a later launch. Usage: test_standalone_program.py <program> [screenshot]"""
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -68,6 +70,52 @@ def start_xvfb():
     if not display:
         raise RuntimeError("Xvfb did not start")
     return xvfb, dict(os.environ, DISPLAY=":" + display)
+
+
+class XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
+
+
+class TopLevelMaps:
+    """Counts the top-level windows mapped on a display from now on (not the
+    override-redirect ones: menus, tooltips)."""
+    MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK = 19, 1 << 19
+
+    def __init__(self, display):
+        x11 = self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open " + display)
+        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display), self.SUBSTRUCTURE_NOTIFY_MASK)
+        x11.XSync(self.display, 0)  # selected before anything is started
+        self.mapped = []
+
+    def read(self):
+        self.x11.XSync(self.display, 0)
+        event = XEvent()
+        while self.x11.XPending(self.display):
+            self.x11.XNextEvent(self.display, ctypes.byref(event))
+            if event.xmap.type == self.MAP_NOTIFY and not event.xmap.override_redirect:
+                self.mapped.append(event.xmap.window)
+        return self.mapped
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
 
 
 class StandaloneProgram(unittest.TestCase):
@@ -144,10 +192,16 @@ class StandaloneProgram(unittest.TestCase):
         return path
 
     # Guards against the program not starting without a sound card, showing
-    # no window, not quitting, or not leaving a state it can load again.
+    # no window, not quitting, or not leaving a state it can load again; and
+    # against a start that flashes up a window and replaces it (the title bar
+    # change made a new window).
     def test_starts_shows_its_window_quits_and_saves_state(self):
+        maps = TopLevelMaps(self.env["DISPLAY"])
+        self.addCleanup(maps.close)
         self.start()
         self.assertEqual(len(self.windows()), 1)
+        time.sleep(2)
+        self.assertEqual(maps.read(), [int(self.windows()[0])], "windows mapped at start")
         # The product editor at its largest desktop step (JUCE's generic
         # editor would be far smaller).
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.windows()[0]], env=self.env,
