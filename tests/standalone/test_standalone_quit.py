@@ -5,7 +5,6 @@ overlay or a dialog open, under an X server of its own. Meant for the
 sanitizer build as well: a report there fails the quit.
 Usage: test_standalone_quit.py <program>"""
 import ctypes
-import ctypes.util
 import os
 import signal
 import subprocess
@@ -33,16 +32,6 @@ def our_leaks(err):
                    for line in b.splitlines() if line.strip().startswith("#"))]
 
 
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
 class WindowManagerStandIn:
     """What a window manager does here: it has made the atoms a program looks
     for (JUCE asks for WM_DELETE_WINDOW only if it exists) and asks windows
@@ -52,23 +41,16 @@ class WindowManagerStandIn:
              "_MOTIF_WM_HINTS", "_ZAL_NUDGE")
 
     def __init__(self, display):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11, self.display = base.open_x11(display)
         self.x11.XInternAtom.restype = ctypes.c_ulong
         self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         self.x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                        ctypes.POINTER(XEvent)]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+                                        ctypes.POINTER(base.XEvent)]
         # The program's window may be gone when a nudge is sent: ignore X errors.
         handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.ignore_errors = handler_type(lambda display, event: 0)
         self.x11.XSetErrorHandler.argtypes = [handler_type]
         self.x11.XSetErrorHandler(self.ignore_errors)
-        self.display = self.x11.XOpenDisplay(display.encode())
-        if not self.display:
-            raise RuntimeError("cannot open " + display)
         self.atoms = {name: self.x11.XInternAtom(self.display, name.encode(), 0) for name in self.ATOMS}
         self.x11.XFlush(self.display)
 
@@ -76,7 +58,7 @@ class WindowManagerStandIn:
         self.send(window, self.atoms["WM_PROTOCOLS"], self.atoms["WM_DELETE_WINDOW"])
 
     def send(self, window, message_type, value):
-        event = XEvent()
+        event = base.XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
         event.xclient.message_type = message_type
@@ -138,8 +120,7 @@ class StandaloneQuit(unittest.TestCase):
     def start(self):
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True)
-        # The window the wait found: at start the program may map it again
-        # (a moment in which a second search finds nothing).
+        # The window the wait found, with no second search.
         found = []
 
         def shown():
