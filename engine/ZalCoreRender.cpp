@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -48,6 +48,71 @@ private:
         const float next = s.lfoPhase[l];
         if (next >= 1.0f)
             s.lfoPhase[l] = next - std::floor(next);
+    }
+}
+
+// The four envelope generators as the lanes of one vector; each lane does
+// the scalar form's operations in its order, so every bit is as one at a
+// time would give. Only a stage that runs looks up its rate.
+[[gnu::always_inline]] inline void stepEnvelopes(DspState& s)
+{
+    // Stages clamped to 0..4, all four at once.
+    __m128i st = _mm_load_si128(reinterpret_cast<const __m128i*>(s.egStage));
+    st = _mm_and_si128(st, _mm_cmpgt_epi32(st, _mm_setzero_si128()));
+    const __m128i over = _mm_cmpgt_epi32(st, _mm_set1_epi32(4));
+    st = _mm_or_si128(_mm_andnot_si128(over, st), _mm_and_si128(over, _mm_set1_epi32(4)));
+    alignas(16) int stage[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(stage), st);
+    float runs[4], curve[4], from[4], to[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        runs[k] = s.egStageRuns[stage[k]];
+        curve[k] = *s.egStageCurve[stage[k]][k];
+        from[k] = *s.egStageFrom[stage[k]][k];
+        to[k] = *s.egStageTo[stage[k]][k];
+    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 runsV = _mm_setr_ps(runs[0], runs[1], runs[2], runs[3]);
+    // A stage that does not run (sustain) has a zero rate: every entry of
+    // the rate tables is finite, so the lookup times zero is zero.
+    float rate[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    for (unsigned running = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(runsV, zero))); running != 0;
+         running &= running - 1)
+    {
+        const int k = __builtin_ctz(running);
+        float xi = (s.egStageTime[stage[k]][k] - s.modEgRate[k]) * 100.0f;
+        xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
+        const int i = static_cast<int>(xi);
+        const float* T = s.egStageRateTable[stage[k]];
+        rate[k] = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i))) * runs[k];
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 fromV = _mm_setr_ps(from[0], from[1], from[2], from[3]);
+    const __m128 toV = _mm_setr_ps(to[0], to[1], to[2], to[3]);
+    const __m128 oldSegment = _mm_load_ps(s.egSegment);
+    const __m128 oldLevel = _mm_load_ps(s.egLevel);
+    // An idle generator resting at zero stays there untouched.
+    const __m128 released = _mm_castsi128_ps(_mm_cmpeq_epi32(st, _mm_set1_epi32(4)));
+    const __m128 idle = _mm_and_ps(
+        _mm_and_ps(_mm_and_ps(released, _mm_cmpeq_ps(runsV, zero)),
+                   _mm_and_ps(_mm_cmpeq_ps(oldSegment, one), _mm_cmpeq_ps(oldLevel, zero))),
+        _mm_and_ps(_mm_cmpeq_ps(fromV, zero), _mm_cmpeq_ps(toV, zero)));
+    // max (x, 0) gives 0 for not-a-number and -0, as std::max (0, x) does.
+    const __m128 segment =
+        _mm_max_ps(_mm_sub_ps(oldSegment, _mm_setr_ps(rate[0], rate[1], rate[2], rate[3])), zero);
+    const __m128 e4 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(segment, segment), segment), segment);
+    const __m128 g = _mm_add_ps(segment, _mm_mul_ps(_mm_setr_ps(curve[0], curve[1], curve[2], curve[3]),
+                                                    _mm_sub_ps(e4, segment)));
+    const __m128 level = _mm_add_ps(toV, _mm_mul_ps(_mm_sub_ps(fromV, toV), g));
+    _mm_store_ps(s.egSegment, _mm_or_ps(_mm_and_ps(idle, oldSegment), _mm_andnot_ps(idle, segment)));
+    _mm_store_ps(s.egLevel, _mm_or_ps(_mm_and_ps(idle, oldLevel), _mm_andnot_ps(idle, level)));
+    // A finished stage hands over to the next (an idle lane's segment is 1).
+    for (unsigned ended = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(segment, zero))); ended != 0;
+         ended &= ended - 1)
+    {
+        const int k = __builtin_ctz(ended);
+        s.egStage[k] = stage[k] < 4 ? stage[k] + 1 : 4;
+        s.egSegment[k] = 1.0f;
     }
 }
 }
@@ -257,39 +322,7 @@ void ZalCore::runControlStage()
     }
 
     // C5: envelope generators.
-    for (int k = 0; k < 4; ++k)
-    {
-        int stage = s.egStage[k];
-        stage = stage < 0 ? 0 : (stage > 4 ? 4 : stage);
-        const float runs = s.egStageRuns[stage];
-        // An idle generator resting at zero stays there: its step would
-        // compute the same zero again.
-        if (stage == 4 && runs == 0.0f && s.egSegment[k] == 1.0f && s.egLevel[k] == 0.0f
-            && *s.egStageFrom[4][k] == 0.0f && *s.egStageTo[4][k] == 0.0f)
-            continue;
-        // A stage that does not run (sustain) has a zero rate: every entry of
-        // the rate tables is finite, so the lookup times zero is zero.
-        float stageRate = 0.0f;
-        if (runs != 0.0f)
-        {
-            float xi = (s.egStageTime[stage][k] - s.modEgRate[k]) * 100.0f;
-            xi = xi > 0.0f ? (xi < 100.0f ? xi : 100.0f) : 0.0f;
-            const int i = static_cast<int>(xi);
-            const float* T = s.egStageRateTable[stage];
-            stageRate = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i))) * runs;
-        }
-        const float segment = std::max(0.0f, s.egSegment[k] - stageRate);
-        s.egSegment[k] = segment;
-        const float e4 = segment * segment * segment * segment;
-        const float g = segment + *s.egStageCurve[stage][k] * (e4 - segment);
-        const float to = *s.egStageTo[stage][k];
-        s.egLevel[k] = to + (*s.egStageFrom[stage][k] - to) * g;
-        if (segment == 0.0f)
-        {
-            s.egStage[k] = stage < 4 ? stage + 1 : 4;
-            s.egSegment[k] = 1.0f;
-        }
-    }
+    stepEnvelopes(s);
 
     // C6: LFOs.
     stepLfos(s);
