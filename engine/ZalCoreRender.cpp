@@ -86,27 +86,19 @@ private:
         const float* T = s.egStageRateTable[stage[k]];
         rate[k] = (i >= 100 ? T[100] : T[i] + (T[i + 1] - T[i]) * (xi - static_cast<float>(i))) * runs[k];
     }
-    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 fromV = _mm_setr_ps(from[0], from[1], from[2], from[3]);
     const __m128 toV = _mm_setr_ps(to[0], to[1], to[2], to[3]);
-    const __m128 oldSegment = _mm_load_ps(s.egSegment);
-    const __m128 oldLevel = _mm_load_ps(s.egLevel);
-    // An idle generator resting at zero stays there untouched.
-    const __m128 released = _mm_castsi128_ps(_mm_cmpeq_epi32(st, _mm_set1_epi32(4)));
-    const __m128 idle = _mm_and_ps(
-        _mm_and_ps(_mm_and_ps(released, _mm_cmpeq_ps(runsV, zero)),
-                   _mm_and_ps(_mm_cmpeq_ps(oldSegment, one), _mm_cmpeq_ps(oldLevel, zero))),
-        _mm_and_ps(_mm_cmpeq_ps(fromV, zero), _mm_cmpeq_ps(toV, zero)));
+    // An idle generator (segment 1, from and to 0, a finite curve) computes
+    // its resting zero again, bit for bit.
     // max (x, 0) gives 0 for not-a-number and -0, as std::max (0, x) does.
     const __m128 segment =
-        _mm_max_ps(_mm_sub_ps(oldSegment, _mm_setr_ps(rate[0], rate[1], rate[2], rate[3])), zero);
+        _mm_max_ps(_mm_sub_ps(_mm_load_ps(s.egSegment), _mm_setr_ps(rate[0], rate[1], rate[2], rate[3])), zero);
     const __m128 e4 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(segment, segment), segment), segment);
     const __m128 g = _mm_add_ps(segment, _mm_mul_ps(_mm_setr_ps(curve[0], curve[1], curve[2], curve[3]),
                                                     _mm_sub_ps(e4, segment)));
-    const __m128 level = _mm_add_ps(toV, _mm_mul_ps(_mm_sub_ps(fromV, toV), g));
-    _mm_store_ps(s.egSegment, _mm_or_ps(_mm_and_ps(idle, oldSegment), _mm_andnot_ps(idle, segment)));
-    _mm_store_ps(s.egLevel, _mm_or_ps(_mm_and_ps(idle, oldLevel), _mm_andnot_ps(idle, level)));
-    // A finished stage hands over to the next (an idle lane's segment is 1).
+    _mm_store_ps(s.egSegment, segment);
+    _mm_store_ps(s.egLevel, _mm_add_ps(toV, _mm_mul_ps(_mm_sub_ps(fromV, toV), g)));
+    // A finished stage hands over to the next.
     for (unsigned ended = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(segment, zero))); ended != 0;
          ended &= ended - 1)
     {

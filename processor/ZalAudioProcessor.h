@@ -169,6 +169,7 @@ public:
     void pushParametersToHost();
     bool isReplayOfSupersededValue (int index, float newValue);
     float effectParameterValue (int index) const;
+    KdfxCore* effectOfParameter (int index, int& local) const;
     static juce::String computePatchMD5 (const juce::XmlElement& state);
     static juce::String updatePatchMD5 (juce::XmlElement& state);
     static juce::String readPatchMD5 (const juce::XmlElement& state);

@@ -174,14 +174,23 @@ bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
 
 float ZalAudioProcessor::effectParameterValue (int index) const
 {
+    int local = 0;
+    auto* effect = effectOfParameter (index, local);
+    return effect != nullptr ? effect->getParameter (local) : 0.0f;
+}
+
+// The effect that owns host parameter `index`, and the index within it.
+KdfxCore* ZalAudioProcessor::effectOfParameter (int index, int& local) const
+{
     int base = numSynthParameters;
     for (auto* effect : effects)
     {
-        if (index - base < effect->getNumParameters())
-            return effect->getParameter (index - base);
+        local = index - base;
+        if (local >= 0 && local < effect->getNumParameters())
+            return effect;
         base += effect->getNumParameters();
     }
-    return 0.0f;
+    return nullptr;
 }
 
 void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
@@ -196,17 +205,11 @@ void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
     }
     else
     {
-        int base = numSynthParameters;
-        for (auto* effect : effects)
+        int local = 0;
+        if (auto* effect = effectOfParameter (index, local))
         {
-            const int local = index - base;
-            if (local >= 0 && local < effect->getNumParameters())
-            {
-                effect->setParameter (local, x, 0);
-                parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
-                break;
-            }
-            base += effect->getNumParameters();
+            effect->setParameter (local, x, 0);
+            parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
         }
     }
 
