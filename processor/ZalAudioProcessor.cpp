@@ -289,8 +289,12 @@ void ZalAudioProcessor::timerCallback()
     if (! handOverPending.load (std::memory_order_relaxed) || ! handOverPending.exchange (false, std::memory_order_acq_rel))
         return;
 
-    const juce::ScopedLock hold (programStateLock);
-    applyPendingChanges();
+    {
+        const juce::ScopedLock hold (programStateLock);
+        applyPendingChanges();
+    }
+    // Outside the lock: a host may answer the announcement by waiting for its
+    // own lock, which one of its threads may hold while it waits for ours.
     if (hostAnnouncementPending.exchange (false))
         announceParametersToHost();
 }

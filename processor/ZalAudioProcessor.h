@@ -166,6 +166,8 @@ public:
     std::unique_ptr<juce::XmlElement> createProgramStateXml();
     void applyProgramStateXml (const juce::XmlElement& state, bool notify);
     void applyFxProgramXml (const juce::XmlElement& fxElement);
+    // The host parameters take the current program's values; the host is
+    // told on the hand-over timer's next tick, never from inside this call.
     void pushParametersToHost();
     bool isReplayOfSupersededValue (int index, float newValue);
     float effectParameterValue (int index) const;
@@ -255,6 +257,9 @@ private:
     // Runs the call with the open product editor: now on the message thread,
     // else posted to it (the editor is looked up again on delivery).
     void withEditorLayout (std::function<void (EditorLayoutTarget&)> call);
+    // Always posted: from inside a host call an editor resize would call the
+    // host back.
+    void postEditorLayout (std::function<void (EditorLayoutTarget&)> call);
     void applyStateChunkOptions (const juce::XmlElement& root);
     void storeSetting (const juce::String& key, const juce::String& value, bool writeNow);
     void writeChangedSettings();
@@ -336,6 +341,7 @@ private:
     std::unique_ptr<std::atomic<float>[]> announcedValues;
     std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
     void requestHostAnnouncement() noexcept;
+    void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();
     // Engine parameters changed off the message thread, passed on by processBlock.
     std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};

@@ -74,14 +74,20 @@ void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, boo
             for (auto& fx : defaultFxPrograms)
                 if (fx != nullptr)
                     applyFxProgramXml (*fx);
-            for (auto* name : { "ZAL Phaser", "ZAL Chorus", "ZAL Delay1", "ZAL Delay2", "ZAL Reverb" })
-                bypassEffectByName (name);
+            // Each effect's own Bypass on; the host hears of it with the rest.
+            for (int i = 0; i < effects.size(); ++i)
+            {
+                effects.getUnchecked (i)->setParameter (0, 1.0f, 0);
+                setHostValueQuietly (getFxParameterBaseIndex (effects.getUnchecked (i)->name), 1.0f);
+            }
         }
     }
 
     if (notify)
     {
         pushParametersToHost();
+        updateModifiedState();
+        broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });
         broadcast ([] (Listener& l) { l.programDataChanged(); });
     }
 }
@@ -119,42 +125,32 @@ void ZalAudioProcessor::applyFxProgramXml (const juce::XmlElement& fxElement)
 
 void ZalAudioProcessor::pushParametersToHost()
 {
-    // On JUCE's message thread the VST3 controller takes every value and
-    // tells the host at once. From any other thread (a restored state, a
-    // program change on the audio thread) the wrapper would hand the value
-    // to the host with the next block, and JUCE's host hands such values back
-    // into the controller and the parameter later, when a newer load may
-    // have replaced them (a restore loads a program and then its edited sound
-    // over it). There the parameters only take their values, and the
-    // hand-over timer announces them to the host and the listeners, read as
-    // they are then. The constructor's load reaches no host yet: activation
-    // announces it.
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    auto push = [this, onMessageThread] (int index, float plain)
-    {
-        auto* parameter = hostParameters[index];
-        const auto& range = parameter->getNormalisableRange();
-        const float value = range.convertTo0to1 (range.snapToLegalValue (plain));
-        if (onMessageThread)
-            parameter->setValueNotifyingHost (value);
-        else
-            parameter->setValue (value);
-    };
-
+    // The parameters take the loaded values at once; the host hears of them
+    // only on the hand-over timer's next tick. The caller may be the host
+    // itself (its program parameter, a state restore) holding its own locks,
+    // and a host called back from inside its own call may wait on those for
+    // ever. The tick tells the host each value it lacks, read as it is then,
+    // so a change the host makes meanwhile is never overwritten with an older
+    // one. The constructor's load reaches no host yet: activation announces it.
     pushingThread.store (juce::Thread::getCurrentThreadId());
     for (int i = 0; i < numSynthParameters; ++i)
-        push (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
+        setHostValueQuietly (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
 
     int index = numSynthParameters;
     for (auto* effect : effects)
         for (int k = 0; k < effect->getNumParameters(); ++k)
-            push (index++, effect->getParameter (k));
+            setHostValueQuietly (index++, effect->getParameter (k));
     pushingThread.store (nullptr);
 
-    if (onMessageThread)
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    else if (constructionFinished)
+    if (constructionFinished)
         requestHostAnnouncement();
+}
+
+void ZalAudioProcessor::setHostValueQuietly (int index, float plainValue)
+{
+    auto* parameter = hostParameters[index];
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValue (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
 }
 
 juce::String ZalAudioProcessor::computePatchMD5 (const juce::XmlElement& state)

@@ -181,7 +181,7 @@ void ZalAudioProcessor::applyStateChunkOptions (const juce::XmlElement& root)
     // An open editor follows the restored layout; the stored window size
     // (taken before the layout calls resize the window) waits for its next
     // timer tick.
-    withEditorLayout ([this, width = editorWidth.load(), height = editorHeight.load()] (EditorLayoutTarget& editor) {
+    postEditorLayout ([this, width = editorWidth.load(), height = editorHeight.load()] (EditorLayoutTarget& editor) {
         editor.showMainComponent (! mobileEditor.load());
         editor.setMobileViewSize (mobileEditorSize.load());
         editor.setDesktopViewSize (desktopEditorSize.load());
@@ -261,6 +261,13 @@ void ZalAudioProcessor::withEditorLayout (std::function<void (EditorLayoutTarget
     }
     // A host thread never builds views nor waits for the message thread:
     // the call runs there later, with whatever editor is open by then.
+    postEditorLayout (std::move (call));
+}
+
+void ZalAudioProcessor::postEditorLayout (std::function<void (EditorLayoutTarget&)> call)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
     juce::MessageManager::callAsync ([weak = selfReference, call = std::move (call)] {
         if (auto* processor = weak.get())
             if (auto* target = dynamic_cast<EditorLayoutTarget*> (processor->getActiveEditor()))

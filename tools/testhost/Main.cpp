@@ -1,4 +1,5 @@
 #include "tools/testhost/EditorTeardown.h"
+#include "tools/testhost/HostCallbacks.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
@@ -16,7 +17,10 @@ int usage()
                  "       zal_testhost --editor-teardown <ZAL3.vst3>\n"
                  "                                          open and close the editor 50 times on a\n"
                  "                                          private X server, as a GTK host does\n"
-                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n";
+                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n"
+                 "       zal_testhost --host-callbacks <ZAL3.vst3>\n"
+                 "                                          no call back into the host from inside its own\n"
+                 "                                          calls, with an editor on the host's run loop\n";
     return 2;
 }
 
@@ -45,7 +49,7 @@ int main (int argc, char** argv)
 
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
-    if (command == "--editor-teardown")
+    if (command == "--editor-teardown" || command == "--host-callbacks")
     {
         xServer = std::make_unique<PrivateXServer>();
         if (! xServer->isRunning())
@@ -61,6 +65,8 @@ int main (int argc, char** argv)
         return runHostViewChecks (bundle) ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
+    if (command == "--host-callbacks")
+        return runHostCallbackChecks (bundle) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     if (command == "--editor-teardown")

@@ -1,0 +1,650 @@
+#include "tools/testhost/HostCallbacks.h"
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+#include <public.sdk/source/common/memorystream.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+// Above zero while this thread is inside a call into the plug-in.
+thread_local int hostCallDepth = 0;
+
+struct InsideHostCall
+{
+    InsideHostCall() { ++hostCallDepth; }
+    ~InsideHostCall() { --hostCallDepth; }
+};
+
+template <typename Call>
+auto callPlugin (Call&& call)
+{
+    const InsideHostCall inside;
+    return call();
+}
+
+struct Callback
+{
+    juce::String what;
+    bool inside = false;
+};
+
+// Every host object here lives for the whole check: no reference counts.
+#define ZAL_HOST_OBJECT_REFS                               \
+    uint32 PLUGIN_API addRef() override { return 1; }      \
+    uint32 PLUGIN_API release() override { return 1; }
+
+struct HostApplication : Vst::IHostApplication
+{
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+        *obj = ours ? this : nullptr;
+        return ours ? kResultOk : kNoInterface;
+    }
+    ZAL_HOST_OBJECT_REFS
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char16_t text[] = u"ZAL3 recording host";
+        std::memcpy (name, text, sizeof (text));
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNotImplemented;
+    }
+};
+
+// The host's side of every call back: recorded, and the host's copy of the
+// values kept as a DAW keeps it.
+struct Recorder
+{
+    std::mutex lock;
+    std::vector<Callback> calls;
+    std::map<Vst::ParamID, double> values;
+    Vst::IEditController* controller = nullptr;
+    // While the check reads the plug-in's values (its own setComponentState).
+    std::atomic<bool> reading { false };
+
+    void record (const juce::String& what)
+    {
+        if (reading.load())
+            return;
+        const std::lock_guard<std::mutex> hold (lock);
+        calls.push_back ({ what, hostCallDepth > 0 });
+    }
+
+    std::vector<Callback> take()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return std::exchange (calls, {});
+    }
+
+    size_t count()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return calls.size();
+    }
+};
+
+struct Handler : Vst::IComponentHandler
+{
+    explicit Handler (Recorder& r) : recorder (r) {}
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
+        *obj = ours ? this : nullptr;
+        return ours ? kResultOk : kNoInterface;
+    }
+    ZAL_HOST_OBJECT_REFS
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    {
+        recorder.record ("beginEdit");
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        recorder.record ("endEdit");
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue v) override
+    {
+        recorder.record ("performEdit");
+        if (! recorder.reading.load())
+        {
+            const std::lock_guard<std::mutex> hold (recorder.lock);
+            recorder.values[id] = v;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        recorder.record ("restartComponent(" + juce::String (flags) + ")");
+        if ((flags & Vst::kParamValuesChanged) != 0 && ! recorder.reading.load())
+        {
+            const std::lock_guard<std::mutex> hold (recorder.lock);
+            for (auto& [id, v] : recorder.values)
+                v = recorder.controller->getParamNormalized (id);
+        }
+        return kResultOk;
+    }
+
+    Recorder& recorder;
+};
+
+// The editor's frame and the host's run loop, one object as Linux hosts give it.
+struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
+{
+    explicit FrameAndLoop (Recorder& r) : recorder (r) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        return kResultOk;
+    }
+    ZAL_HOST_OBJECT_REFS
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
+    {
+        recorder.record ("resizeView");
+        return view != nullptr && size != nullptr ? view->onSize (size) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.first == handler; }),
+                        handlers.end());
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval) override
+    {
+        timers.push_back (handler);
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove (timers.begin(), timers.end(), handler), timers.end());
+        return kResultOk;
+    }
+
+    // One turn of the host's loop: waits up to `milliseconds` for the
+    // plug-in's descriptors and hands each ready one to its handler.
+    void turn (int milliseconds)
+    {
+        const auto registered = handlers; // a handler may change the list
+        std::vector<pollfd> fds;
+        for (auto& h : registered)
+            fds.push_back ({ h.second, POLLIN, 0 });
+        if (::poll (fds.data(), (nfds_t) fds.size(), milliseconds) > 0)
+            for (size_t i = 0; i < fds.size(); ++i)
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    registered[i].first->onFDIsSet (fds[i].fd);
+        for (auto* timer : std::vector<Linux::ITimerHandler*> (timers))
+            timer->onTimer();
+    }
+
+    void run (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+            turn (5);
+    }
+
+    Recorder& recorder;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Linux::ITimerHandler*> timers;
+};
+
+juce::String fromString128 (const Vst::String128 text)
+{
+    return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text));
+}
+
+class RecordingHost
+{
+public:
+    ~RecordingHost() { close(); }
+
+    bool open (const juce::File& bundle, juce::String& error)
+    {
+        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return fail (error, "cannot load " + library.getFullPathName());
+        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (module, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return fail (error, "no VST3 entry points");
+        entered = true;
+        factory = getFactory();
+
+        PClassInfo info {};
+        bool found = false;
+        for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
+            found = factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0;
+        if (! found || factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component) != kResultOk)
+            return fail (error, "no audio component");
+        component->initialize (&application);
+        TUID controllerClass {};
+        if (component->getControllerClassId (controllerClass) != kResultOk
+            || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk)
+            return fail (error, "no edit controller");
+        controller->initialize (&application);
+        recorder.controller = controller;
+        controller->setComponentHandler (&handler);
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
+        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
+        if (componentPoint == nullptr || controllerPoint == nullptr || processor == nullptr)
+            return fail (error, "no connection points or audio processor");
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo p {};
+            controller->getParameterInfo (i, p);
+            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            {
+                programParameter = p.id;
+                programSteps = p.stepCount;
+            }
+            if ((p.flags & Vst::ParameterInfo::kIsBypass) == 0 && ! fromString128 (p.title).startsWith ("MIDI CC"))
+            {
+                parameters.push_back (p.id);
+                names[p.id] = fromString128 (p.title);
+            }
+        }
+        const std::lock_guard<std::mutex> hold (recorder.lock);
+        for (auto id : parameters)
+            recorder.values[id] = controller->getParamNormalized (id);
+        return programParameter != Vst::kNoParamId && programSteps > 0 ? true : fail (error, "no program parameter");
+    }
+
+    // The editor in a window of the host's, with the host's run loop: from
+    // here on the host's thread is the plug-in's message thread.
+    bool attachEditor (juce::String& error)
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return fail (error, "no X display");
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+        view = controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return fail (error, "no editor view");
+        view->setFrame (&loop);
+        if (view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return fail (error, "the editor did not attach");
+        loop.run (300);
+        return true;
+    }
+
+    void startAudio()
+    {
+        audioRunning = true;
+        audio = std::thread ([this] {
+            while (audioRunning.load())
+            {
+                processBlock();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+    }
+
+    // Turns the run loop until the plug-in's first call back after `before`
+    // calls, then until it has been quiet for a while; false when none came.
+    bool awaitAnnouncement (size_t before)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while (recorder.count() == before && juce::Time::getMillisecondCounter() - start < 10000)
+            loop.turn (5);
+        if (recorder.count() == before)
+            return false;
+        auto seen = recorder.count();
+        for (auto quietSince = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - quietSince < 200;)
+        {
+            loop.turn (5);
+            if (recorder.count() != seen)
+            {
+                seen = recorder.count();
+                quietSince = juce::Time::getMillisecondCounter();
+            }
+        }
+        return true;
+    }
+
+    // The parameters whose host copy differs from the plug-in's value. JUCE's
+    // controller takes every value from the processor in setComponentState;
+    // the recorder neither records nor follows that read.
+    juce::StringArray staleHostValues()
+    {
+        auto state = saveState();
+        recorder.reading = true;
+        controller->setComponentState (state.get());
+        recorder.reading = false;
+        juce::StringArray wrong;
+        const std::lock_guard<std::mutex> hold (recorder.lock);
+        for (auto id : parameters)
+        {
+            const auto truth = controller->getParamNormalized (id);
+            if (std::abs (recorder.values[id] - truth) > 1.0e-6)
+                wrong.add (names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
+        }
+        return wrong;
+    }
+
+    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> saveState()
+    {
+        std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> stream (new MemoryStream(), [] (MemoryStream* s) { s->release(); });
+        component->getState (stream.get());
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        return stream;
+    }
+
+    // The program the plug-in's state names, and its sound's name.
+    std::pair<int, juce::String> statedProgram()
+    {
+        auto state = saveState();
+        const char* begin = state->getData();
+        const char* end = begin + state->getSize();
+        const std::string tag ("<ZALState");
+        const char* xmlStart = std::search (begin, end, tag.begin(), tag.end());
+        auto xml = juce::parseXML (juce::String::fromUTF8 (xmlStart, (int) (std::find (xmlStart, end, '\0') - xmlStart)));
+        if (xml == nullptr)
+            return { -1, {} };
+        const auto* name = xml->getChildByName ("CurrentProgram");
+        name = name != nullptr ? name->getChildByName ("ZALProgram") : nullptr;
+        name = name != nullptr ? name->getChildByName ("Name") : nullptr;
+        return { xml->getChildElementAllSubText ("ProgramIndex", "-1").getIntValue(), name != nullptr ? name->getAllSubText() : juce::String() };
+    }
+
+    // A pick from the host's own program menu: the host sets the program
+    // parameter and keeps what it set in its copy.
+    void chooseProgram (int index)
+    {
+        const auto value = (double) index / programSteps;
+        callPlugin ([&] { return controller->setParamNormalized (programParameter, value); });
+        const std::lock_guard<std::mutex> hold (recorder.lock);
+        recorder.values[programParameter] = value;
+    }
+
+    Vst::ParamID firstSoundParameter() const
+    {
+        return parameters.front() != programParameter ? parameters.front() : parameters.back();
+    }
+
+    juce::String programNameInList (int index)
+    {
+        Vst::ProgramListInfo list {};
+        Vst::String128 name {};
+        if (unitInfo == nullptr || unitInfo->getProgramListInfo (0, list) != kResultOk
+            || unitInfo->getProgramName (list.id, index, name) != kResultOk)
+            return {};
+        return fromString128 (name);
+    }
+
+    Recorder recorder;
+    Handler handler { recorder };
+    FrameAndLoop loop { recorder };
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    Vst::ParamID programParameter = Vst::kNoParamId;
+    int32 programSteps = 0;
+
+private:
+    bool fail (juce::String& error, const juce::String& text)
+    {
+        error = text;
+        return false;
+    }
+
+    void processBlock()
+    {
+        constexpr int32 n = 256;
+        std::vector<float> left (n), right (n), inLeft (n), inRight (n);
+        float* outs[] { left.data(), right.data() };
+        float* ins[] { inLeft.data(), inRight.data() };
+        Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = output.numChannels = 2;
+        input.channelBuffers32 = ins;
+        output.channelBuffers32 = outs;
+        Vst::ProcessData data;
+        data.numSamples = n;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+        callPlugin ([&] { return processor->process (data); });
+    }
+
+    void close()
+    {
+        audioRunning = false;
+        if (audio.joinable())
+            audio.join();
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame (nullptr);
+            view->release();
+        }
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+            processor->release();
+        }
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (FUnknown* object : std::initializer_list<FUnknown*> { componentPoint, controllerPoint, unitInfo })
+            if (object != nullptr)
+                object->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+                exitModule();
+        if (module != nullptr)
+            dlclose (module);
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    HostApplication application;
+    void* module = nullptr;
+    bool entered = false;
+    IPluginFactory* factory = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    Vst::IUnitInfo* unitInfo = nullptr;
+    IPlugView* view = nullptr;
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    std::vector<Vst::ParamID> parameters;
+    std::map<Vst::ParamID, juce::String> names;
+    std::atomic<bool> audioRunning { false };
+    std::thread audio;
+};
+
+struct Report
+{
+    int failures = 0;
+    void check (bool ok, const juce::String& what)
+    {
+        std::cout << (ok ? "PASS " : "FAIL ") << what << "\n";
+        failures += ok ? 0 : 1;
+    }
+};
+
+juce::String describe (const std::vector<Callback>& calls)
+{
+    std::map<juce::String, int> counts;
+    for (auto& c : calls)
+        ++counts[c.what];
+    juce::StringArray parts;
+    for (auto& [what, n] : counts)
+        parts.add (juce::String (n) + " x " + what);
+    return parts.joinIntoString (", ");
+}
+} // namespace
+
+bool runHostCallbackChecks (const juce::File& bundle)
+{
+    RecordingHost host;
+    juce::String error;
+    if (! host.open (bundle, error) || ! host.attachEditor (error))
+    {
+        std::cout << "FAIL loading the plug-in: " << error << "\n";
+        return false;
+    }
+    host.recorder.take();
+
+    Report report;
+    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> edited (nullptr, [] (MemoryStream*) {});
+
+    // Each host call, made as a host makes it; what JUCE's wrapper itself
+    // calls back from inside it (setComponentState ends by telling the host
+    // that the values changed) is the one call allowed inside.
+    struct Case
+    {
+        const char* call;
+        std::function<void()> run;
+        juce::String allowedInside;
+    };
+    const Case cases[] {
+        // An instance activated after it connected: the constructor's program
+        // reaches the host only through the announcement.
+        { "activation", [&] {
+              callPlugin ([&] {
+                  Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 48000.0 };
+                  host.processor->setupProcessing (setup);
+                  host.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+                  host.component->setActive (true);
+                  return host.processor->setProcessing (true);
+              });
+              host.startAudio();
+          }, {} },
+        // HostPresetMenuFreeze: a pick from the host's preset menu set the
+        // program parameter, and the plug-in called performEdit and
+        // restartComponent before the host's call returned.
+        { "a program chosen through the program change parameter", [&] {
+              host.chooseProgram (5);
+          }, {} },
+        { "another program chosen through the program change parameter", [&] {
+              host.chooseProgram (9);
+          }, {} },
+        // A project reopened while program 9 plays: the state of program 5
+        // with an edited sound; hosts then give the controller the same state.
+        { "setState", [&] {
+              callPlugin ([&] { return host.component->setState (edited.get()); });
+          }, {} },
+        { "setComponentState", [&] {
+              callPlugin ([&] { return host.component->setState (edited.get()); });
+              edited->seek (0, IBStream::kIBSeekSet, nullptr);
+              callPlugin ([&] { return host.controller->setComponentState (edited.get()); });
+          }, "restartComponent(" + juce::String (Vst::kParamValuesChanged) + ")" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.call).startsWith ("set"))
+        {
+            // The state of program 5, one value edited, taken while program 9 plays.
+            host.chooseProgram (5);
+            host.awaitAnnouncement (host.recorder.count());
+            const auto first = host.firstSoundParameter();
+            const auto edit = host.controller->getParamNormalized (first) > 0.5 ? 0.1 : 0.9;
+            callPlugin ([&] { return host.controller->setParamNormalized (first, edit); });
+            host.recorder.values[first] = edit;
+            host.loop.run (100);
+            host.recorder.take();
+            if (edited == nullptr)
+                edited = host.saveState();
+            host.chooseProgram (9);
+            host.awaitAnnouncement (host.recorder.count());
+            host.recorder.take();
+        }
+        if (edited != nullptr)
+            edited->seek (0, IBStream::kIBSeekSet, nullptr);
+
+        c.run();
+        std::vector<Callback> inside;
+        for (auto& call : host.recorder.take())
+            if (call.inside && call.what != c.allowedInside)
+                inside.push_back (call);
+        report.check (inside.empty(), juce::String (c.call) + ": no call back while the host is inside its call"
+                                          + (inside.empty() ? juce::String() : " (got " + describe (inside) + ")"));
+
+        const bool announced = host.awaitAnnouncement (0);
+        const auto stale = host.staleHostValues();
+        report.check (announced && stale.isEmpty(),
+                      juce::String (c.call) + ": after the loop ran the host was told, and its copy matches every value"
+                          + (announced ? juce::String() : " (nothing arrived)")
+                          + (stale.isEmpty() ? juce::String() : " (" + juce::String (stale.size()) + " differ, e.g. " + stale[0] + ")"));
+        const auto after = host.recorder.take();
+        report.check (std::none_of (after.begin(), after.end(), [] (auto& call) { return call.inside; }),
+                      juce::String (c.call) + ": the announcement came outside any host call");
+    }
+
+    // The host-chosen program as the host shows it: its program parameter,
+    // the program the plug-in plays and that program's name in the host's list.
+    host.chooseProgram (7);
+    host.awaitAnnouncement (host.recorder.count());
+    const auto [index, name] = host.statedProgram();
+    const auto hostIndex = juce::roundToInt (host.controller->getParamNormalized (host.programParameter) * host.programSteps);
+    report.check (index == 7 && hostIndex == 7 && name.isNotEmpty() && name == host.programNameInList (7),
+                  "after a host-chosen program the host's program, the played program and its name agree ("
+                      + juce::String (hostIndex) + ", " + juce::String (index) + " \"" + name + "\", list \""
+                      + host.programNameInList (7) + "\")");
+    return report.failures == 0;
+}
