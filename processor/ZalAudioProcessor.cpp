@@ -311,6 +311,7 @@ void ZalAudioProcessor::announceParametersToHost()
     // (the VST3 controller sets its copy and passes the value on to the
     // host); the processor itself already plays these values.
     announcingThread.store (juce::Thread::getCurrentThreadId());
+    bool anyAnnounced = false;
     for (int i = 0; i < hostParameters.size(); ++i)
     {
         auto* parameter = hostParameters.getUnchecked (i);
@@ -320,9 +321,14 @@ void ZalAudioProcessor::announceParametersToHost()
         parameter->sendValueChangedMessageToListeners (value);
         hostToldValues[(size_t) i].store (value);
         announcedValues[(size_t) i].store (value);
+        anyAnnounced = true;
     }
     announcingThread.store (nullptr);
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    // Views bound to parameters mark what changed as the values arrive and
+    // apply it on their next update.
+    if (anyAnnounced)
+        broadcast ([] (Listener& l) { l.programDataChanged(); });
 }
 
 void ZalAudioProcessor::applyPendingChanges()
