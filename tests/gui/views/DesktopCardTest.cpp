@@ -1,7 +1,7 @@
 // The desktop card with a real processor and editor: its layout, the master
 // knobs' bindings, gestures and automation, the effect indicators, the
-// program display, the buttons' routing and its teardown under a running
-// audio thread.
+// program display and the buttons' routing (its teardown under a running
+// audio thread is in tests/gui/teardown, run under the address sanitizer).
 #include "ViewTestSupport.h"
 
 #include "../sections/SectionPages.h"
@@ -225,38 +225,6 @@ TEST (DesktopCard, ButtonsOpenTheirOverlays)
     const int program = processor->getCurrentProgram();
     click (*shown.window, card->getNextButton());
     EXPECT_EQ (processor->getCurrentProgram(), program + 1);
-}
-
-// Guards against a view torn down while the audio thread still pushes into
-// its scope: the views stop listening before their controls go. Run under
-// the sanitizers, a use after free shows here.
-TEST (DesktopCard, TeardownWhileTheAudioThreadRuns)
-{
-    auto processor = factoryProcessor();
-    prepare (*processor);
-    std::atomic<bool> running { true };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-        }
-    });
-    for (int i = 0; i < 8; ++i)
-    {
-        auto editor = openEditor (*processor);
-        processor->setMobileEditor (i % 2 == 1);
-        auto* compact = editor->getMobileView();
-        if (compact != nullptr)
-            compact->showLiveView (true);
-        pumpPending();
-        editor.reset();
-    }
-    processor->setMobileEditor (false);
-    running = false;
-    audio.join();
 }
 
 // Guards against a scope that repaints while nothing changes, or more often
