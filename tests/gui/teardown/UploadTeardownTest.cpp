@@ -25,7 +25,7 @@ TEST (UploadTeardown, EditorAndProcessorGoDuringAnUpload)
 {
     FakeCommunityService service;
     ASSERT_TRUE (service.isRunning());
-    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 3, "json": {"result": "ok"}})");
+    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 60, "json": {"result": "ok"}})");
     setenv (zal::CommunityAddresses::baseVariable, service.baseUrl().toRawUTF8(), 1);
     auto processor = makeProcessor();
     unsetenv (zal::CommunityAddresses::baseVariable);
@@ -43,8 +43,10 @@ TEST (UploadTeardown, EditorAndProcessorGoDuringAnUpload)
         delete shown.editor;
         shown.editor = nullptr;
         // The task went with the view: nothing is left to take the server's
-        // late answer to a view or a processor that are gone.
-        EXPECT_EQ (threadsNamed ("ZAL3 upload"), 0);
+        // late answer to a view or a processor that are gone. (A stopped
+        // juce::Thread may take a moment more to leave the process: JUCE's
+        // stop returns once its function has ended.)
+        EXPECT_TRUE (pumpUntil ([] { return threadsNamed ("ZAL3 upload") == 0; }, 20000));
         pumpPending();
     }
     processor.reset();
