@@ -131,6 +131,18 @@ HttpResponse failed(HttpResponse::Failure failure, const juce::String& text)
     return response;
 }
 
+bool carriesBody(const HttpRequest& request)
+{
+    return (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") && request.body.getSize() > 0;
+}
+
+juce::String refusedBodyRedirectText(const juce::String& address)
+{
+    juce::String scheme, authority;
+    originOf(address, scheme, authority);
+    return "Refused a redirect that would send the request's content to another address (" + authority + ").";
+}
+
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // One request without following redirects; a redirect's Location comes back in location.
@@ -143,8 +155,7 @@ HttpResponse performOnce(const HttpRequest& request, Clock::time_point deadline,
         return timedOut();
 
     juce::URL url(request.url);
-    const bool carriesBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
-    if (carriesBody && request.body.getSize() > 0)
+    if (carriesBody(request))
         url = url.withPOSTData(request.body);
 
     juce::WebInputStream stream(url, false);
@@ -268,18 +279,22 @@ HttpResponse performRequest(const HttpRequest& request)
         if (target.refusal.isNotEmpty())
             return failed(HttpResponse::Failure::refusedRedirect, target.refusal);
 
-        // Credentials stay with the address they were given for.
-        if (! sameOrigin(hop.url, target.address))
-        {
-            hop.headers.remove("Authorization");
-            hop.headers.remove("Cookie");
-        }
         // As browsers and curl do: 303 always, and 301/302 after a POST, go on as a GET without the body.
         if (response.status == 303 || ((response.status == 301 || response.status == 302) && hop.method == "POST"))
         {
             hop.method = "GET";
             hop.body.reset();
             hop.headers.remove("Content-Type");
+        }
+        // Credentials stay with the address they were given for: headers are
+        // dropped, and a body (a refresh token, a client secret, the user's
+        // file) is never sent on to another address.
+        if (! sameOrigin(hop.url, target.address))
+        {
+            if (carriesBody(hop))
+                return failed(HttpResponse::Failure::refusedRedirect, refusedBodyRedirectText(target.address));
+            hop.headers.remove("Authorization");
+            hop.headers.remove("Cookie");
         }
         hop.url = target.address;
     }

@@ -76,8 +76,10 @@ RedirectTarget redirectTarget(const juce::String& from, const juce::String& loca
 
 // Blocking: call it on a job's thread. Addresses that are not https, or plain
 // http off the loopback interface, are refused without sending anything; so is
-// every redirect there, and every redirect from https to http. At most
-// maximumRedirects redirects are followed.
+// every redirect there, every redirect from https to http, and every redirect
+// that would carry the request's body to another origin (a 307/308 within the
+// origin keeps method and body; headers with credentials never leave it). At
+// most maximumRedirects redirects are followed.
 HttpResponse performRequest(const HttpRequest& request);
 
 // A JSON object (juce::var counts an array as an object too).

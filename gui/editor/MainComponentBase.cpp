@@ -11,6 +11,8 @@
 #include "gui/editor/ZalAudioProcessorEditor.h"
 #include "platform/AtomicFileReplace.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr const char* programVersion = "1.50.77";
@@ -369,7 +371,13 @@ void MainComponentBase::timerCallback()
     if (breathMeter != nullptr)
         breathMeter->setValue ((float) ((engine.breathMsb.load() << 7) | engine.breathLsb.load()) * (1.0f / 16383.0f));
     if (vibratoMeter != nullptr)
-        vibratoMeter->setValue (((engine.dspState != nullptr ? engine.dspState->vibrato : 0.0f) + 1.0f) * 0.5f);
+    {
+        // The render stores it while this runs: read it as it is stored.
+        const float vibrato = engine.dspState != nullptr
+                                  ? std::atomic_ref<float> (engine.dspState->vibrato).load (std::memory_order_relaxed)
+                                  : 0.0f;
+        vibratoMeter->setValue ((vibrato + 1.0f) * 0.5f);
+    }
     if (vibratoRawMeter != nullptr)
         vibratoRawMeter->setValue ((float) engine.vibratoValue.load() * (1.0f / 127.0f));
     if (glideMeter != nullptr)

@@ -134,9 +134,11 @@ TEST_F(OneDriveTokens, RefreshAnswers)
 TEST_F(OneDriveTokens, ReleasedDuringRefresh)
 {
     fake.script(R"({"match": {"route": "/consumers/oauth2/v2.0/token"}, "delay": 0.3, "json": {"access_token": "late"}})");
+    fake.clearLog();
     auto o = std::make_shared<Outcome>();
     provider->refreshAccessToken(resultInto(o));
-    juce::Thread::sleep(100); // the job holds its lock while it waits for the answer
+    // The fake has the request: the job holds its lock while it waits for the answer.
+    ASSERT_EQ(logSize(fake.log(1)), 1);
     std::weak_ptr<kdjuce::KdOneDriveProvider> watch = provider;
     provider.reset();
     EXPECT_TRUE(completesOnce(o));

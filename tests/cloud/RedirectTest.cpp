@@ -41,6 +41,47 @@ protected:
                     + juce::JSON::toString(location) + "]], \"body\": \"\"}");
     }
 
+    struct Case
+    {
+        const char* what;
+        juce::String match;
+        int status;
+        std::function<OutcomePtr()> start;
+        juce::String message;
+    };
+    // Each case's request redirected to `to`: it fails with its message, and nothing reaches the planted address.
+    void expectRefused(const std::vector<Case>& cases, const juce::String& to)
+    {
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            fake.clearLog();
+            redirect(c.match, c.status, to);
+            auto o = c.start();
+            EXPECT_FALSE(o->success);
+            EXPECT_EQ(o->message, c.message);
+            EXPECT_TRUE(o->files.isEmpty());
+            EXPECT_EQ(o->data.getSize(), 0u);
+            EXPECT_FALSE(anyRouteStartsWith(fake.log(), "/planted/"));
+        }
+    }
+    // The sign-in dialog's device code request (client id and secret in its body) redirected to `to`.
+    void expectDeviceCodeRefused(const juce::String& to, const juce::String& refusal)
+    {
+        fake.clearLog();
+        redirect(R"({"route": "/device/code"})", 307, to);
+        HttpRequest request;
+        request.url = fake.baseUrl() + "/device/code";
+        request.method = "POST";
+        request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+        request.body = bytes("client_id=c&client_secret=s");
+        const auto response = kdjuce::cloud::performRequest(request);
+        EXPECT_FALSE(response.connected);
+        EXPECT_EQ(response.failure, HttpResponse::Failure::refusedRedirect);
+        EXPECT_EQ(response.error, refusal);
+        EXPECT_FALSE(anyRouteStartsWith(fake.log(), "/planted/"));
+    }
+
     std::shared_ptr<kdjuce::KdOneDriveProvider> oneDrive;
 };
 } // namespace
@@ -52,16 +93,7 @@ TEST_F(Redirects, PlainHttpElsewhereIsRefusedBeforeSending)
     const auto planted = "http://" + elsewhere() + "/planted/x?token=1";
     fake.seed("microsoft", R"([{"name": "a.xml", "content": "real"}])");
     auto googleIds = fake.seed("google", R"([{"name": "a.bin", "content": "real"}])");
-
-    struct Case
-    {
-        const char* what;
-        juce::String match;
-        int status;
-        std::function<OutcomePtr()> start;
-        juce::String message;
-    };
-    const std::vector<Case> cases {
+    expectRefused({
         { "drive listing", R"({"route": "/drive/v3/files"})", 302,
           [&] { return run([&](OutcomePtr o) { provider->listFiles("root", listInto(o)); }); },
           "API request to list files failed: " + refusal },
@@ -81,34 +113,39 @@ TEST_F(Redirects, PlainHttpElsewhereIsRefusedBeforeSending)
           "File not found or metadata failed" },
         { "onedrive content download", R"({"routePrefix": "/download/"})", 302,
           [&] { return run([&](OutcomePtr o) { oneDrive->downloadFileByPath("a.xml", downloadInto(o)); }); }, refusal },
-    };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        fake.clearLog();
-        redirect(c.match, c.status, planted);
-        auto o = c.start();
-        EXPECT_FALSE(o->success);
-        EXPECT_EQ(o->message, c.message);
-        EXPECT_TRUE(o->files.isEmpty());
-        EXPECT_EQ(o->data.getSize(), 0u);
-        EXPECT_FALSE(anyRouteStartsWith(fake.log(), "/planted/"));
-    }
+    }, planted);
     EXPECT_NE(provider->getAccessToken(), "planted");
+    expectDeviceCodeRefused(planted, refusal);
+}
 
-    // The sign-in dialog's requests: a device code request redirected elsewhere.
-    fake.clearLog();
-    redirect(R"({"route": "/device/code"})", 307, planted);
-    HttpRequest request;
-    request.url = fake.baseUrl() + "/device/code";
-    request.method = "POST";
-    request.headers.set("Content-Type", "application/x-www-form-urlencoded");
-    request.body = bytes("client_id=c&scope=s");
-    const auto response = kdjuce::cloud::performRequest(request);
-    EXPECT_FALSE(response.connected);
-    EXPECT_EQ(response.failure, HttpResponse::Failure::refusedRedirect);
-    EXPECT_EQ(response.error, refusal);
-    EXPECT_FALSE(anyRouteStartsWith(fake.log(), "/planted/"));
+// A token refresh answered with 307 to another host: the refresh token and the client secret were posted there,
+// and its answer believed. A body never leaves its origin, wherever the redirect leads; headers with credentials
+// are dropped, so a bodiless request may still follow (AllowedRedirectsAreFollowed).
+TEST_F(Redirects, BodyIsNeverSentToAnotherOrigin)
+{
+    // localhost is the fake again, but another origin than 127.0.0.1, and one the library may reach.
+    const auto other = "localhost:" + juce::String(fake.portNumber());
+    const auto planted = "http://" + other + "/planted/x";
+    const auto refusal = "Refused a redirect that would send the request's content to another address (" + other + ").";
+    expectRefused({
+        { "drive token refresh", R"({"route": "/token"})", 307,
+          [&] {
+              expire();
+              return run([&](OutcomePtr o) { provider->listFiles("root", listInto(o)); });
+          },
+          "API request to list files failed: Authentication required." },
+        { "onedrive token refresh", R"({"route": "/consumers/oauth2/v2.0/token"})", 308,
+          [&] { return run([&](OutcomePtr o) { oneDrive->refreshAccessToken(resultInto(o)); }); }, refusal },
+        { "drive upload", R"({"method": "POST", "routePrefix": "/upload/"})", 307,
+          [&] { return run([&](OutcomePtr o) { provider->uploadFile("new.xml", bytes("<x/>"), "root", resultInto(o)); }); },
+          "Upload failed: " + refusal },
+        { "onedrive upload, PUT kept by 301", R"({"method": "PUT"})", 301,
+          [&] { return run([&](OutcomePtr o) { oneDrive->uploadFileByPath("a.xml", bytes("<x/>"), resultInto(o)); }); },
+          "Upload failed for file: a.xml to root. Status: 0, Response: \"" + refusal + "\"" },
+    }, planted);
+    EXPECT_NE(provider->getAccessToken(), "planted");
+    EXPECT_NE(oneDrive->getAccessToken(), "planted");
+    expectDeviceCodeRefused(planted, refusal);
 }
 
 // Redirects the library may follow are followed as curl would: method and body kept by 307, a GET after 303,

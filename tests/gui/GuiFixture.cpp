@@ -140,6 +140,21 @@ juce::File savePng (juce::Component& component, const juce::String& name)
     return savePng (render (component), name);
 }
 
+bool pumpPastTimersDueWithin (int milliseconds)
+{
+    struct Marker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            fired = true;
+        }
+        bool fired = false;
+    } marker;
+    marker.startTimer (milliseconds);
+    return pumpUntil ([&] { return marker.fired; }, milliseconds + 60000);
+}
+
 void useLanguage (ZalAudioProcessor& processor, const juce::String& code)
 {
     processor.setLanguage (code, false);

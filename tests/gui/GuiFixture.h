@@ -58,6 +58,12 @@ struct StandaloneProperties
     juce::ApplicationProperties properties;
 };
 
+// Pumps the message loop until a timer started now with that interval has
+// fired (bounded against a hang). JUCE calls due timers in the order they fall
+// due, so every timer that was due within the interval has run by then: what
+// such a timer would do has either happened or never will.
+bool pumpPastTimersDueWithin (int milliseconds);
+
 // JUCE's audio and MIDI set-up dialog, when it is open.
 juce::DialogWindow* deviceDialog();
 

@@ -121,12 +121,28 @@ TEST (ProcessorAudio, LongSingleChannelBlocksKeepTheirMidi)
     EXPECT_LT (tail.getMagnitude (0, tail.getNumSamples() - longBlock, longBlock), 1e-4f);
 }
 
-// Guards against a host with no output channel crashing the processor.
+// Guards against a host with no output channel crashing the processor or
+// writing into the input channels it passes, and against the processor not
+// playing once the host gives it outputs again.
 TEST (ProcessorAudio, NoOutputChannelProcessesNothing)
 {
     auto processor = makeReadyProcessor (false, 0);
     juce::AudioBuffer<float> none (0, testBlock);
     auto midi = noteWithBreath (60);
     processor->processBlock (none, midi);
-    SUCCEED();
+
+    juce::AudioBuffer<float> inputs (2, testBlock);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < testBlock; ++k)
+            inputs.setSample (c, k, 0.25f * (float) std::sin (0.01 * (k + 100 * c)));
+    juce::AudioBuffer<float> passed (inputs);
+    midi = noteWithBreath (62);
+    processor->processBlock (passed, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < testBlock; ++k)
+            ASSERT_EQ (passed.getSample (c, k), inputs.getSample (c, k)) << c << ", " << k;
+
+    processor->setPlayConfigDetails (2, 2, testRate, testBlock);
+    processor->prepareToPlay (testRate, testBlock);
+    EXPECT_GT (peak (render (*processor, 8, noteWithBreath (60))), 0.01f);
 }

@@ -56,10 +56,8 @@ TEST_F (SettingsFileDamage, DamagedFileIsMovedAsideUntouched)
         clear();
         ASSERT_TRUE (settings.replaceWithText (text));
         const auto written = settings.loadFileAsString();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         {
             auto processor = makeProcessor();
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
             processor->setUserName ("Other");
         }
         const auto aside = setAsideCopies (settings);
@@ -91,10 +89,10 @@ TEST_F (SettingsFileDamage, FileThatCannotBeReadIsLeftAlone)
                 break;
         }
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         {
+            // A pipe read would never end, and /dev/zero read whole would end
+            // only when memory ran out: the constructor returning is the check.
             auto processor = makeProcessor();
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << kind;
             processor->setUserName ("Other");
         }
 

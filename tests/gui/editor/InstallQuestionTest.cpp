@@ -26,8 +26,8 @@ TEST (InstallQuestion, StandaloneOnlyAndRemembered)
         // The plug-in never asks.
         auto plugin = makeProcessor (false);
         auto editor = openEditor (*plugin);
-        juce::Thread::sleep (250);
-        pumpPending();
+        // The editor's timer (every 100 ms) asks at its first tick.
+        ASSERT_TRUE (pumpPastTimersDueWithin (200));
         EXPECT_EQ (openAlert (*editor), nullptr);
     }
 
@@ -54,8 +54,7 @@ TEST (InstallQuestion, StandaloneOnlyAndRemembered)
     }
     {
         auto editor = openEditor (*processor);
-        juce::Thread::sleep (250);
-        pumpPending();
+        ASSERT_TRUE (pumpPastTimersDueWithin (200));
         EXPECT_EQ (openAlert (*editor), nullptr);
     }
     ZalAudioProcessorEditor::downloadsPageLauncher() = previous;

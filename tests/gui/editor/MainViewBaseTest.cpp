@@ -181,7 +181,7 @@ TEST (MainViewBase, HeldStepButtonRepeats)
     EXPECT_GE (firstRepeat, 490.0) << "no repeat before 500 ms";
     window.mouseUp (view->next, { 20, 15 });
     const int released = processor->getCurrentProgram();
-    juce::Thread::sleep (300);
-    pumpPending();
+    // A repeat still running would come within its 100 ms.
+    ASSERT_TRUE (pumpPastTimersDueWithin (300));
     EXPECT_EQ (processor->getCurrentProgram(), released);
 }

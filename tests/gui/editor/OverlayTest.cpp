@@ -144,8 +144,8 @@ TEST (EditorPendingSize, PostedChangeAfterTheEditorClosed)
     // for the closed editor is not applied to it.
     editor = openEditor (*processor);
     EXPECT_EQ (editor->getWidth(), 876);
-    juce::Thread::sleep (250);
-    pumpPending();
+    // A pending size is taken at the editor's timer (every 100 ms).
+    ASSERT_TRUE (pumpPastTimersDueWithin (200));
     EXPECT_EQ (editor->getWidth(), 876);
 }
 

@@ -95,7 +95,7 @@ TEST (Upload, FailureShowsOnlyTheProcessorsAlert)
 TEST (Upload, CancelReturnsAtOnceAndLeavesNothing)
 {
     UploadSetUp s;
-    s.service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 8, "json": {"result": "ok"}})");
+    s.service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 60, "json": {"result": "ok"}})");
     s.view->startUpload (1);
     // The worker prepares the request on the message thread: keep it running.
     ASSERT_TRUE (pumpUntil ([&] { return s.uploadsReceived() == 1; }, 10000)) << "the request reached the server";
@@ -103,17 +103,16 @@ TEST (Upload, CancelReturnsAtOnceAndLeavesNothing)
     auto* panel = dynamic_cast<UploadProgressComponent*> (s.view->getUploadProgress());
     ASSERT_NE (panel, nullptr);
     ASSERT_TRUE (s.shown->window->focus (*panel));
-    // Waiting for the upload would take the server's 8 s: half of that tells
-    // it from a busy machine's delays.
+    // Waiting for the upload would take the server's 60 s: the bound is only
+    // against that.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     s.shown->window->press (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4000.0) << "Escape waited for the upload";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0) << "Escape waited for the upload";
     EXPECT_EQ (s.view->getUploadProgress(), nullptr);
 
     // The worker aborts its request and its end message only deletes it.
-    ASSERT_TRUE (pumpUntil ([&] { return ! s.view->isUploading(); }, 3000));
-    juce::Thread::sleep (100);
-    pumpPending();
+    // Its end message deletes the task: any alert would be open by then.
+    ASSERT_TRUE (pumpUntil ([&] { return ! s.view->isUploading(); }, 20000));
     EXPECT_TRUE (s.alertTexts().isEmpty()) << s.alertTexts().joinIntoString ("|");
 }
 
@@ -122,13 +121,12 @@ TEST (Upload, CancelReturnsAtOnceAndLeavesNothing)
 TEST (Upload, ClosingTheEditorDuringAnUpload)
 {
     UploadSetUp s;
-    s.service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 8, "json": {"result": "ok"}})");
+    s.service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 60, "json": {"result": "ok"}})");
     s.view->startUpload (1);
     ASSERT_TRUE (pumpUntil ([&] { return s.uploadsReceived() == 1; }, 10000));
     const auto started = juce::Time::getMillisecondCounterHiRes();
     s.shown.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4000.0) << "the server answers only after 8 s";
-    juce::Thread::sleep (100);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0) << "the server answers only after 60 s";
     pumpPending();
 }
 

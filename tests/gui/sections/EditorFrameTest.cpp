@@ -1,6 +1,6 @@
 // The paging frames: which page a flick or a button leads to, how far the
 // end pages follow the finger, the arrows, a switched-to page showing current
-// values, and a frame deleted in the middle of a slide.
+// values (a frame deleted in the middle of a slide: tests/gui/teardown).
 #include "SectionPages.h"
 
 #include "gui/sections/IphoneAmpEditorFrame.h"
@@ -34,13 +34,7 @@ struct ShownFrame
     // Waits for the slides to end.
     void settle() const
     {
-        if (frame != nullptr)
-            EXPECT_TRUE (guitest::pumpUntil ([&] { return ! frame->isSliding(); }, 3000));
-        else
-        {
-            const auto until = juce::Time::getMillisecondCounter() + 300;
-            guitest::pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= until; }, 1000);
-        }
+        EXPECT_TRUE (guitest::pumpUntil ([&] { return ! frame->isSliding(); }, 3000));
     }
 
     std::unique_ptr<guitest::TestWindow> window;
@@ -203,29 +197,4 @@ TEST (EditorFrames, ArrowsAndCurrentValuesAfterASwitch)
     frame.setPage (-1, true);
     frame.setPage (5, true);
     EXPECT_EQ (frame.getCurrentPageIndex(), 0) << "indices outside the pages are ignored";
-}
-
-// Guards against a crash when the frame goes while a slide or a flick is
-// under way (the editor closed mid-gesture).
-TEST (EditorFrames, DeletedMidSlideOrMidFlick)
-{
-    auto processor = guitest::makeProcessor();
-    {
-        ShownFrame shown (std::make_unique<IphoneOscEditorFrame> (processor.get()));
-        shown.frame->setPage (1, true);
-        guitest::pumpPending();
-        shown.window->removeChildComponent (shown.frame.get());
-        shown.frame.reset();
-        shown.settle();
-    }
-    {
-        ShownFrame shown (std::make_unique<IphoneOscEditorFrame> (processor.get()));
-        shown.frame->setPage (2, false);
-        shown.frame->flickStarted();
-        shown.frame->flickMoved (-50);
-        shown.frame->flickEnded (-50, 0.0f);
-        shown.window->removeChildComponent (shown.frame.get());
-        shown.frame.reset();
-        shown.settle();
-    }
 }

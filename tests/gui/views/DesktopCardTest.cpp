@@ -1,7 +1,7 @@
 // The desktop card with a real processor and editor: its layout, the master
 // knobs' bindings, gestures and automation, the effect indicators, the
-// program display, the buttons' routing and its teardown under a running
-// audio thread.
+// program display and the buttons' routing (its teardown under a running
+// audio thread is in tests/gui/teardown, run under the address sanitizer).
 #include "ViewTestSupport.h"
 
 #include "../sections/SectionPages.h"
@@ -227,38 +227,6 @@ TEST (DesktopCard, ButtonsOpenTheirOverlays)
     EXPECT_EQ (processor->getCurrentProgram(), program + 1);
 }
 
-// Guards against a view torn down while the audio thread still pushes into
-// its scope: the views stop listening before their controls go. Run under
-// the sanitizers, a use after free shows here.
-TEST (DesktopCard, TeardownWhileTheAudioThreadRuns)
-{
-    auto processor = factoryProcessor();
-    prepare (*processor);
-    std::atomic<bool> running { true };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        while (running.load())
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-        }
-    });
-    for (int i = 0; i < 8; ++i)
-    {
-        auto editor = openEditor (*processor);
-        processor->setMobileEditor (i % 2 == 1);
-        auto* compact = editor->getMobileView();
-        if (compact != nullptr)
-            compact->showLiveView (true);
-        pumpPending();
-        editor.reset();
-    }
-    processor->setMobileEditor (false);
-    running = false;
-    audio.join();
-}
-
 // Guards against a scope that repaints while nothing changes, or more often
 // than 30 times a second while sound arrives.
 TEST (DesktopCard, ScopeRepaintsOnlyWhileItsPictureChanges)
@@ -270,14 +238,14 @@ TEST (DesktopCard, ScopeRepaintsOnlyWhileItsPictureChanges)
     ASSERT_NE (card, nullptr);
     auto& scope = card->getScope();
     renderBlocks (*processor, 200); // silence: whatever was shown has scrolled out
-    auto wait = [] (int ms) {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= until; }, ms + 1000);
-    };
-    wait (200);
+    // Two of the scope's ticks: the last repaint after the sound, then rest.
+    const int tickMs = 1000 / ZalScope::repaintHz + 1;
+    ASSERT_TRUE (pumpPastTimersDueWithin (tickMs));
+    ASSERT_TRUE (pumpPastTimersDueWithin (tickMs));
     const int idle = scope.getRepaintCount();
     renderBlocks (*processor, 20);
-    wait (500);
+    // A repaint for the silent blocks would come at the next tick.
+    ASSERT_TRUE (pumpPastTimersDueWithin (2 * tickMs));
     EXPECT_EQ (scope.getRepaintCount(), idle) << "silence repaints nothing";
 
     juce::MidiBuffer midi;
@@ -285,14 +253,21 @@ TEST (DesktopCard, ScopeRepaintsOnlyWhileItsPictureChanges)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     const auto start = juce::Time::getMillisecondCounter();
     renderBlocks (*processor, 4, midi);
-    for (int i = 0; i < 25; ++i)
-    {
-        renderBlocks (*processor, 8);
-        wait (20);
-    }
+    // Blocks keep coming, about as fast as they would play.
+    auto playFor = [&] (int ms) {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        pumpUntil ([&] {
+            renderBlocks (*processor, 1);
+            return juce::Time::getMillisecondCounter() >= until;
+        }, ms + 1000);
+    };
+    EXPECT_TRUE (pumpUntil ([&] {
+        playFor (20);
+        return scope.getRepaintCount() - idle > 3;
+    }, 30000)) << "a playing note moves the scope";
+    playFor (300);
+    // Never more often than the tick, however busy the machine (it only makes them fewer).
     const double seconds = (juce::Time::getMillisecondCounter() - start) / 1000.0;
-    const int active = scope.getRepaintCount() - idle;
-    EXPECT_GT (active, 3) << "a playing note moves the scope";
-    EXPECT_LE (active, (int) (30.0 * seconds) + 2);
+    EXPECT_LE (scope.getRepaintCount() - idle, (int) (ZalScope::repaintHz * seconds) + 2);
     releaseNote (*processor);
 }
