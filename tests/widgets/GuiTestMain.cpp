@@ -1,5 +1,8 @@
 // Test main for GUI tests: brings up JUCE's message manager on a private Xvfb
 // display, so the tests need no desktop session and never touch the user's.
+// Built with ZAL_GUI_TEST_WINDOW_MANAGER=1, it runs a window manager (openbox)
+// on that display too, as a player's desktop does: window sizes and stacking
+// then go through it.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,6 +57,9 @@ public:
         {
             setenv("DISPLAY", (":" + number).c_str(), 1);
             createWindowManagerAtoms();
+#if ZAL_GUI_TEST_WINDOW_MANAGER
+            startWindowManager();
+#endif
         }
         else
             std::fprintf(stderr, "could not start Xvfb; using DISPLAY as it is\n");
@@ -61,6 +67,11 @@ public:
 
     ~PrivateXServer()
     {
+        if (windowManager > 0)
+        {
+            kill(windowManager, SIGTERM);
+            waitpid(windowManager, nullptr, 0);
+        }
         if (pid > 0)
         {
             kill(pid, SIGTERM);
@@ -85,7 +96,34 @@ private:
         XCloseDisplay(display);
     }
 
+#if ZAL_GUI_TEST_WINDOW_MANAGER
+    // Starts openbox and waits until it manages the screen (owns WM_S0).
+    void startWindowManager()
+    {
+        windowManager = fork();
+        if (windowManager == 0)
+        {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        const auto selection = XInternAtom(display, "WM_S0", False);
+        for (int wait = 0; wait < 1000 && XGetSelectionOwner(display, selection) == None; ++wait)
+            usleep(10000);
+        if (XGetSelectionOwner(display, selection) == None)
+            std::fprintf(stderr, "the window manager did not start\n");
+        XCloseDisplay(display);
+    }
+#endif
+
     pid_t pid = -1;
+    pid_t windowManager = -1;
 };
 } // namespace
 

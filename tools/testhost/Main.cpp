@@ -1,4 +1,5 @@
 #include "tools/testhost/EditorTeardown.h"
+#include "tools/testhost/HostedEditorRedraw.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
@@ -16,7 +17,10 @@ int usage()
                  "       zal_testhost --editor-teardown <ZAL3.vst3>\n"
                  "                                          open and close the editor 50 times on a\n"
                  "                                          private X server, as a GTK host does\n"
-                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n";
+                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n"
+                 "       zal_testhost --hosted-redraw <ZAL3.vst3>\n"
+                 "                                          the editor's picture after it grows and shrinks, in a\n"
+                 "                                          window of a private X server with a window manager\n";
     return 2;
 }
 
@@ -45,9 +49,9 @@ int main (int argc, char** argv)
 
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
-    if (command == "--editor-teardown")
+    if (command == "--editor-teardown" || command == "--hosted-redraw")
     {
-        xServer = std::make_unique<PrivateXServer>();
+        xServer = std::make_unique<PrivateXServer> (command == "--hosted-redraw");
         if (! xServer->isRunning())
             return 1;
     }
@@ -65,5 +69,7 @@ int main (int argc, char** argv)
         return listParameters (bundle);
     if (command == "--editor-teardown")
         return runEditorTeardownCheck (bundle, 50) ? 0 : 1;
+    if (command == "--hosted-redraw")
+        return runHostedEditorRedrawCheck (bundle) ? 0 : 1;
     return usage();
 }
