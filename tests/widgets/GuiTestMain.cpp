@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/TestHome.h"
+#include "support/WindowManager.h"
 
 #include <csignal>
 #include <cstdio>
@@ -58,7 +59,7 @@ public:
             setenv("DISPLAY", (":" + number).c_str(), 1);
             createWindowManagerAtoms();
 #if ZAL_GUI_TEST_WINDOW_MANAGER
-            startWindowManager();
+            windowManager = zaltest::startWindowManager();
 #endif
         }
         else
@@ -67,11 +68,7 @@ public:
 
     ~PrivateXServer()
     {
-        if (windowManager > 0)
-        {
-            kill(windowManager, SIGTERM);
-            waitpid(windowManager, nullptr, 0);
-        }
+        zaltest::stopWindowManager(windowManager);
         if (pid > 0)
         {
             kill(pid, SIGTERM);
@@ -95,32 +92,6 @@ private:
         // Atoms outlive this connection: the server runs with -noreset.
         XCloseDisplay(display);
     }
-
-#if ZAL_GUI_TEST_WINDOW_MANAGER
-    // Starts openbox and waits until it manages the screen (owns WM_S0).
-    void startWindowManager()
-    {
-        windowManager = fork();
-        if (windowManager == 0)
-        {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        auto* display = XOpenDisplay(nullptr);
-        if (display == nullptr)
-            return;
-        const auto selection = XInternAtom(display, "WM_S0", False);
-        for (int wait = 0; wait < 1000 && XGetSelectionOwner(display, selection) == None; ++wait)
-            usleep(10000);
-        if (XGetSelectionOwner(display, selection) == None)
-            std::fprintf(stderr, "the window manager did not start\n");
-        XCloseDisplay(display);
-    }
-#endif
 
     pid_t pid = -1;
     pid_t windowManager = -1;

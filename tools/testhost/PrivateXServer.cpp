@@ -1,5 +1,7 @@
 #include "tools/testhost/PrivateXServer.h"
 
+#include "tests/support/WindowManager.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -62,46 +64,18 @@ PrivateXServer::PrivateXServer (bool windowManager)
         createWindowManagerAtoms();
         running = true;
         if (windowManager)
-            startWindowManager();
+        {
+            windowManagerPid = zaltest::startWindowManager();
+            running = windowManagerPid > 0;
+        }
     }
     else
         std::fprintf (stderr, "could not start Xvfb\n");
 }
 
-// Starts openbox and waits until it manages the screen (owns WM_S0).
-void PrivateXServer::startWindowManager()
-{
-    windowManagerPid = fork();
-    if (windowManagerPid == 0)
-    {
-        prctl (PR_SET_PDEATHSIG, SIGTERM);
-        const int devNull = open ("/dev/null", O_WRONLY);
-        dup2 (devNull, STDOUT_FILENO);
-        dup2 (devNull, STDERR_FILENO);
-        execlp ("openbox", "openbox", "--sm-disable", static_cast<char*> (nullptr));
-        _exit (127);
-    }
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return;
-    const auto selection = XInternAtom (display, "WM_S0", False);
-    for (int wait = 0; wait < 1000 && XGetSelectionOwner (display, selection) == None; ++wait)
-        usleep (10000);
-    if (XGetSelectionOwner (display, selection) == None)
-    {
-        std::fprintf (stderr, "the window manager did not start\n");
-        running = false;
-    }
-    XCloseDisplay (display);
-}
-
 PrivateXServer::~PrivateXServer()
 {
-    if (windowManagerPid > 0)
-    {
-        kill (windowManagerPid, SIGTERM);
-        waitpid (windowManagerPid, nullptr, 0);
-    }
+    zaltest::stopWindowManager (windowManagerPid);
     if (pid > 0)
     {
         kill (pid, SIGTERM);

@@ -18,8 +18,6 @@ public:
     bool isRunning() const { return running; }
 
 private:
-    void startWindowManager();
-
     pid_t pid = -1;
     pid_t windowManagerPid = -1;
     bool running = false;
