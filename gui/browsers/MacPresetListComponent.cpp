@@ -1,7 +1,6 @@
 #include "gui/browsers/MacPresetListComponent.h"
 
 #include "gui/browsers/ProgramBrowsing.h"
-#include "gui/browsers/QueuedWindowEvents.h"
 
 using namespace zal::browsing;
 
@@ -36,7 +35,6 @@ MacPresetListComponent::MacPresetListComponent (ZalAudioProcessor* processorToUs
 MacPresetListComponent::~MacPresetListComponent()
 {
     stopTimer();
-    pendingEventPump.stopTimer();
     processor->removeListener (this);
     table.reset();
 }
@@ -196,23 +194,6 @@ void MacPresetListComponent::itemDropped (const SourceDetails& details)
     dropRow = -1;
     repaint();
     table->repaint();
-}
-
-void MacPresetListComponent::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
-{
-    pendingEventPump.window = getTopLevelComponent();
-    pendingEventPump.startTimer (20);
-}
-
-void MacPresetListComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
-{
-    pendingEventPump.stopTimer();
-}
-
-void MacPresetListComponent::PendingEventPump::timerCallback()
-{
-    if (window != nullptr)
-        zal::dispatchQueuedWindowEvents (*window);
 }
 
 void MacPresetListComponent::timerCallback()

@@ -48,25 +48,12 @@ public:
     void itemDragExit (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
 
-    // juce::DragAndDropContainer
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
-    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
-
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
     void updateDropRow (juce::Point<int> position);
-
-    // While a drag runs: hands JUCE the window-system events it has read but
-    // not yet dispatched, so the button's release ends the drag at once.
-    struct PendingEventPump : juce::Timer
-    {
-        void timerCallback() override;
-        juce::Component::SafePointer<juce::Component> window;
-    };
-    PendingEventPump pendingEventPump;
 
     ZalAudioProcessor* processor;
     bool writeMode;

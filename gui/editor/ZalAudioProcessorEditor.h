@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/editor/MainComponentBase.h"
+#include "gui/editor/QueuedWindowEvents.h"
 #include "gui/editor/XErrorShield.h"
 #include "gui/editor/ZalLookAndFeel.h"
 #include "processor/EditorLayoutTarget.h"
@@ -84,6 +85,10 @@ private:
 
     // First in, last out: covers everything the editor does to its window.
     XErrorShield xErrorShield;
+    // Every window of the editor shows what is true at once: window-system
+    // events that Xlib has read early are dispatched without waiting for the
+    // next mouse move.
+    zal::QueuedWindowEvents queuedWindowEvents;
     ForcePopupsInParentWindow forcePopupsInParentWindow;
     ZalAudioProcessor* audioProcessor;
     // One look-and-feel for every open editor of the process: the default

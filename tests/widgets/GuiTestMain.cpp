@@ -1,9 +1,13 @@
 // Test main for GUI tests: brings up JUCE's message manager on a private Xvfb
 // display, so the tests need no desktop session and never touch the user's.
+// Built with ZAL_GUI_TEST_WINDOW_MANAGER=1, it runs a window manager (openbox)
+// on that display too, as a player's desktop does: window sizes and stacking
+// then go through it.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/TestHome.h"
+#include "support/WindowManager.h"
 
 #include <csignal>
 #include <cstdio>
@@ -54,6 +58,9 @@ public:
         {
             setenv("DISPLAY", (":" + number).c_str(), 1);
             createWindowManagerAtoms();
+#if ZAL_GUI_TEST_WINDOW_MANAGER
+            windowManager = zaltest::startWindowManager();
+#endif
         }
         else
             std::fprintf(stderr, "could not start Xvfb; using DISPLAY as it is\n");
@@ -61,6 +68,7 @@ public:
 
     ~PrivateXServer()
     {
+        zaltest::stopWindowManager(windowManager);
         if (pid > 0)
         {
             kill(pid, SIGTERM);
@@ -86,6 +94,7 @@ private:
     }
 
     pid_t pid = -1;
+    pid_t windowManager = -1;
 };
 } // namespace
 

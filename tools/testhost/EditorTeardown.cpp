@@ -3,6 +3,7 @@
 
 #include "tools/testhost/EditorTeardown.h"
 
+#include "tools/testhost/HostedPluginWindow.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -59,28 +60,6 @@ int fatalXError (::Display* display, XErrorEvent* event)
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::XEmbedComponent* findEmbedding (juce::Component& c)
-{
-    if (auto* e = dynamic_cast<juce::XEmbedComponent*> (&c))
-        return e;
-    for (auto* child : c.getChildren())
-        if (auto* e = findEmbedding (*child))
-            return e;
-    return nullptr;
-}
-
-::Window firstChildOf (::Display* display, ::Window window)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return 0;
-    const auto first = count > 0 ? children[0] : 0;
-    if (children != nullptr)
-        XFree (children);
-    return first;
 }
 
 void sendClientMessage (::Display* display, ::Window to, Atom type, long l0, long l1, long l2 = 0)
@@ -194,8 +173,7 @@ bool runEditorTeardownCheck (const juce::File& bundle, int cycles)
         for (int wait = 0; wait < 200 && pluginWindow == 0; ++wait)
         {
             pump (10);
-            if (auto* embedding = findEmbedding (*editor))
-                pluginWindow = firstChildOf (display, (::Window) embedding->getHostWindowID());
+            pluginWindow = findPluginWindow (*editor, display);
         }
         if (pluginWindow == 0)
             break;

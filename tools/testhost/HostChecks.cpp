@@ -74,15 +74,6 @@ std::pair<juce::String, juce::String> endTexts (const ExpectedParameter& e)
     }
 }
 
-bool isSilent (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int k = 0; k < b.getNumSamples(); ++k)
-            if (b.getSample (c, k) != 0.0f)
-                return false;
-    return true;
-}
-
 double estimatePitch (const std::vector<float>& x, double rate)
 {
     const int minLag = (int) (rate / 2000.0), maxLag = (int) (rate / 40.0);
@@ -106,14 +97,6 @@ double estimatePitch (const std::vector<float>& x, double rate)
     return rate / (best + 0.5 * (a - c) / (a - 2.0 * b + c));
 }
 
-juce::MidiBuffer noteWithBreath (int note)
-{
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 127), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-    return midi;
-}
-
 void checkLoadingThenSound (PluginHost& host, Report& report)
 {
     const int before = report.failures;
@@ -121,20 +104,12 @@ void checkLoadingThenSound (PluginHost& host, Report& report)
     // on their way, and a held note with breath must stay silent.
     // A warm cache can finish before the first block; then silence cannot be
     // told apart here (the processor tests check it against the loading state).
-    auto& first = host.render (noteWithBreath (69));
-    if (! isSilent (first))
+    auto& first = host.render (PluginHost::noteWithBreath (69));
+    if (! PluginHost::isSilent (first))
         std::cout << "SKIP silence while loading: the tables were ready before the first block\n";
 
     // Keep playing the note until the tables are ready and it sounds.
-    int blocks = 0;
-    bool heard = false;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! heard && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
-    {
-        heard = ! isSilent (host.render (++blocks % 20 == 0 ? noteWithBreath (69) : juce::MidiBuffer()));
-        juce::Thread::sleep (1); // a DAW's pace; lets the loading thread get on
-    }
-    report.expect (heard, "no sound two minutes after loading");
+    report.expect (host.waitUntilSounding (120000.0), "no sound two minutes after loading");
 
     // Effects off through the host, so the pitch is the voice's own.
     for (auto id : { "Fx0,0", "Fx1,0", "Fx2,0", "Fx3,0", "Fx4,0" })
@@ -144,7 +119,7 @@ void checkLoadingThenSound (PluginHost& host, Report& report)
     std::vector<float> mono;
     float peak = 0.0f;
     bool inRange = true;
-    host.render (noteWithBreath (69));
+    host.render (PluginHost::noteWithBreath (69));
     for (int b = 0; b < 200; ++b)
     {
         auto& block = host.render();
@@ -253,7 +228,7 @@ std::vector<float> phrase (PluginHost& host)
     }
     for (int b = 0; b < 120; ++b)
     {
-        auto& block = host.render (b == 0 ? noteWithBreath (62) : juce::MidiBuffer());
+        auto& block = host.render (b == 0 ? PluginHost::noteWithBreath (62) : juce::MidiBuffer());
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < block.getNumSamples(); ++k)
                 out.push_back (block.getSample (c, k));
@@ -283,9 +258,9 @@ void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Rep
     second.restoreState (state);
     // A new instance plays silence until its wave tables are in.
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    auto pressAndRelease = noteWithBreath (62);
+    auto pressAndRelease = PluginHost::noteWithBreath (62);
     pressAndRelease.addEvent (juce::MidiMessage::noteOff (1, 62), PluginHost::blockSize - 1);
-    while (isSilent (second.render (pressAndRelease)) && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
+    while (PluginHost::isSilent (second.render (pressAndRelease)) && juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
         juce::Thread::sleep (1);
     // Free-running modulation keeps its phase across a reset, so the samples
     // may differ: the level and the pitch must not.

@@ -1,5 +1,6 @@
 #include "tools/testhost/EditorTeardown.h"
 #include "tools/testhost/HostCallbacks.h"
+#include "tools/testhost/HostedEditorRedraw.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
@@ -20,7 +21,10 @@ int usage()
                  "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n"
                  "       zal_testhost --host-callbacks <ZAL3.vst3>\n"
                  "                                          no call back into the host from inside its own\n"
-                 "                                          calls, with an editor on the host's run loop\n";
+                 "                                          calls, with an editor on the host's run loop\n"
+                 "       zal_testhost --hosted-redraw <ZAL3.vst3>\n"
+                 "                                          the editor's picture after it grows and shrinks, in a\n"
+                 "                                          window of a private X server with a window manager\n";
     return 2;
 }
 
@@ -49,9 +53,9 @@ int main (int argc, char** argv)
 
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
-    if (command == "--editor-teardown" || command == "--host-callbacks")
+    if (command == "--editor-teardown" || command == "--host-callbacks" || command == "--hosted-redraw")
     {
-        xServer = std::make_unique<PrivateXServer>();
+        xServer = std::make_unique<PrivateXServer> (command == "--hosted-redraw");
         if (! xServer->isRunning())
             return 1;
     }
@@ -71,5 +75,7 @@ int main (int argc, char** argv)
         return listParameters (bundle);
     if (command == "--editor-teardown")
         return runEditorTeardownCheck (bundle, 50) ? 0 : 1;
+    if (command == "--hosted-redraw")
+        return runHostedEditorRedrawCheck (bundle) ? 0 : 1;
     return usage();
 }

@@ -68,3 +68,33 @@ void PluginHost::restoreState (const juce::MemoryBlock& state)
 {
     instance->setStateInformation (state.getData(), (int) state.getSize());
 }
+
+juce::MidiBuffer PluginHost::noteWithBreath (int note)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    return midi;
+}
+
+bool PluginHost::isSilent (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int k = 0; k < b.getNumSamples(); ++k)
+            if (b.getSample (c, k) != 0.0f)
+                return false;
+    return true;
+}
+
+bool PluginHost::waitUntilSounding (double timeoutMs)
+{
+    int blocks = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
+    {
+        if (! isSilent (render (++blocks % 20 == 0 ? noteWithBreath (69) : juce::MidiBuffer())))
+            return true;
+        juce::Thread::sleep (1); // a DAW's pace; lets the loading thread get on
+    }
+    return false;
+}

@@ -25,6 +25,14 @@ public:
     static juce::String vst3IdFor (const juce::String& parameterId);
     juce::AudioProcessorParameter* findParameter (const juce::String& parameterId);
 
+    // A note with full breath, and whether a block is all zeros.
+    static juce::MidiBuffer noteWithBreath (int note);
+    static bool isSilent (const juce::AudioBuffer<float>& block);
+    // Renders blocks until the output sounds (the wave tables are in), the
+    // note with breath sent again every 20 blocks after one already sent;
+    // false when the time-out passes first.
+    bool waitUntilSounding (double timeoutMs);
+
     juce::MemoryBlock saveState();
     void restoreState (const juce::MemoryBlock& state);
 

@@ -1,5 +1,7 @@
 #include "tools/testhost/PrivateXServer.h"
 
+#include "tests/support/WindowManager.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -29,7 +31,7 @@ void createWindowManagerAtoms()
 }
 } // namespace
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer (bool windowManager)
 {
     int fds[2];
     if (pipe (fds) != 0)
@@ -61,6 +63,11 @@ PrivateXServer::PrivateXServer()
         setenv ("DISPLAY", (":" + number).c_str(), 1);
         createWindowManagerAtoms();
         running = true;
+        if (windowManager)
+        {
+            windowManagerPid = zaltest::startWindowManager();
+            running = windowManagerPid > 0;
+        }
     }
     else
         std::fprintf (stderr, "could not start Xvfb\n");
@@ -68,6 +75,7 @@ PrivateXServer::PrivateXServer()
 
 PrivateXServer::~PrivateXServer()
 {
+    zaltest::stopWindowManager (windowManagerPid);
     if (pid > 0)
     {
         kill (pid, SIGTERM);

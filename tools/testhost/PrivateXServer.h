@@ -4,11 +4,12 @@
 
 // Starts `Xvfb -displayfd`, which picks a free display number itself, and
 // points DISPLAY at it; the server dies with this process, even on a crash.
-// Construct before JUCE opens its display.
+// Construct before JUCE opens its display. With `windowManager`, openbox runs
+// on it too, as on a player's desktop.
 class PrivateXServer
 {
 public:
-    PrivateXServer();
+    explicit PrivateXServer (bool windowManager = false);
     ~PrivateXServer();
 
     PrivateXServer (const PrivateXServer&) = delete;
@@ -18,5 +19,6 @@ public:
 
 private:
     pid_t pid = -1;
+    pid_t windowManagerPid = -1;
     bool running = false;
 };

@@ -6,53 +6,9 @@
 #include "gui/browsers/MacPresetListComponent.h"
 #include "gui/browsers/MacProgramListComponent.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "../RealScreen.h"
 
 using namespace browsertest;
-
-namespace
-{
-// The pointer of the test's X server, driven from a connection of its own.
-// It waits in the screen's far corner before and after: real pointer events
-// over a window would end the synthesised drags of other tests.
-class FakePointer
-{
-public:
-    FakePointer() : display (XOpenDisplay (nullptr)) { park(); }
-    ~FakePointer()
-    {
-        if (display == nullptr)
-            return;
-        button (false);
-        park();
-        XCloseDisplay (display);
-    }
-    bool isOpen() const { return display != nullptr; }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XSync (display, False);
-    }
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XSync (display, False);
-    }
-
-private:
-    void park()
-    {
-        if (display == nullptr)
-            return;
-        const int screen = DefaultScreen (display);
-        moveTo ({ DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1 });
-    }
-
-    Display* display;
-};
-} // namespace
 
 // Guards against the drop waiting for the next mouse move after the release
 // (the dragged row's image stayed on screen for seconds): the release can
@@ -60,7 +16,7 @@ private:
 // event dispatch, and then sits in Xlib's queue.
 TEST (DesktopBankRelease, ReleasingTheButtonDropsAtOnce)
 {
-    FakePointer pointer;
+    guitest::RealScreen pointer;
     ASSERT_TRUE (pointer.isOpen());
     auto processor = makeProcessor();
     resetPrograms (*processor);
@@ -93,7 +49,7 @@ TEST (DesktopBankRelease, ReleasingTheButtonDropsAtOnce)
     pointer.button (false);
     // A reply JUCE waits for outside its dispatch, as the drag image's own
     // polling does: the release, already sent, is read along with it.
-    juce::ignoreUnused (juce::Desktop::getMousePosition());
+    guitest::readWindowEventsEarly (0);
 
     EXPECT_TRUE (pumpUntil ([&] { return processor->getProgramName (3) == name10; }, 1000)) << "dropped on release";
     EXPECT_TRUE (pumpUntil ([bank] { return ! bank->isDragAndDropActive(); }, 1000)) << "the dragged image is gone";
