@@ -67,8 +67,9 @@ void ZalStandAloneApp::initialise (const juce::String&)
     initialised = true;
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
+    // The window opens where it was last (JUCE's window restores the saved
+    // place), or centred on the main display the first time.
     mainWindow.reset (createWindow());
-    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
     zal::standalone::installAudioSetupOpener ([this] { return holder(); });
 
