@@ -14,6 +14,7 @@ ZalStandAloneApp::ZalStandAloneApp()
 ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
+    mainWindowWatch.reset();
     zal::standalone::removeAudioSetupOpener();
     zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
@@ -71,6 +72,14 @@ void ZalStandAloneApp::initialise (const juce::String&)
     // place), or centred on the main display the first time.
     mainWindow.reset (createWindow());
     mainWindow->setVisible (true);
+    // A window destroyed by another client leaves nothing to quit from: quit
+    // as from its close button, so the settings are written and the next
+    // start is not turned away.
+    mainWindowWatch = std::make_unique<WindowDestroyedWatch> (*mainWindow, [this]
+    {
+        std::cerr << "ZAL3: the main window was destroyed from outside; quitting." << std::endl;
+        systemRequestedQuit();
+    });
     zal::standalone::installAudioSetupOpener ([this] { return holder(); });
 
     // Only the instance that holds the instance lock gets here.
@@ -100,6 +109,7 @@ void ZalStandAloneApp::shutdown()
         return;
 
     instanceChannel.reset();
+    mainWindowWatch.reset();
     if (auto* h = holder())
         h->savePluginState();
     zal::standalone::removeAudioSetupOpener();
