@@ -305,11 +305,13 @@ void ZalAudioProcessor::scanUserProgramFiles()
     userPrograms->deleteAllChildElements();
 
     // Links may point back up the tree; a cycle would never end the search.
-    // The extension is matched without regard to case, as users of other
-    // systems name their files ("Lead.XML").
+    // Both endings of a program file are listed: the export writes
+    // ".zalprog" into this folder. The extension is matched without regard
+    // to case, as users of other systems name their files ("Lead.XML").
     for (const auto& entry : juce::RangedDirectoryIterator (getUserSoundsFolder(), true, "*",
                                                             juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-        if (entry.getFile().getFileExtension().equalsIgnoreCase (".xml"))
+        if (const auto ending = entry.getFile().getFileExtension();
+            ending.equalsIgnoreCase (".xml") || ending.equalsIgnoreCase (".zalprog"))
             addUserProgramFile (entry.getFile(), *userPrograms);
 }
 

@@ -6,7 +6,7 @@
 void ZalAudioProcessor::browseForProgramFile()
 {
     // Every file is offered: any XML document is applied.
-    programFileChooser = std::make_unique<juce::FileChooser> ("Select the program file to load...", juce::File(),
+    programFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Select the program file to load..."), juce::File(),
                                                               juce::String());
     programFileChooser->launchAsync (juce::FileBrowserComponent::openMode
                                          | juce::FileBrowserComponent::canSelectFiles,

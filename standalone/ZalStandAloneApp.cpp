@@ -14,6 +14,7 @@ ZalStandAloneApp::ZalStandAloneApp()
 ZalStandAloneApp::~ZalStandAloneApp()
 {
     instanceChannel.reset();
+    mainWindowWatch.reset();
     zal::standalone::removeAudioSetupOpener();
     zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
@@ -67,9 +68,18 @@ void ZalStandAloneApp::initialise (const juce::String&)
     initialised = true;
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
+    // The window opens where it was last (JUCE's window restores the saved
+    // place), or centred on the main display the first time.
     mainWindow.reset (createWindow());
-    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
+    // A window destroyed by another client leaves nothing to quit from: quit
+    // as from its close button, so the settings are written and the next
+    // start is not turned away.
+    mainWindowWatch = std::make_unique<WindowDestroyedWatch> (*mainWindow, [this]
+    {
+        std::cerr << "ZAL3: the main window was destroyed from outside; quitting." << std::endl;
+        systemRequestedQuit();
+    });
     zal::standalone::installAudioSetupOpener ([this] { return holder(); });
 
     // Only the instance that holds the instance lock gets here.
@@ -99,6 +109,7 @@ void ZalStandAloneApp::shutdown()
         return;
 
     instanceChannel.reset();
+    mainWindowWatch.reset();
     if (auto* h = holder())
         h->savePluginState();
     zal::standalone::removeAudioSetupOpener();

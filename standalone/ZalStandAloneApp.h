@@ -3,6 +3,7 @@
 #include "platform/InstanceLock.h"
 #include "standalone/InstanceChannel.h"
 #include "standalone/StandaloneWindow.h"
+#include "standalone/WindowDestroyedWatch.h"
 
 // The standalone program: the processor in JUCE's standalone holder and
 // window, its device settings and plug-in state in the application
@@ -42,6 +43,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<WindowDestroyedWatch> mainWindowWatch;
     std::unique_ptr<InstanceChannel> instanceChannel;
     zal::platform::InstanceLock instanceLock { instanceLockFile() };
     bool initialised = false;

@@ -44,9 +44,15 @@ IphoneCommunityListComponent::IphoneCommunityListComponent (ZalAudioProcessor* p
     field->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff202020));
     setSearchField (std::move (field));
     searchField->setBounds (96, 8, 256, 24);
-    // The field's 24 pixels hold its one-pixel outline and the text's top
-    // indent: a 24-pixel font there loses what hangs below the line.
-    searchField->applyFontToAllText (ZalLookAndFeel::font ((float) (searchField->getHeight() - 2 - searchField->getTopIndent())));
+    // The field's 24 pixels hold its outline and the text: a 24-pixel font
+    // there loses what hangs below the line. While the field has the focus
+    // its outline is two pixels wide and drawn over the text, so the line
+    // keeps clear of it. A typed key centres the line in the field (JUCE's
+    // one-line layout), so the top indent is half the height the font
+    // leaves: typed and set text then draw in the same place.
+    const int fontHeight = searchField->getHeight() - 7;
+    searchField->setIndents (searchField->getLeftIndent(), (searchField->getHeight() - fontHeight) / 2);
+    searchField->applyFontToAllText (ZalLookAndFeel::font ((float) fontHeight));
 
     createClearButton();
     clearButton->setColour (juce::TextButton::buttonColourId, buttonGrey);

@@ -196,6 +196,17 @@ void MacPresetListComponent::itemDropped (const SourceDetails& details)
     table->repaint();
 }
 
+void MacPresetListComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    // The drag image took the keyboard focus and leaves with it: the table
+    // takes it back once the image has gone, so Escape and the arrows work.
+    juce::Component::SafePointer<juce::Component> safeTable (table.get());
+    juce::MessageManager::callAsync ([safeTable] {
+        if (safeTable != nullptr && safeTable->isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            safeTable->grabKeyboardFocus();
+    });
+}
+
 void MacPresetListComponent::timerCallback()
 {
     auto* viewport = table->getViewport();

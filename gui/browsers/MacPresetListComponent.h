@@ -48,6 +48,9 @@ public:
     void itemDragExit (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
 
+    // juce::DragAndDropContainer
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
+
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void resized() override;

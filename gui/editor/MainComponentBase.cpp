@@ -489,22 +489,22 @@ void MainComponentBase::saveProgramToFile()
     if (processor == nullptr)
         return;
 
+    // The program is written to a temporary folder first; when that cannot
+    // be made or written, the player is told, as for any failed file action.
     const auto folder = juce::File::createTempFile (".ZALState");
-    if (! folder.createDirectory())
-        return;
-
     const auto file = folder.getChildFile (programFileName (processor->getCurrentProgramName()));
-    file.deleteFile();
 
     bool written = false;
-    if (auto state = processor->createProgramStateXml())
-    {
-        ZalAudioProcessor::updatePatchMD5 (*state);
-        auto format = juce::XmlElement::TextFormat();
-        format.lineWrapLength = 60;
-        format.newLineChars = "\r\n";
-        written = state->writeTo (file, format);
-    }
+    if (folder.createDirectory())
+        if (auto state = processor->createProgramStateXml())
+        {
+            file.deleteFile();
+            ZalAudioProcessor::updatePatchMD5 (*state);
+            auto format = juce::XmlElement::TextFormat();
+            format.lineWrapLength = 60;
+            format.newLineChars = "\r\n";
+            written = state->writeTo (file, format);
+        }
     if (! written)
     {
         folder.deleteRecursively();

@@ -27,6 +27,7 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
         setSize (desktopWidth, desktopHeight);
     else
         setSize (w, h);
+    fitToDisplay();
 
     const bool corner = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
                      && processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3;
@@ -91,6 +92,7 @@ void ZalAudioProcessorEditor::showMainComponent (bool desktop)
         setDesktopViewSize (audioProcessor->getDesktopEditorSize());
     else
         setMobileViewSize (audioProcessor->getMobileEditorSize());
+    fitToDisplay();
     // The same size as before still needs the new view scaled.
     resized();
 }
@@ -100,6 +102,7 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
     if (mobileView == nullptr || ! audioProcessor->getMobileEditor() || currentView != mobileView.get())
         return;
     applyAspectRatio();
+    fittedSize = {};
     const int factor = sizeIndex == 2 ? 2 : 1;
     setSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
 }
@@ -109,8 +112,53 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
     if (desktopView == nullptr || audioProcessor->getMobileEditor() || currentView != desktopView.get())
         return;
     applyAspectRatio();
+    fittedSize = {};
     const int n = sizeIndex >= 1 && sizeIndex <= 5 ? sizeIndex : 5;
     setSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+}
+
+juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
+                                                         juce::Point<int> smallest)
+{
+    const int roomWidth = area.getWidth() - frameRoomWidth;
+    const int roomHeight = area.getHeight() - frameRoomHeight;
+    if (wanted.x <= 0 || wanted.y <= 0 || roomWidth <= 0 || roomHeight <= 0
+        || (wanted.x <= roomWidth && wanted.y <= roomHeight))
+        return wanted;
+    // The height follows the width, rounded as a fixed-ratio constrainer
+    // rounds it, so the proportions stay the view's.
+    const auto scale = juce::jmin ((double) roomWidth / wanted.x, (double) roomHeight / wanted.y);
+    int width = (int) (wanted.x * scale);
+    const auto heightOf = [&wanted] (int w) { return juce::roundToInt ((double) w * wanted.y / wanted.x); };
+    while (width > 0 && heightOf (width) > roomHeight)
+        --width;
+    if (width < smallest.x || heightOf (width) < smallest.y)
+        return smallest;
+    return { width, heightOf (width) };
+}
+
+juce::Rectangle<int> ZalAudioProcessorEditor::displayUserArea() const
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Displays::Display* display = nullptr;
+    // A window on the desktop is held by its own display; a new one opens on the main display.
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->isOnDesktop())
+        display = displays.getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+void ZalAudioProcessorEditor::fitToDisplay()
+{
+    if (currentView == nullptr)
+        return;
+    const juce::Point<int> wanted (getWidth(), getHeight());
+    const auto fitted = sizeThatFits (wanted, displayUserArea(), smallestSizeOf (*currentView));
+    if (fitted == wanted)
+        return;
+    fittedSize = fitted;
+    setSize (fitted.x, fitted.y);
 }
 
 void ZalAudioProcessorEditor::setPendingSize (int width, int height)
@@ -126,8 +174,14 @@ void ZalAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZalAudioProcessorEditor::resized()
 {
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
-        audioProcessor->setEditorSize (getWidth(), getHeight());
+    // A size chosen to fit the display is not the player's: the stored one
+    // stays. A window that holds the editor may round it by a pixel.
+    if (std::abs (getWidth() - fittedSize.x) > 1 || std::abs (getHeight() - fittedSize.y) > 1)
+    {
+        fittedSize = {};
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
+            audioProcessor->setEditorSize (getWidth(), getHeight());
+    }
 
     if (currentView != nullptr && currentView->getWidth() > 0 && currentView->getHeight() > 0)
     {
@@ -162,7 +216,10 @@ void ZalAudioProcessorEditor::timerCallback()
     // One value read whole: a size posted from any thread.
     const auto pending = audioProcessor->takePendingEditorSize();
     if (pending.x > 0 && pending.y > 0)
+    {
         setSize (pending.x, pending.y);
+        fitToDisplay();
+    }
 }
 
 //==============================================================================

@@ -66,9 +66,22 @@ public:
     static constexpr int desktopWidth = 1752, desktopHeight = 960;
     static constexpr int mobileWidth = 568, mobileHeight = 320;
 
+    // Room kept free around the window on the display: a host's title bar
+    // and toolbar (Ardour's plug-in window has both), or the program
+    // window's frame.
+    static constexpr int frameRoomWidth = 32, frameRoomHeight = 112;
+    // The largest size of `wanted`'s proportions that fits `area` less the
+    // frame room, never below `smallest`; `wanted` itself when it fits or
+    // when there is no area.
+    static juce::Point<int> sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area, juce::Point<int> smallest);
+
 private:
     void timerCallback() override;
     void applyAspectRatio();
+    // Shrinks a window that the display cannot hold, without storing the
+    // smaller size: the stored choice stays until the player picks a size.
+    void fitToDisplay();
+    juce::Rectangle<int> displayUserArea() const;
     // The smallest window a host may drag the view to: the layout's smallest size step.
     juce::Point<int> smallestSizeOf (const juce::Component& view) const;
     void addOverlay (juce::Component& overlay);
@@ -98,6 +111,8 @@ private:
     std::unique_ptr<MainComponentBase> mobileView;
     std::unique_ptr<MainComponentBase> desktopView;
     MainComponentBase* currentView = nullptr;
+    // The size fitToDisplay chose, which resized does not store.
+    juce::Point<int> fittedSize;
     std::unique_ptr<juce::Component> desktopProgramList;
     std::unique_ptr<juce::Component> mobileProgramList;
     std::unique_ptr<juce::Component> settingsPage;

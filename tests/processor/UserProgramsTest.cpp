@@ -15,9 +15,10 @@ juce::String programFile (const char* rootTag, const char* name)
 }
 } // namespace
 
-// Guards against files missed for the case of their extension or the depth
-// of their folder, files of another kind listed as programs, and oversized
-// or hostile files read at all.
+// Guards against files missed for their ending (an exported ".zalprog" was
+// never listed), the case of their extension or the depth of their folder,
+// files of another kind listed as programs, and oversized or hostile files
+// read at all.
 TEST (UserPrograms, ScanListsOnlyProgramStates)
 {
     ProgramTestHome home ("scan");
@@ -25,6 +26,9 @@ TEST (UserPrograms, ScanListsOnlyProgramStates)
     ASSERT_TRUE (sounds.getChildFile ("Leads/Deep").createDirectory().wasOk());
     sounds.getChildFile ("Leads/Deep/Capital.XML").replaceWithText (programFile ("ZALState", "Capital"));
     sounds.getChildFile ("Plain.xml").replaceWithText (programFile ("ZALState", "Plain"));
+    sounds.getChildFile ("Exported.zalprog").replaceWithText (programFile ("ZALState", "Exported"));
+    sounds.getChildFile ("Leads/Shouting.ZALPROG").replaceWithText (programFile ("ZALState", "Shouting"));
+    sounds.getChildFile ("Lead.zalprog.bak").replaceWithText (programFile ("ZALState", "Backup"));
     sounds.getChildFile ("lower.xml").replaceWithText (programFile ("zalstate", "Lower"));
     sounds.getChildFile ("notes.txt").replaceWithText (programFile ("ZALState", "Text"));
     sounds.getChildFile ("broken.xml").replaceWithText ("<ZALState><CurrentProgram>");
@@ -52,7 +56,7 @@ TEST (UserPrograms, ScanListsOnlyProgramStates)
     for (int i = 0; i < processor->getNumUserPrograms(); ++i)
         names.add (processor->getUserProgramName (i));
     names.sort (false);
-    EXPECT_EQ (names.joinIntoString (","), "Capital,Plain");
+    EXPECT_EQ (names.joinIntoString (","), "Capital,Exported,Plain,Shouting");
     EXPECT_EQ (processor->getUserProgramName (99), "");
 }
 

@@ -38,14 +38,14 @@ const char* const expectedKeys[] = {
     "Upload Successful", "The program has been uploaded successfully!",
     "Comment", "AudioUnit(v2)/VST3 plugins are not installed",
     "Do you want to install plugins?\nNote that you don't need to install those plugins if your DAW supports AUv3 plugins.",
-    "Do not show this again", "Choose a file to save...",
+    "Do not show this again", "Choose a file to save...", "Select the program file to load...",
     // Section pages.
     "(no choices)", "SYNC", "OUT 1", "OUT 2", "SEMI", "TUNE", "WIDTH", "PITCH", "GLIDE", "MIDI CONTROL", "TRANS",
     "BEND", "RATE", "MODE", "MINIMUM", "FREQ", "RESO", "KEY TRK", "TYPE", "STAGES", "ENABLED", "FREQUENCY",
     "RESONANCE", "MIX", "ROUTING", "LEVEL", "RETRIGGER", "ATTACK", "DECAY", "SUSTAIN", "RELEASE", "NOTE", "WAVE",
     "MASTER", "EQ LOW", "EQ HIGH", "VOLUME", "RESPONSE", "BREATH", "EXCITER", "ENHANCER", "DELAY L", "DELAY R",
     "CHORUS", "BYPASS", "DEPTH", "PHASER", "STEREO", "FEEDBACK", "HIGH DAMP", "TIME", "LOWPASS", "HIGHPASS",
-    "REVERB", "ROOM SIZE",
+    "REVERB", "ROOM SIZE", "DELAY 1", "DELAY 2", "BREATH\nRESPONSE",
     // Program browsers.
     "Preset", "Folder", "Community", "Presets", "Move Up", "Move Down", "Search",
     // Settings pages.
@@ -116,7 +116,7 @@ TEST (Translations, BothHoldTheSameKeysInOrder)
     juce::StringArray expected;
     for (auto* key : expectedKeys)
         expected.add (juce::String::fromUTF8 (key));
-    ASSERT_EQ (expected.size(), 182);
+    ASSERT_EQ (expected.size(), 186);
 
     const juce::LocalisedStrings english (englishText(), false);
     const juce::LocalisedStrings japanese (japaneseText(), false);

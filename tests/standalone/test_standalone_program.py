@@ -293,6 +293,26 @@ class StandaloneProgram(unittest.TestCase):
         self.assertEqual(len(self.windows()), 1)
         self.quit()
 
+    # Guards against the window creeping on each start (it was centred, or
+    # moved by half a size change): it opens where it was.
+    def test_opens_where_it_was(self):
+        self.start()
+        self.quit()
+        tree = ET.parse(SETTINGS)
+        for value in tree.getroot().iter("VALUE"):
+            if value.get("name") in ("windowX", "windowY"):
+                value.set("val", "40" if value.get("name") == "windowX" else "30")
+        tree.write(SETTINGS)
+        for start in range(2):
+            self.start()
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.windows()[0]], env=self.env,
+                                      capture_output=True, text=True).stdout
+            place = dict(line.split("=") for line in geometry.split())
+            self.assertEqual((int(place["X"]), int(place["Y"])), (40, 30), "start %d" % start)
+            self.quit()
+            values = {v.get("name"): v.get("val") for v in ET.parse(SETTINGS).getroot().iter("VALUE")}
+            self.assertEqual((values["windowX"], values["windowY"]), ("40", "30"))
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]

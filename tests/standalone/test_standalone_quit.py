@@ -191,6 +191,8 @@ class StandaloneQuit(unittest.TestCase):
     def quit_and_check(self, how):
         if how == "close button":
             self.wm.close_window(self.window)
+        elif how == "destroyed":
+            self.xdo("windowclose", self.window)  # XDestroyWindow from another client
         else:
             self.process.send_signal(signal.SIGINT)
         deadline = time.monotonic() + 300
@@ -274,6 +276,16 @@ class StandaloneQuit(unittest.TestCase):
                 self.answer_no()
                 open_overlay()
                 self.quit_and_check("close button")
+
+    # Guards against a program whose main window another client destroyed
+    # running on without a window for good, with every later start turned
+    # away as a second instance.
+    def test_quit_when_the_window_is_destroyed_from_outside(self):
+        self.start()
+        self.question_is_up()
+        self.quit_and_check("destroyed")
+        self.start()
+        self.quit_and_check("Ctrl+C")
 
 
 if __name__ == "__main__":

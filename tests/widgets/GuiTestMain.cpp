@@ -20,6 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A test program may ask for another screen (a laptop's, say).
+#ifndef ZAL_TEST_SCREEN
+ #define ZAL_TEST_SCREEN "1920x1200x24"
+#endif
+
 namespace
 {
 // Starts `Xvfb -displayfd`, which picks a free display number itself and
@@ -42,7 +47,7 @@ public:
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
             const auto fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", ZAL_TEST_SCREEN,
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }

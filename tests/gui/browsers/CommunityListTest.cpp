@@ -17,6 +17,42 @@ juce::String md5Of (const juce::String& text)
     return juce::MD5 (text.toUTF8()).toHexString();
 }
 
+// Ink rows of a field's text from its top: a cut shows as rows missing.
+juce::Array<int> inkRows (juce::TextEditor& field, juce::Colour background)
+{
+    const auto image = render (field);
+    juce::Array<int> rows;
+    for (int y = 2; y < image.getHeight() - 2; ++y) // inside the focused outline
+    {
+        int ink = 0;
+        for (int x = 8; x < 200; ++x)
+            if (! near (image.getPixelAt (x, y), background, 48))
+                ++ink;
+        if (ink > 0 || ! rows.isEmpty())
+            rows.add (ink);
+    }
+    while (! rows.isEmpty() && rows.getLast() == 0)
+        rows.removeLast();
+    return rows;
+}
+
+// The field draws `text` as fully as a field tall enough for it does.
+void expectWholeGlyphs (juce::TextEditor& field, const juce::String& text)
+{
+    const auto background = field.findColour (juce::TextEditor::backgroundColourId);
+    juce::TextEditor tall;
+    tall.setColour (juce::TextEditor::backgroundColourId, background);
+    tall.setFont (field.getFont());
+    tall.setText (text, false);
+    tall.setBounds (0, 0, 256, 80);
+
+    const auto shown = inkRows (field, background), whole = inkRows (tall, background);
+    ASSERT_GT (whole.size(), 12);
+    EXPECT_EQ (shown.size(), whole.size()) << "rows of text drawn";
+    for (int row = 0; row < juce::jmin (shown.size(), whole.size()); ++row)
+        EXPECT_NEAR (shown[row], whole[row], 2 + whole[row] / 20) << "row " << row << " of the text";
+}
+
 class CommunityList : public ::testing::Test
 {
 protected:
@@ -289,36 +325,7 @@ TEST_F (CommunityList, MobileSearchFieldShowsWholeGlyphs)
     const juce::String text ("gypsy Jq|");
     field.setText (text, false);
 
-    // Ink rows from the text's top: a cut shows as rows missing at the bottom.
-    const auto background = field.findColour (juce::TextEditor::backgroundColourId);
-    auto inkOf = [background] (juce::TextEditor& editorToDraw)
-    {
-        const auto image = render (editorToDraw);
-        juce::Array<int> rows;
-        for (int y = 1; y < image.getHeight() - 1; ++y) // inside the outline
-        {
-            int ink = 0;
-            for (int x = 8; x < 200; ++x)
-                if (! near (image.getPixelAt (x, y), background, 48))
-                    ++ink;
-            if (ink > 0 || ! rows.isEmpty())
-                rows.add (ink);
-        }
-        while (! rows.isEmpty() && rows.getLast() == 0)
-            rows.removeLast();
-        return rows;
-    };
-    juce::TextEditor tall;
-    tall.setColour (juce::TextEditor::backgroundColourId, background);
-    tall.setFont (field.getFont());
-    tall.setText (text, false);
-    tall.setBounds (0, 0, 256, 80);
-
-    const auto shown = inkOf (field), whole = inkOf (tall);
-    ASSERT_GT (whole.size(), 12);
-    EXPECT_EQ (shown.size(), whole.size()) << "rows of text drawn";
-    for (int row = 0; row < juce::jmin (shown.size(), whole.size()); ++row)
-        EXPECT_NEAR (shown[row], whole[row], 2 + whole[row] / 20) << "row " << row << " of the text";
+    expectWholeGlyphs (field, text);
     savePng (*page, "community-search-field-mobile");
     editor->showProgramList (false, false);
     processor->setMobileEditor (false);
@@ -344,4 +351,44 @@ TEST_F (CommunityList, ASelectedPatchIsDownloadedOnce)
     EXPECT_EQ (downloads, 2);
     page->keyPressed (escapeKey());
     ASSERT_TRUE (closed());
+}
+
+// Guards against the same cut while the player types and after Return: a
+// typed key scrolls the field to show the caret, which moved the text.
+TEST_F (CommunityList, MobileSearchFieldKeepsWholeGlyphsWhileTyping)
+{
+    editor.reset();
+    processor->setMobileEditor (true);
+    processor->setMobileEditorSize (1);
+    {
+        ShownEditor shown (*processor);
+        ASSERT_EQ (shown.editor->getWidth(), 568);
+        shown.editor->showProgramList (true, false);
+        auto* list = dynamic_cast<IphoneProgramList*> (shown.editor->getProgramList());
+        ASSERT_NE (list, nullptr);
+        list->getTabs().setCurrentTabIndex (1);
+        auto* page = dynamic_cast<IphoneCommunityListComponent*> (list->getTabs().getTabContentComponent (1));
+        ASSERT_NE (page, nullptr);
+        auto& field = page->getSearchField();
+        ASSERT_TRUE (shown.window->focus (field));
+        const juce::String text ("gypsy Jq");
+        shown.window->typeText (text);
+        // The caret goes before the text, out of the columns measured.
+        shown.window->press (juce::KeyPress (juce::KeyPress::homeKey));
+        pumpPending();
+        ASSERT_EQ (field.getText(), text);
+        {
+            SCOPED_TRACE ("while typing");
+            expectWholeGlyphs (field, text);
+        }
+        savePng (render (*shown.window), "community-search-field-mobile-typing");
+        shown.window->press (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpPending();
+        {
+            SCOPED_TRACE ("after Return");
+            expectWholeGlyphs (field, text);
+        }
+        shown.editor->showProgramList (false, false);
+    }
+    processor->setMobileEditor (false);
 }

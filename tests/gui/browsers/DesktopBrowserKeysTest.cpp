@@ -76,3 +76,41 @@ TEST (DesktopBrowserKeys, EscapeWorksAfterTheOverwriteQuestionIsAnswered)
     EXPECT_TRUE (pumpUntil ([editor] { return editor->getProgramList() == nullptr; }));
     EXPECT_EQ (processor->getProgramName (3), before) << "No wrote nothing";
 }
+
+// Guards against Escape doing nothing after a row was dragged and released:
+// the drag image took the keyboard focus and took it along when it went.
+TEST (DesktopBrowserKeys, EscapeWorksAfterADragAndRelease)
+{
+    auto processor = makeProcessor();
+    resetPrograms (*processor);
+    ShownEditor shown (*processor);
+    auto* editor = shown.editor;
+    ASSERT_NE (editor, nullptr);
+    editor->showProgramList (true, false);
+    auto* list = dynamic_cast<MacProgramListComponent*> (editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    auto* bank = list->getPresetList();
+    auto& table = bank->getTable();
+    pumpPending();
+
+    auto rowPoint = [&table] (int row) { return table.getRowPosition (row, true).getCentre().withX (300); };
+    auto& window = *shown.window;
+    window.mouseDown (table, rowPoint (8));
+    for (int y = rowPoint (8).y; y >= rowPoint (5).y; y -= 10)
+    {
+        window.mouseMove (table, { 300, y }, juce::ModifierKeys::leftButtonModifier);
+        pumpPending();
+    }
+    window.mouseMove (table, rowPoint (5), juce::ModifierKeys::leftButtonModifier);
+    pumpPending();
+    ASSERT_TRUE (bank->isDragAndDropActive());
+    window.mouseUp (table, rowPoint (5));
+    ASSERT_TRUE (pumpUntil ([bank] { return ! bank->isDragAndDropActive(); }, 2000));
+    pumpPending();
+
+    EXPECT_TRUE (table.hasKeyboardFocus (true));
+    EXPECT_TRUE (window.press (escape));
+    EXPECT_TRUE (pumpUntil ([editor] { return editor->getProgramList() == nullptr; }));
+    if (editor->getProgramList() != nullptr)
+        editor->showProgramList (false, false);
+}

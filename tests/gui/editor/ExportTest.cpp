@@ -114,3 +114,32 @@ TEST (Export, CancelAndFailure)
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 }
+
+// Guards against an export that does nothing, without a word, when its
+// temporary folder cannot be made (here the temporary folder is a file).
+TEST (Export, UnusableTemporaryFolderIsReported)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+
+    const auto notAFolder = testHome().getChildFile ("temporary-is-a-file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto* before = std::getenv ("TMPDIR");
+    const juce::String saved = before != nullptr ? before : "";
+    ::setenv ("TMPDIR", notAFolder.getFullPathName().toRawUTF8(), 1);
+
+    ScriptedDialog dialog (exportFolder().getChildFile ("never.zalprog"));
+    view->saveProgramToFile();
+
+    if (before != nullptr)
+        ::setenv ("TMPDIR", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv ("TMPDIR");
+
+    EXPECT_EQ (dialog.calls, 0) << "nothing to save: no dialog";
+    auto* alert = findChild<kdjuce::KdAlertComponent> (*view);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_FALSE (exportFolder().getChildFile ("never.zalprog").exists());
+    savePng (*view, "export-temporary-folder-error");
+}

@@ -128,3 +128,40 @@ TEST (JapaneseTexts, ExportChooser)
     EXPECT_TRUE (pumpUntil ([] { return openChooser() == nullptr || ! openChooser()->isShowing(); }));
     useLanguage (*processor, "en");
 }
+
+// Guards against captions that pass through the translation table staying
+// English in Japanese: the desktop card's breath response caption (the
+// compact view shows it translated), its delay tabs, and the import
+// chooser's title.
+TEST (JapaneseTexts, DesktopCaptionsAndImportChooser)
+{
+    auto processor = factoryProcessor (true);
+    useLanguage (*processor, "ja");
+    processor->setMobileEditor (false);
+    {
+        ShownEditor shown (*processor);
+        auto* view = shown.editor->getCurrentView();
+        ASSERT_NE (view, nullptr);
+        for (auto* caption : { "BREATH\nRESPONSE", "DELAY 1", "DELAY 2" })
+        {
+            EXPECT_NE (TRANS (caption), juce::String (caption)) << caption;
+            EXPECT_EQ (findText (*view, caption), nullptr) << caption;
+            EXPECT_NE (findText (*view, TRANS (caption)), nullptr) << caption;
+        }
+        savePng (render (*view).getClippedImage ({ 1200, 0, 552, 120 }), "card-breath-response-ja");
+        savePng (render (*view).getClippedImage ({ 560, 840, 640, 120 }), "card-effect-tabs-ja");
+
+        processor->browseForProgramFile();
+        juce::FileChooserDialogBox* box = nullptr;
+        if (! juce::FileChooser::isPlatformDialogAvailable())
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return (box = openChooser()) != nullptr && box->isShowing(); }));
+            pumpPending();
+            EXPECT_EQ (box->getName(), TRANS ("Select the program file to load..."));
+            EXPECT_EQ (untranslated (*box), juce::StringArray());
+            box->exitModalState (0);
+            EXPECT_TRUE (pumpUntil ([] { return openChooser() == nullptr || ! openChooser()->isShowing(); }));
+        }
+    }
+    useLanguage (*processor, "en");
+}

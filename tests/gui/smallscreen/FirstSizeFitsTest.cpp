@@ -1,0 +1,147 @@
+// The editor on a laptop's 1366x768 screen, smaller than the largest window
+// sizes: it opens at the largest size that fits, in the plug-in and in the
+// standalone program's window, and the stored choice stays until the player
+// picks a size.
+#include "../GuiFixture.h"
+
+#include "standalone/StandaloneWindow.h"
+
+using namespace guitest;
+
+// The standalone program's holder builds its processor here, as in the program.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZalAudioProcessor();
+}
+
+namespace
+{
+juce::Rectangle<int> screenArea()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+}
+
+juce::Point<int> room()
+{
+    return { screenArea().getWidth() - ZalAudioProcessorEditor::frameRoomWidth,
+             screenArea().getHeight() - ZalAudioProcessorEditor::frameRoomHeight };
+}
+
+// Within the room, in the view's proportions, and no smaller than it must be.
+void expectLargestThatFits (const juce::Component& editor, juce::Point<int> view)
+{
+    EXPECT_LE (editor.getWidth(), room().x);
+    EXPECT_LE (editor.getHeight(), room().y);
+    EXPECT_TRUE (editor.getWidth() >= room().x - 2 || editor.getHeight() >= room().y - 2)
+        << editor.getWidth() << "x" << editor.getHeight() << " leaves room unused";
+    EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), (double) view.x / view.y, 0.005);
+}
+
+struct SizeCase
+{
+    bool compact;
+    int step;
+    int width, height; // as stored; zero: too large for this screen
+};
+} // namespace
+
+// Guards against an editor that opens larger than the screen (a host keeps
+// its first size as the minimum: the player cannot see it whole), a fitted
+// size that distorts the view, one that shrinks sizes that fit, and a fit
+// that overwrites the stored choice.
+TEST (FirstSizeFits, StoredSizesOnASmallScreen)
+{
+    ASSERT_EQ (screenArea().getWidth(), 1366) << "the test's own screen";
+    ASSERT_EQ (screenArea().getHeight(), 768);
+    for (const auto& c : { SizeCase { false, 5, 1460, 800 }, SizeCase { false, 4, 1401, 768 },
+                           SizeCase { false, 2, 1168, 640 }, SizeCase { true, 2, 1136, 640 },
+                           SizeCase { true, 1, 568, 320 } })
+    {
+        SCOPED_TRACE ((c.compact ? "compact step " : "desktop step ") + juce::String (c.step));
+        auto processor = makeProcessor();
+        processor->setMobileEditor (c.compact);
+        if (c.compact)
+            processor->setMobileEditorSize (c.step);
+        else
+            processor->setDesktopEditorSize (c.step);
+        const juce::Point<int> view = c.compact ? juce::Point<int> (568, 320) : juce::Point<int> (1752, 960);
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            ShownEditor shown (*processor);
+            ASSERT_NE (shown.editor, nullptr);
+            const bool fits = c.width <= room().x && c.height <= room().y;
+            if (fits)
+            {
+                EXPECT_EQ (shown.editor->getWidth(), c.width);
+                EXPECT_EQ (shown.editor->getHeight(), c.height);
+            }
+            else
+                expectLargestThatFits (*shown.editor, view);
+            // A host that sets the window to the editor's size changes no choice.
+            shown.window->setSize (shown.editor->getWidth(), shown.editor->getHeight());
+            shown.editor->setSize (shown.editor->getWidth(), shown.editor->getHeight());
+            pumpUntil ([] { return false; }, 250);
+            EXPECT_EQ (processor->getEditorWidth(), c.width) << "opening " << opening;
+            EXPECT_EQ (processor->getEditorHeight(), c.height);
+            EXPECT_EQ (c.compact ? processor->getMobileEditorSize() : processor->getDesktopEditorSize(), c.step);
+        }
+    }
+}
+
+// Guards against the player's own pick being shrunk or not stored, and a
+// restored state (which brings its window size) reopening past the screen.
+TEST (FirstSizeFits, PicksAreThePlayersAndRestoresFit)
+{
+    auto processor = makeProcessor();
+    processor->setMobileEditor (false);
+    processor->setDesktopEditorSize (5);
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+    expectLargestThatFits (*editor, { 1752, 960 });
+    // A host's saved state holds the stored window size.
+    juce::MemoryBlock hugeState;
+    processor->getStateInformation (hugeState);
+
+    processor->setDesktopEditorSize (2);
+    EXPECT_EQ (editor->getWidth(), 1168);
+    EXPECT_EQ (processor->getEditorWidth(), 1168);
+    processor->setDesktopEditorSize (5);
+    EXPECT_EQ (editor->getWidth(), 1460) << "picked: the player's choice, even past the screen";
+    EXPECT_EQ (processor->getEditorWidth(), 1460);
+
+    processor->setDesktopEditorSize (2);
+    processor->setStateInformation (hugeState.getData(), (int) hugeState.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() <= room().x && editor->getWidth() > 1168; }, 5000));
+    expectLargestThatFits (*editor, { 1752, 960 });
+    EXPECT_EQ (processor->getEditorWidth(), 1460) << "the restored choice stays";
+    EXPECT_EQ (processor->getDesktopEditorSize(), 5);
+}
+
+// Guards against the standalone program's window opening past the screen.
+TEST (FirstSizeFits, StandaloneWindow)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "FirstSizeFitsTest";
+    options.filenameSuffix = ".settings";
+    options.folderName = "first-size-fits-test";
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+    ZalAudioProcessor::setStandaloneAppProperties (&properties);
+    {
+        std::unique_ptr<juce::StandaloneFilterWindow> window (
+            zal::standalone::createWindow ("ZAL3", properties.getUserSettings()));
+        window->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr; }));
+        auto* processor = dynamic_cast<ZalAudioProcessor*> (window->getPluginHolder()->processor.get());
+        ASSERT_NE (processor, nullptr);
+        auto* editor = dynamic_cast<ZalAudioProcessorEditor*> (processor->getActiveEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (processor->getDesktopEditorSize(), 5);
+        expectLargestThatFits (*editor, { 1752, 960 });
+        EXPECT_TRUE (screenArea().contains (window->getScreenBounds())) << window->getScreenBounds().toString();
+        EXPECT_EQ (processor->getEditorWidth(), 1460);
+        savePng (render (*window), "standalone-small-screen");
+        window.reset();
+    }
+    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
+}
