@@ -247,7 +247,7 @@ private:
     void takeUpNewerBankFile();
     bool writeProgramBankFile();
     void parseFactoryPrograms();
-    void applyParameterChange (int index, bool includingEngine);
+    void applyParameterChange (int index, bool includingSound);
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
     void timerCallback() override;
@@ -337,9 +337,10 @@ private:
     std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
     void requestHostAnnouncement() noexcept;
     void announceParametersToHost();
-    // Engine parameters changed off the message thread, passed on by processBlock.
-    std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};
-    void passPendingParametersToEngine() noexcept;
+    // Host parameters changed off the message thread, passed on to the
+    // engine and the effects by processBlock.
+    std::array<std::atomic<juce::uint32>, 8> pendingSoundBits {};
+    void passPendingParametersToSound() noexcept;
     static constexpr int offlineTableWaitMs = 120000;
     std::atomic<bool> offlineWaitReported { false };
     // The message thread as it was at construction: JUCE's own test takes a

@@ -1,3 +1,4 @@
+#include "tools/testhost/AutomationTakes.h"
 #include "tools/testhost/EditorTeardown.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
@@ -16,7 +17,9 @@ int usage()
                  "       zal_testhost --editor-teardown <ZAL3.vst3>\n"
                  "                                          open and close the editor 50 times on a\n"
                  "                                          private X server, as a GTK host does\n"
-                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n";
+                 "       zal_testhost --host-view <ZAL3.vst3>  what a plain VST3 host is told of the values\n"
+                 "       zal_testhost --automation-takes <ZAL3.vst3>\n"
+                 "                                          effect automation: export and playback identical\n";
     return 2;
 }
 
@@ -59,6 +62,8 @@ int main (int argc, char** argv)
         return runHostChecks (bundle) ? 0 : 1;
     if (command == "--host-view")
         return runHostViewChecks (bundle) ? 0 : 1;
+    if (command == "--automation-takes")
+        return runAutomationTakeChecks (bundle) ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--list")
