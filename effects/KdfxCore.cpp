@@ -135,29 +135,51 @@ void KdfxCore::writeSilence (float* const* outputs, int numSamples) noexcept
 
 void KdfxCore::queueChange (float* target, float value, int sampleOffset) noexcept
 {
-    parameterQueue.push ({ target, value, sampleOffset });
+    if (onAudioThread())
+    {
+        audioQueue.push ({ target, value, sampleOffset, requeueing ? requeueSequence : changesQueued.fetch_add (1) });
+        return;
+    }
+    const std::lock_guard<std::mutex> hold (parameterQueueMutex);
+    parameterQueue.push ({ target, value, sampleOffset, changesQueued.fetch_add (1) });
+}
+
+void KdfxCore::requeueStoredValue (int index)
+{
+    requeueSequence = changesQueued.fetch_add (1);
+    requeueing = true;
+    setParameter (index, getParameter (index), 0);
+    requeueing = false;
+}
+
+template <typename IsDue>
+void KdfxCore::applyChanges (IsDue&& isDue) noexcept
+{
+    for (;;)
+    {
+        const auto* other = parameterQueue.front();
+        const auto* own = audioQueue.front();
+        if (other != nullptr && ! isDue (*other))
+            other = nullptr;
+        if (own != nullptr && ! isDue (*own))
+            own = nullptr;
+        if (other == nullptr && own == nullptr)
+            return;
+
+        // The count wraps: the older of two is the one behind by less than half.
+        const bool ownFirst = other == nullptr || (own != nullptr && (int32_t) (own->sequence - other->sequence) < 0);
+        const auto* change = ownFirst ? own : other;
+        *change->target = change->value;
+        (ownFirst ? audioQueue : parameterQueue).pop();
+    }
 }
 
 void KdfxCore::applyChangesDue (unsigned limit) noexcept
 {
-    while (const auto* change = parameterQueue.front())
-    {
-        if ((unsigned) change->sampleOffset > limit)
-            return;
-
-        *change->target = change->value;
-        parameterQueue.pop();
-    }
+    applyChanges ([limit] (const ParameterChange& change) { return (unsigned) change.sampleOffset <= limit; });
 }
 
 void KdfxCore::applyChangesAtBlockEnd() noexcept
 {
-    while (const auto* change = parameterQueue.front())
-    {
-        if (change->sampleOffset < 0)
-            return;
-
-        *change->target = change->value;
-        parameterQueue.pop();
-    }
+    applyChanges ([] (const ParameterChange& change) { return change.sampleOffset >= 0; });
 }

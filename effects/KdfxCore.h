@@ -4,12 +4,22 @@
 #include "engine/ParameterInfo.h"
 #include "engine/UsableSampleRate.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // Base of every effect in the chain. Setters store the plain value at once
 // and queue the derived DSP values; process() applies the queue at 64-sample
 // boundaries, so the audio state is only ever written on the audio thread.
+//
+// Threads: any thread may set parameters. The audio thread (the one that
+// called beginAudioBlock()) queues onto a ring of its own without locking;
+// every other thread queues onto a second ring, serialised among those
+// threads by a mutex the audio thread never takes. The two rings are applied
+// in the order their changes were queued, so the latest change of a value
+// wins whichever thread made it.
 class KdfxCore
 {
 public:
@@ -18,6 +28,7 @@ public:
         float* target = nullptr; // a float member of the effect
         float value = 0.0f;
         int sampleOffset = 0;
+        uint32_t sequence = 0; // when it was queued, counted over both rings
     };
 
     static constexpr uint32_t queueCapacity = 1024;
@@ -34,6 +45,9 @@ public:
     virtual float getParameter (int index) const = 0;
     virtual void setParameterByName (const char* identifier, float value, int sampleOffset);
     virtual void setParameter (int index, float value, int sampleOffset) = 0;
+    // Stores the plain value only (any thread); a later setParameter with it
+    // brings the DSP values along.
+    virtual void storeParameterValue (int index, float value) = 0;
     virtual float getUnityValue() const { return 1.0f; }
     virtual std::string getParameterText (int index) const;
     virtual void setParameterFromText (int index, std::string text);
@@ -45,9 +59,17 @@ public:
     int getParameterIndex (const char* identifier) const;
     float smoothingCoefficient (float speed) const;
 
-    // The processor's per-block bypass flag. Audio thread only: it is the
-    // audio thread's own path to the bypass, so the parameter queue keeps a
-    // single producer and the stored Bypass keeps the user's value.
+    // Marks the calling thread as the audio thread, before it sets anything
+    // for the coming block.
+    void beginAudioBlock() noexcept { audioThread.store (std::this_thread::get_id(), std::memory_order_release); }
+    // Audio thread: queues the DSP values of the stored plain value again,
+    // behind every change queued before this call, and stores nothing. The
+    // value is read after its place in the order is taken, so a value that
+    // another thread stores meanwhile is neither overwritten nor overtaken.
+    void requeueStoredValue (int index);
+
+    // The processor's per-block bypass flag. Audio thread only: it bypasses
+    // the queues, so the stored Bypass keeps the user's value.
     void setBypassForced (bool forced) noexcept { bypassForced = forced; }
     bool isBypassForced() const noexcept { return bypassForced; }
 
@@ -84,8 +106,23 @@ protected:
 
     float bypassTargetFor (float queuedTarget) const noexcept { return bypassForced ? 1.0f : queuedTarget; }
 
-    LockFreeQueue<ParameterChange, queueCapacity> parameterQueue;
+    // True inside requeueStoredValue: setters then queue without storing.
+    bool isRequeueing() const noexcept { return onAudioThread() && requeueing; }
 
 private:
+    using ParameterQueue = LockFreeQueue<ParameterChange, queueCapacity>;
+    ParameterQueue parameterQueue; // every thread but the audio thread
+    ParameterQueue audioQueue;     // the audio thread only
+
+    // Applies the due changes of both rings, oldest first.
+    template <typename IsDue>
+    void applyChanges (IsDue&& isDue) noexcept;
+    bool onAudioThread() const noexcept { return audioThread.load (std::memory_order_acquire) == std::this_thread::get_id(); }
+
     bool bypassForced = false;
+    std::mutex parameterQueueMutex;
+    std::atomic<std::thread::id> audioThread {};
+    std::atomic<uint32_t> changesQueued { 0 };
+    bool requeueing = false;       // audio thread only
+    uint32_t requeueSequence = 0;  // audio thread only
 };

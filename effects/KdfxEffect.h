@@ -28,6 +28,8 @@ public:
         return contains (index) ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
+    void storeParameterValue (int index, float value) override { storeValue (index, value); }
+
 protected:
     explicit KdfxEffect (const ParameterInfo* rows) : table (rows) {}
 
@@ -44,7 +46,8 @@ protected:
 
         const auto& row = table[index];
         value = std::isfinite (value) ? std::clamp (value, row.minimum, row.maximum) : row.defaultValue;
-        parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
+        if (! isRequeueing())
+            parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
         return true;
     }
 

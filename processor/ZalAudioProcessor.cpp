@@ -157,7 +157,9 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     engine->beginAudioBlock();
-    passPendingParametersToEngine();
+    for (auto* effect : effects)
+        effect->beginAudioBlock();
+    passPendingParametersToSound();
 
     // One output channel: the right channel lives in the scratch block, so a
     // long block is worked through in scratch-sized spans (MIDI kept in place).
@@ -188,13 +190,13 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         listeners.callOnAudioThread ([&buffer] (Listener& l) { l.audioBlockProcessed (buffer); });
 }
 
-void ZalAudioProcessor::passPendingParametersToEngine() noexcept
+void ZalAudioProcessor::passPendingParametersToSound() noexcept
 {
-    for (size_t word = 0; word < pendingEngineBits.size(); ++word)
+    for (size_t word = 0; word < pendingSoundBits.size(); ++word)
     {
-        if (pendingEngineBits[word].load (std::memory_order_relaxed) == 0)
+        if (pendingSoundBits[word].load (std::memory_order_relaxed) == 0)
             continue;
-        auto bits = pendingEngineBits[word].exchange (0);
+        auto bits = pendingSoundBits[word].exchange (0);
         while (bits != 0)
         {
             const int bit = juce::findHighestSetBit (bits);
@@ -202,6 +204,9 @@ void ZalAudioProcessor::passPendingParametersToEngine() noexcept
             const int index = (int) word * 32 + bit;
             if (index < numSynthParameters)
                 engine->setParameter ((unsigned) index, getParameterPlainValue (index), 0);
+            // The effect's latest stored value, whichever thread stored it.
+            else if (int local = 0; auto* effect = effectOfParameter (index, local))
+                effect->requeueStoredValue (local);
         }
     }
 }

@@ -249,7 +249,7 @@ private:
     void takeUpNewerBankFile();
     bool writeProgramBankFile();
     void parseFactoryPrograms();
-    void applyParameterChange (int index, bool includingEngine);
+    void applyParameterChange (int index, bool includingSound);
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
     void timerCallback() override;
@@ -343,9 +343,10 @@ private:
     void requestHostAnnouncement() noexcept;
     void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();
-    // Engine parameters changed off the message thread, passed on by processBlock.
-    std::array<std::atomic<juce::uint32>, (numSynthParameters + 31) / 32> pendingEngineBits {};
-    void passPendingParametersToEngine() noexcept;
+    // Host parameters changed off the message thread, passed on to the
+    // engine and the effects by processBlock.
+    std::array<std::atomic<juce::uint32>, 8> pendingSoundBits {};
+    void passPendingParametersToSound() noexcept;
     static constexpr int offlineTableWaitMs = 120000;
     std::atomic<bool> offlineWaitReported { false };
     // The message thread as it was at construction: JUCE's own test takes a

@@ -137,15 +137,16 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     // Host automation from another thread (the audio thread in VST3, which
     // calls here before processBlock, perhaps from a thread that never
     // rendered before). Which thread that is cannot be told from here, so the
-    // engine gets the value from processBlock, the one named audio-thread
-    // producer, which never locks. An effect's queue has the message thread
-    // as its only producer, and the modified flags and listeners belong to
-    // the message thread: those wait for the hand-over timer.
+    // value is stored at once and processBlock, the one named audio-thread
+    // producer, which never locks, passes it on to the engine or the effect
+    // in the block it arrives with. The modified flags and listeners belong
+    // to the message thread: those wait for the hand-over timer.
+    const float plain = getParameterPlainValue (parameterIndex);
     if (parameterIndex < numSynthParameters)
-    {
-        engine->storeParameterValue ((unsigned) parameterIndex, getParameterPlainValue (parameterIndex));
-        pendingEngineBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
-    }
+        engine->storeParameterValue ((unsigned) parameterIndex, plain);
+    else if (int local = 0; auto* effect = effectOfParameter (parameterIndex, local))
+        effect->storeParameterValue (local, plain);
+    pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
 }
@@ -193,13 +194,13 @@ KdfxCore* ZalAudioProcessor::effectOfParameter (int index, int& local) const
     return nullptr;
 }
 
-void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
+void ZalAudioProcessor::applyParameterChange (int index, bool includingSound)
 {
     const float x = getParameterPlainValue (index);
 
     if (index < numSynthParameters)
     {
-        if (includingEngine)
+        if (includingSound)
             engine->setParameter ((unsigned) index, x, 0);
         parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
     }
@@ -208,7 +209,8 @@ void ZalAudioProcessor::applyParameterChange (int index, bool includingEngine)
         int local = 0;
         if (auto* effect = effectOfParameter (index, local))
         {
-            effect->setParameter (local, x, 0);
+            if (includingSound)
+                effect->setParameter (local, x, 0);
             parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
         }
     }

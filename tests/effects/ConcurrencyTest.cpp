@@ -13,7 +13,7 @@ namespace
 struct Case
 {
     const char* kind;
-    int lfoRate;                    // the row left alone, so both LFOs stay in step; -1 for none
+    int audioRow;                   // the row only the audio thread sets, to its final value (LFOs stay in step)
     std::vector<float> finalValues; // every row, set last; tails short enough to die out while settling
 };
 
@@ -27,8 +27,9 @@ float largestDifference (const Stereo& a, const Stereo& b)
 } // namespace
 
 // Guards the hand-over between threads: a setting thread changes every
-// parameter (the reverb's settings included) while the audio thread processes
-// and forces the bypass. Nothing may race (the thread sanitizer tree runs
+// parameter (the reverb's settings included) while the audio thread processes,
+// forces the bypass and sets a row of its own before every block, as host
+// automation does. Nothing may race (the thread sanitizer tree runs
 // this), and afterwards the effect, as it runs (no prepare or reset, which
 // would rebuild every value from the stored ones), must sound like a fresh
 // one given the same stored values: no change torn, lost or left stale. The
@@ -39,8 +40,8 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareNothingButTheQueue)
     const Case cases[] = {
         { "phaser", 2, { 0.0f, 7.3f, 1.0f, 3.1f, 6.7f, 2.9f } },
         { "chorus", 1, { 0.0f, 1.0f, 4.1f, 6.3f } },
-        { "delay", -1, { 0.0f, 0.0137f, 0.0f, 5000.0f, 200.0f, 6.1f } },
-        { "reverb", -1, { 0.0f, 0.0f, 7.7f, 10.0f, 5.5f } },
+        { "delay", 1, { 0.0f, 0.0137f, 0.0f, 5000.0f, 200.0f, 6.1f } },
+        { "reverb", 2, { 0.0f, 0.0f, 7.7f, 10.0f, 5.5f } },
     };
     for (const Case& c : cases)
     {
@@ -60,22 +61,25 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareNothingButTheQueue)
             for (int round = 0; round < 1000; ++round, waitForABlock())
                 for (int i = 0; i < effect->getNumParameters(); ++i)
                 {
-                    if (i == c.lfoRate)
+                    if (i == c.audioRow)
                         continue;
                     const auto* row = effect->getParameterInfo (i);
                     std::uniform_real_distribution<float> dist (row->minimum, row->maximum);
                     effect->setParameter (i, dist (rng), 0);
                 }
             for (int i = 0; i < effect->getNumParameters(); ++i)
-                effect->setParameter (i, c.finalValues[(size_t) i], 0);
+                if (i != c.audioRow)
+                    effect->setParameter (i, c.finalValues[(size_t) i], 0);
             done = true;
         });
 
         auto input = Stereo::noise (256, 12, 0.5f);
         bool finite = true;
         int processed = 0;
+        effect->beginAudioBlock();
         for (int block = 0; ! done || block < 8; ++block)
         {
+            effect->setParameter (c.audioRow, c.finalValues[(size_t) c.audioRow], 0);
             Stereo buffer = input;
             float* channels[2] = { buffer.left.data(), buffer.right.data() };
             effect->setBypassForced (block % 3 == 0);

@@ -86,8 +86,9 @@ TEST (MidiMapping, ProgramChangeIsHandedToTheMessageThread)
     EXPECT_EQ (standalone->getCurrentProgram(), 5);
 }
 
-// Guards against host automation from another thread feeding an effect's
-// queue or the listeners from that thread.
+// Guards against host automation from another thread calling the listeners
+// from that thread; the values are stored at once, for the engine and the
+// effects alike (processBlock plays them).
 TEST (MidiMapping, AutomationOffTheMessageThreadIsHandedOver)
 {
     auto processor = makeReadyProcessor();
@@ -114,7 +115,7 @@ TEST (MidiMapping, AutomationOffTheMessageThreadIsHandedOver)
     host.join();
 
     EXPECT_NEAR (processor->getEngine().program.values[cutoff], 3.0f, 1e-4f) << "the engine takes it at once";
-    EXPECT_NE (processor->getEffect (4).getParameter (4), 4.0f) << "effect queue fed off the message thread";
+    EXPECT_NEAR (processor->getEffect (4).getParameter (4), 4.0f, 1e-4f) << "the effect takes it at once";
     EXPECT_EQ (probe.calls.load(), 0);
 
     processor->applyPendingChanges();

@@ -1,3 +1,4 @@
+#include "tools/testhost/AutomationTakes.h"
 #include "tools/testhost/EditorTeardown.h"
 #include "tools/testhost/HostCallbacks.h"
 #include "tools/testhost/HostedEditorRedraw.h"
@@ -24,7 +25,9 @@ int usage()
                  "                                          calls, with an editor on the host's run loop\n"
                  "       zal_testhost --hosted-redraw <ZAL3.vst3>\n"
                  "                                          the editor's picture after it grows and shrinks, in a\n"
-                 "                                          window of a private X server with a window manager\n";
+                 "                                          window of a private X server with a window manager\n"
+                 "       zal_testhost --automation-takes <ZAL3.vst3>\n"
+                 "                                          effect automation: export and playback identical\n";
     return 2;
 }
 
@@ -67,6 +70,8 @@ int main (int argc, char** argv)
         return runHostChecks (bundle) ? 0 : 1;
     if (command == "--host-view")
         return runHostViewChecks (bundle) ? 0 : 1;
+    if (command == "--automation-takes")
+        return runAutomationTakeChecks (bundle) ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--host-callbacks")
