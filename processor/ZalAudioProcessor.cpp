@@ -301,7 +301,11 @@ void ZalAudioProcessor::timerCallback()
     // Outside the lock: a host may answer the announcement by waiting for its
     // own lock, which one of its threads may hold while it waits for ours.
     if (hostAnnouncementPending.exchange (false))
+    {
+        const auto loads = loadsPushed.load();
         announceParametersToHost();
+        loadsAnnounced.store (loads);
+    }
 }
 
 void ZalAudioProcessor::requestHostAnnouncement() noexcept

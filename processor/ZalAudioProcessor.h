@@ -340,6 +340,12 @@ private:
     // (not-a-number until one does): what a host's replay would bring back.
     std::unique_ptr<std::atomic<float>[]> announcedValues;
     std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
+    // Loads counted, and the count the latest announcement covered: only a
+    // load the host has not yet been told of makes an earlier announcement's
+    // replay stale. Activation alone never does, so automation that returns
+    // to an announced value is never taken for a replay.
+    std::atomic<juce::uint32> loadsPushed { 0 };
+    std::atomic<juce::uint32> loadsAnnounced { 0 };
     void requestHostAnnouncement() noexcept;
     void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();

@@ -161,7 +161,7 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
 // waiting announcement gives the host the current one.
 bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
 {
-    if (! hostAnnouncementPending.load() || newValue != announcedValues[(size_t) index].load())
+    if (loadsPushed.load() == loadsAnnounced.load() || newValue != announcedValues[(size_t) index].load())
         return false;
     const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);
     auto* parameter = hostParameters[index];

@@ -143,7 +143,10 @@ void ZalAudioProcessor::pushParametersToHost()
     pushingThread.store (nullptr);
 
     if (constructionFinished)
+    {
+        loadsPushed.fetch_add (1);
         requestHostAnnouncement();
+    }
 }
 
 void ZalAudioProcessor::setHostValueQuietly (int index, float plainValue)

@@ -237,3 +237,36 @@ TEST (HostAnnouncement, AReplayOfAnEarlierAnnouncementLeavesALaterLoad)
     onHostThread ([&] { parameter->setValueNotifyingHost (0.5f); });
     EXPECT_EQ (parameter->getValue(), 0.5f);
 }
+
+// DroppedAutomation: every activation armed the replay guard until the next
+// timer tick, though no load had superseded what the host was told. A host
+// that renders right after activating (an export, or a renderer with no
+// message loop, where the tick never comes) lost each automated return to a
+// value the plug-in had once announced.
+TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
+{
+    const int index = ZalParameters::findIndex ("Filter1Frequency");
+    auto processor = makeProcessor();
+    ASSERT_TRUE (waitUntilLoaded (*processor));
+    processor->setCurrentProgram (5);
+    HostCopy host;
+    auto* parameter = processor->getParameters()[index];
+    for (auto* p : processor->getParameters())
+        host.values[p->getParameterIndex()] = p->getDefaultValue();
+    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+    processor->prepareToPlay (testRate, testBlock);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+        runMessageLoopFor (5);
+    const float announced = parameter->getValue();
+    ASSERT_NE (announced, parameter->getDefaultValue()); // so it was announced
+    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+
+    processor->prepareToPlay (testRate, testBlock); // and no message loop from here on
+    const float away = announced < 0.5f ? 0.9f : 0.1f;
+    onHostThread ([&] {
+        parameter->setValueNotifyingHost (away);
+        parameter->setValueNotifyingHost (announced);
+    });
+    EXPECT_EQ (parameter->getValue(), announced);
+}

@@ -41,15 +41,12 @@ juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
     return midi;
 }
 
-// Activation, then the message loop for a while: the plug-in tells the host
-// its values on its next timer tick after an activation, and until then it
-// takes a host's value equal to one it once announced for the host handing
-// that announcement back, and drops it. The telling reaches a JUCE host as
-// nothing it can wait for, so the loop runs many ticks' worth.
+// Activation with no message loop after it: a host that renders at once
+// (an export started right after loading) must hear every value it sends,
+// including one equal to a value the plug-in announced earlier.
 void activate (PluginHost& host)
 {
     host.plugin().prepareToPlay (PluginHost::sampleRate, PluginHost::blockSize);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 }
 
 // One take from a reset start; the samples of both channels, block by block.
