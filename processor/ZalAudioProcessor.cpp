@@ -316,13 +316,16 @@ void ZalAudioProcessor::requestHostAnnouncement() noexcept
 
 void ZalAudioProcessor::announceParametersToHost()
 {
-    // Each value the host lacks, as a change, to the processor's listeners
-    // (the VST3 controller sets its copy and passes the value on to the
-    // host); the processor itself already plays these values.
+    // Each loaded value the host lacks, as a change, to the processor's
+    // listeners (the VST3 controller sets its copy and passes the value on to
+    // the host); the processor itself already plays these values.
     announcingThread.store (juce::Thread::getCurrentThreadId());
     bool anyAnnounced = false;
     for (int i = 0; i < hostParameters.size(); ++i)
     {
+        const auto bit = 1u << (i % 32);
+        if ((loadedUntoldBits[(size_t) i / 32].fetch_and (~bit) & bit) == 0)
+            continue;
         auto* parameter = hostParameters.getUnchecked (i);
         const float value = parameter->getValue();
         if (value == hostToldValues[(size_t) i].load())

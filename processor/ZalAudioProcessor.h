@@ -340,6 +340,11 @@ private:
     // (not-a-number until one does): what a host's replay would bring back.
     std::unique_ptr<std::atomic<float>[]> announcedValues;
     std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
+    // The parameters a load set without telling the host, one bit each, until
+    // an announcement or the host's own change of it. Only these are
+    // announced: a value the host is itself automating right now would reach
+    // it late, and its replay would put back an older value for a block.
+    std::array<std::atomic<juce::uint32>, 8> loadedUntoldBits {};
     // Loads counted, and the count the latest announcement covered: only a
     // load the host has not yet been told of makes an earlier announcement's
     // replay stale. Activation alone never does, so automation that returns

@@ -126,7 +126,10 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     // reach it only on JUCE's message thread, and only once it can listen.
     if (pushingThread.load (std::memory_order_relaxed) != thread
         || (constructionFinished && juce::MessageManager::existsAndIsCurrentThread()))
+    {
         hostToldValues[(size_t) parameterIndex].store (newValue);
+        loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
+    }
 
     if (isMessageThread())
     {

@@ -154,6 +154,7 @@ void ZalAudioProcessor::setHostValueQuietly (int index, float plainValue)
     auto* parameter = hostParameters[index];
     const auto& range = parameter->getNormalisableRange();
     parameter->setValue (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    loadedUntoldBits[(size_t) index / 32].fetch_or (1u << (index % 32));
 }
 
 juce::String ZalAudioProcessor::computePatchMD5 (const juce::XmlElement& state)
