@@ -1,12 +1,8 @@
 #include "tools/testhost/HostCallbacks.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-#include <public.sdk/source/common/memorystream.h>
+#include "tools/testhost/RawVst3Plugin.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -44,33 +40,6 @@ struct Callback
     bool inside = false;
 };
 
-// Every host object here lives for the whole check: no reference counts.
-#define ZAL_HOST_OBJECT_REFS                               \
-    uint32 PLUGIN_API addRef() override { return 1; }      \
-    uint32 PLUGIN_API release() override { return 1; }
-
-struct HostApplication : Vst::IHostApplication
-{
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
-        *obj = ours ? this : nullptr;
-        return ours ? kResultOk : kNoInterface;
-    }
-    ZAL_HOST_OBJECT_REFS
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"ZAL3 recording host";
-        std::memcpy (name, text, sizeof (text));
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
 // The host's side of every call back: recorded, and the host's copy of the
 // values kept as a DAW keeps it.
 struct Recorder
@@ -78,7 +47,6 @@ struct Recorder
     std::mutex lock;
     std::vector<Callback> calls;
     std::map<Vst::ParamID, double> values;
-    Vst::IEditController* controller = nullptr;
     // While the check reads the plug-in's values (its own setComponentState).
     std::atomic<bool> reading { false };
 
@@ -103,16 +71,9 @@ struct Recorder
     }
 };
 
-struct Handler : Vst::IComponentHandler
+struct Handler : HostObject<Vst::IComponentHandler>
 {
-    explicit Handler (Recorder& r) : recorder (r) {}
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
-        *obj = ours ? this : nullptr;
-        return ours ? kResultOk : kNoInterface;
-    }
-    ZAL_HOST_OBJECT_REFS
+    Handler (Recorder& r, RawVst3Plugin& p) : recorder (r), plugin (p) {}
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override
     {
@@ -141,12 +102,13 @@ struct Handler : Vst::IComponentHandler
         {
             const std::lock_guard<std::mutex> hold (recorder.lock);
             for (auto& [id, v] : recorder.values)
-                v = recorder.controller->getParamNormalized (id);
+                v = plugin.controller->getParamNormalized (id);
         }
         return kResultOk;
     }
 
     Recorder& recorder;
+    RawVst3Plugin& plugin;
 };
 
 // The editor's frame and the host's run loop, one object as Linux hosts give it.
@@ -167,7 +129,9 @@ struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
         }
         return kResultOk;
     }
-    ZAL_HOST_OBJECT_REFS
+    // Lives for the whole check: no reference counts.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
     {
@@ -225,11 +189,6 @@ struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
     std::vector<Linux::ITimerHandler*> timers;
 };
 
-juce::String fromString128 (const Vst::String128 text)
-{
-    return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text));
-}
-
 class RecordingHost
 {
 public:
@@ -237,39 +196,11 @@ public:
 
     bool open (const juce::File& bundle, juce::String& error)
     {
-        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return fail (error, "cannot load " + library.getFullPathName());
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return fail (error, "no VST3 entry points");
-        entered = true;
-        factory = getFactory();
-
-        PClassInfo info {};
-        bool found = false;
-        for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
-            found = factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0;
-        if (! found || factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component) != kResultOk)
-            return fail (error, "no audio component");
-        component->initialize (&application);
-        TUID controllerClass {};
-        if (component->getControllerClassId (controllerClass) != kResultOk
-            || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk)
-            return fail (error, "no edit controller");
-        controller->initialize (&application);
-        recorder.controller = controller;
-        controller->setComponentHandler (&handler);
-        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
-        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+        if (! plugin.open (bundle, handler, error))
+            return false;
+        component = plugin.component;
+        controller = plugin.controller;
         controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
-        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
-        if (componentPoint == nullptr || controllerPoint == nullptr || processor == nullptr)
-            return fail (error, "no connection points or audio processor");
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
 
         for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
@@ -366,13 +297,7 @@ public:
         return wrong;
     }
 
-    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> saveState()
-    {
-        std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> stream (new MemoryStream(), [] (MemoryStream* s) { s->release(); });
-        component->getState (stream.get());
-        stream->seek (0, IBStream::kIBSeekSet, nullptr);
-        return stream;
-    }
+    StateStream saveState() { return plugin.saveState(); }
 
     // The program the plug-in's state names, and its sound's name.
     std::pair<int, juce::String> statedProgram()
@@ -416,12 +341,12 @@ public:
         return fromString128 (name);
     }
 
+    RawVst3Plugin plugin { u"ZAL3 recording host" };
     Recorder recorder;
-    Handler handler { recorder };
+    Handler handler { recorder, plugin };
     FrameAndLoop loop { recorder };
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
     Vst::ParamID programParameter = Vst::kNoParamId;
     int32 programSteps = 0;
 
@@ -434,20 +359,7 @@ private:
 
     void processBlock()
     {
-        constexpr int32 n = 256;
-        std::vector<float> left (n), right (n), inLeft (n), inRight (n);
-        float* outs[] { left.data(), right.data() };
-        float* ins[] { inLeft.data(), inRight.data() };
-        Vst::AudioBusBuffers input {}, output {};
-        input.numChannels = output.numChannels = 2;
-        input.channelBuffers32 = ins;
-        output.channelBuffers32 = outs;
-        Vst::ProcessData data;
-        data.numSamples = n;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
-        callPlugin ([&] { return processor->process (data); });
+        callPlugin ([&] { plugin.process(); });
     }
 
     void close()
@@ -461,38 +373,9 @@ private:
             view->setFrame (nullptr);
             view->release();
         }
-        if (processor != nullptr)
-        {
-            processor->setProcessing (false);
-            component->setActive (false);
-            processor->release();
-        }
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (FUnknown* object : std::initializer_list<FUnknown*> { componentPoint, controllerPoint, unitInfo })
-            if (object != nullptr)
-                object->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (factory != nullptr)
-            factory->release();
-        if (entered)
-            if (auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exitModule();
-        if (module != nullptr)
-            dlclose (module);
+        if (unitInfo != nullptr)
+            unitInfo->release();
+        plugin.close();
         if (display != nullptr)
         {
             XDestroyWindow (display, window);
@@ -500,12 +383,6 @@ private:
         }
     }
 
-    HostApplication application;
-    void* module = nullptr;
-    bool entered = false;
-    IPluginFactory* factory = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IUnitInfo* unitInfo = nullptr;
     IPlugView* view = nullptr;
     ::Display* display = nullptr;
@@ -550,7 +427,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
     host.recorder.take();
 
     Report report;
-    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> edited (nullptr, [] (MemoryStream*) {});
+    StateStream edited (nullptr, [] (MemoryStream*) {});
 
     // Each host call, made as a host makes it; what JUCE's wrapper itself
     // calls back from inside it (setComponentState ends by telling the host
@@ -565,13 +442,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
         // An instance activated after it connected: the constructor's program
         // reaches the host only through the announcement.
         { "activation", [&] {
-              callPlugin ([&] {
-                  Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 48000.0 };
-                  host.processor->setupProcessing (setup);
-                  host.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-                  host.component->setActive (true);
-                  return host.processor->setProcessing (true);
-              });
+              callPlugin ([&] { host.plugin.activate(); });
               host.startAudio();
           }, {} },
         // HostPresetMenuFreeze: a pick from the host's preset menu set the
