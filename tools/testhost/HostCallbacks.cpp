@@ -198,29 +198,13 @@ public:
     {
         if (! plugin.open (bundle, handler, error))
             return false;
-        component = plugin.component;
-        controller = plugin.controller;
-        controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
+        plugin.controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
 
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo p {};
-            controller->getParameterInfo (i, p);
-            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                programParameter = p.id;
-                programSteps = p.stepCount;
-            }
-            if ((p.flags & Vst::ParameterInfo::kIsBypass) == 0 && ! fromString128 (p.title).startsWith ("MIDI CC"))
-            {
-                parameters.push_back (p.id);
-                names[p.id] = fromString128 (p.title);
-            }
-        }
+        parameters = plugin.parameters (0, Vst::ParameterInfo::kIsBypass);
         const std::lock_guard<std::mutex> hold (recorder.lock);
         for (auto id : parameters)
-            recorder.values[id] = controller->getParamNormalized (id);
-        return programParameter != Vst::kNoParamId && programSteps > 0 ? true : fail (error, "no program parameter");
+            recorder.values[id] = plugin.controller->getParamNormalized (id);
+        return plugin.programParameter != Vst::kNoParamId && plugin.programSteps > 0 ? true : fail (error, "no program parameter");
     }
 
     // The editor in a window of the host's, with the host's run loop: from
@@ -233,7 +217,7 @@ public:
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
         XMapWindow (display, window);
         XSync (display, False);
-        view = controller->createView (Vst::ViewType::kEditor);
+        view = plugin.controller->createView (Vst::ViewType::kEditor);
         if (view == nullptr)
             return fail (error, "no editor view");
         view->setFrame (&loop);
@@ -284,15 +268,15 @@ public:
     {
         auto state = saveState();
         recorder.reading = true;
-        controller->setComponentState (state.get());
+        plugin.controller->setComponentState (state.get());
         recorder.reading = false;
         juce::StringArray wrong;
         const std::lock_guard<std::mutex> hold (recorder.lock);
         for (auto id : parameters)
         {
-            const auto truth = controller->getParamNormalized (id);
+            const auto truth = plugin.controller->getParamNormalized (id);
             if (std::abs (recorder.values[id] - truth) > 1.0e-6)
-                wrong.add (names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
+                wrong.add (plugin.names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
         }
         return wrong;
     }
@@ -320,15 +304,15 @@ public:
     // parameter and keeps what it set in its copy.
     void chooseProgram (int index)
     {
-        const auto value = (double) index / programSteps;
-        callPlugin ([&] { return controller->setParamNormalized (programParameter, value); });
+        const auto value = (double) index / plugin.programSteps;
+        callPlugin ([&] { return plugin.controller->setParamNormalized (plugin.programParameter, value); });
         const std::lock_guard<std::mutex> hold (recorder.lock);
-        recorder.values[programParameter] = value;
+        recorder.values[plugin.programParameter] = value;
     }
 
     Vst::ParamID firstSoundParameter() const
     {
-        return parameters.front() != programParameter ? parameters.front() : parameters.back();
+        return parameters.front() != plugin.programParameter ? parameters.front() : parameters.back();
     }
 
     juce::String programNameInList (int index)
@@ -345,10 +329,6 @@ public:
     Recorder recorder;
     Handler handler { recorder, plugin };
     FrameAndLoop loop { recorder };
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::ParamID programParameter = Vst::kNoParamId;
-    int32 programSteps = 0;
 
 private:
     bool fail (juce::String& error, const juce::String& text)
@@ -388,7 +368,6 @@ private:
     ::Display* display = nullptr;
     ::Window window = 0;
     std::vector<Vst::ParamID> parameters;
-    std::map<Vst::ParamID, juce::String> names;
     std::atomic<bool> audioRunning { false };
     std::thread audio;
 };
@@ -457,12 +436,12 @@ bool runHostCallbackChecks (const juce::File& bundle)
         // A project reopened while program 9 plays: the state of program 5
         // with an edited sound; hosts then give the controller the same state.
         { "setState", [&] {
-              callPlugin ([&] { return host.component->setState (edited.get()); });
+              callPlugin ([&] { return host.plugin.component->setState (edited.get()); });
           }, {} },
         { "setComponentState", [&] {
-              callPlugin ([&] { return host.component->setState (edited.get()); });
+              callPlugin ([&] { return host.plugin.component->setState (edited.get()); });
               edited->seek (0, IBStream::kIBSeekSet, nullptr);
-              callPlugin ([&] { return host.controller->setComponentState (edited.get()); });
+              callPlugin ([&] { return host.plugin.controller->setComponentState (edited.get()); });
           }, "restartComponent(" + juce::String (Vst::kParamValuesChanged) + ")" },
     };
 
@@ -474,8 +453,8 @@ bool runHostCallbackChecks (const juce::File& bundle)
             host.chooseProgram (5);
             host.awaitAnnouncement (host.recorder.count());
             const auto first = host.firstSoundParameter();
-            const auto edit = host.controller->getParamNormalized (first) > 0.5 ? 0.1 : 0.9;
-            callPlugin ([&] { return host.controller->setParamNormalized (first, edit); });
+            const auto edit = host.plugin.controller->getParamNormalized (first) > 0.5 ? 0.1 : 0.9;
+            callPlugin ([&] { return host.plugin.controller->setParamNormalized (first, edit); });
             host.recorder.values[first] = edit;
             host.loop.run (100);
             host.recorder.take();
@@ -512,7 +491,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
     host.chooseProgram (7);
     host.awaitAnnouncement (host.recorder.count());
     const auto [index, name] = host.statedProgram();
-    const auto hostIndex = juce::roundToInt (host.controller->getParamNormalized (host.programParameter) * host.programSteps);
+    const auto hostIndex = juce::roundToInt (host.plugin.controller->getParamNormalized (host.plugin.programParameter) * host.plugin.programSteps);
     report.check (index == 7 && hostIndex == 7 && name.isNotEmpty() && name == host.programNameInList (7),
                   "after a host-chosen program the host's program, the played program and its name agree ("
                       + juce::String (hostIndex) + ", " + juce::String (index) + " \"" + name + "\", list \""

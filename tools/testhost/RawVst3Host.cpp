@@ -103,31 +103,13 @@ public:
     {
         if (! plugin.open (bundle, view, error))
             return false;
-        component = plugin.component;
-        controller = plugin.controller;
-
         // The instrument's own parameters: not the wrapper's bypass, program
         // and MIDI controller parameters.
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo p {};
-            controller->getParameterInfo (i, p);
-            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                programParameter = p.id;
-                programSteps = p.stepCount;
-            }
-            else if ((p.flags & (Vst::ParameterInfo::kIsBypass)) == 0 && (p.flags & Vst::ParameterInfo::kCanAutomate) != 0
-                     && ! fromString128 (p.title).startsWith ("MIDI CC"))
-            {
-                parameters.push_back (p.id);
-                names[p.id] = fromString128 (p.title);
-            }
-        }
+        parameters = plugin.parameters (Vst::ParameterInfo::kCanAutomate, Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsProgramChange);
         // What the host reads right after connecting, as a DAW fills its controls.
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto id : parameters)
-            view.values[id] = controller->getParamNormalized (id);
+            view.values[id] = plugin.controller->getParamNormalized (id);
         return true;
     }
 
@@ -150,10 +132,10 @@ public:
     std::map<Vst::ParamID, double> pluginValues()
     {
         auto state = plugin.saveState();
-        controller->setComponentState (state.get());
+        plugin.controller->setComponentState (state.get());
         std::map<Vst::ParamID, double> values;
         for (auto id : parameters)
-            values[id] = controller->getParamNormalized (id);
+            values[id] = plugin.controller->getParamNormalized (id);
         return values;
     }
 
@@ -166,7 +148,7 @@ public:
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto id : parameters)
             if (std::abs (view.values[id] - truth.at (id)) > 1.0e-6)
-                wrong.add (names[id] + " host " + juce::String (view.values[id], 4) + " plug-in " + juce::String (truth.at (id), 4));
+                wrong.add (plugin.names[id] + " host " + juce::String (view.values[id], 4) + " plug-in " + juce::String (truth.at (id), 4));
         return wrong;
     }
 
@@ -177,11 +159,7 @@ public:
     }
 
     RawVst3Plugin plugin { u"ZAL3 plain host" };
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
     HostView view { plugin };
-    Vst::ParamID programParameter = Vst::kNoParamId;
-    int32 programSteps = 0;
     std::vector<Vst::ParamID> parameters;
 
 private:
@@ -195,8 +173,6 @@ private:
             if (! queue->points.empty() && view.values.count (queue->id) != 0)
                 view.values[queue->id] = queue->points.back().second;
     }
-
-    std::map<Vst::ParamID, juce::String> names;
 };
 
 // The host's copy against the plug-in's values, after the host has kept
@@ -242,20 +218,20 @@ bool runHostViewChecks (const juce::File& bundle)
     host.activate();
     ok &= report ("after creation the host holds the values of the program the engine plays", settleAndCompare (host), n);
 
-    if (host.programParameter != Vst::kNoParamId && host.programSteps > 9)
+    if (host.plugin.programParameter != Vst::kNoParamId && host.plugin.programSteps > 9)
     {
         // StaleAfterHostProgramChange: the host picks a program through the
         // program parameter on its own thread.
-        host.controller->setParamNormalized (host.programParameter, 5.0 / host.programSteps);
+        host.plugin.controller->setParamNormalized (host.plugin.programParameter, 5.0 / host.plugin.programSteps);
         ok &= report ("after the host changes the program it is told every new value", settleAndCompare (host), n);
 
         // StaleAfterRestore: a host that restores the component's state and
         // does not call setComponentState must still be told the values.
         auto state = host.saveState();
-        host.controller->setParamNormalized (host.programParameter, 9.0 / host.programSteps);
+        host.plugin.controller->setParamNormalized (host.plugin.programParameter, 9.0 / host.plugin.programSteps);
         settleAndCompare (host);
         state->seek (0, IBStream::kIBSeekSet, nullptr);
-        host.component->setState (state.get());
+        host.plugin.component->setState (state.get());
         ok &= report ("after a state restore the host is told the restored values", settleAndCompare (host), n);
     }
     else
@@ -345,7 +321,7 @@ bool runChunkTimings (const juce::File& bundle)
         auto state = mutatedState (original, kind);
         MemoryStream stream (state.getData(), (TSize) state.getSize());
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto result = host.component->setState (&stream);
+        const auto result = host.plugin.component->setState (&stream);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
         // What JUCE's wrapper does before the plug-in sees the data: a copy
         // of the whole stream into a newly allocated block.

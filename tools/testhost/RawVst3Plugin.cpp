@@ -63,7 +63,32 @@ bool RawVst3Plugin::open (const juce::File& bundle, Vst::IComponentHandler& hand
         return fail (error, "no connection points or audio processor");
     componentPoint->connect (controllerPoint);
     controllerPoint->connect (componentPoint);
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo p {};
+        controller->getParameterInfo (i, p);
+        names[p.id] = fromString128 (p.title);
+        if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            programParameter = p.id;
+            programSteps = p.stepCount;
+        }
+    }
     return true;
+}
+
+std::vector<Vst::ParamID> RawVst3Plugin::parameters (int32 required, int32 excluded) const
+{
+    std::vector<Vst::ParamID> ids;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo p {};
+        controller->getParameterInfo (i, p);
+        if ((p.flags & required) == required && (p.flags & excluded) == 0 && ! fromString128 (p.title).startsWith ("MIDI CC"))
+            ids.push_back (p.id);
+    }
+    return ids;
 }
 
 void RawVst3Plugin::activate()

@@ -7,7 +7,9 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 #include <public.sdk/source/common/memorystream.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 // Host objects of the plain VST3 hosts live for the whole check: reference
 // counts are not needed.
@@ -58,6 +60,9 @@ public:
     // Loads the bundle's module, creates the component and its controller,
     // gives the controller the host's handler and connects the two.
     bool open (const juce::File& bundle, Steinberg::Vst::IComponentHandler& handler, juce::String& error);
+    // The parameters with every flag of `required` and none of `excluded`,
+    // in the controller's order; never the wrapper's MIDI controller ones.
+    std::vector<Steinberg::Vst::ParamID> parameters (Steinberg::int32 required, Steinberg::int32 excluded) const;
     void activate();
     // One block; the plug-in's output parameter changes go to `changes`.
     void process (Steinberg::Vst::IParameterChanges* changes = nullptr);
@@ -68,6 +73,10 @@ public:
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    // Read once connected: the program change parameter and every title.
+    Steinberg::Vst::ParamID programParameter = Steinberg::Vst::kNoParamId;
+    Steinberg::int32 programSteps = 0;
+    std::map<Steinberg::Vst::ParamID, juce::String> names;
 
 private:
     HostApplication application;
