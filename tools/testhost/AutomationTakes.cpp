@@ -70,18 +70,9 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
     };
     std::thread audio ([&] {
         // The same lead-in for every take: the lanes at their start, breath
-        // down (the host resends a controller only when its value changes)
-        // and every key up (each repeated press counts).
+        // down and every key up.
         setLanes (0.0f);
-        host.render (midiOf ({ juce::MidiMessage::controllerEvent (1, 2, 0) }));
-        for (int b = 0; b < 20; ++b)
-        {
-            juce::MidiBuffer release;
-            for (int k = 0; k < 50; ++k)
-                for (int note : { 62, 69 })
-                    release.addEvent (juce::MidiMessage::noteOff (1, note), k);
-            host.render (release);
-        }
+        host.releaseBreathAndKeys();
         const double blockMs = 1000.0 * PluginHost::blockSize / PluginHost::sampleRate;
         const double start = juce::Time::getMillisecondCounterHiRes();
         for (int b = 0; b < takeBlocks; ++b)
