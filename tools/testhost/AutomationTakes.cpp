@@ -135,20 +135,6 @@ bool check (const char* what, const std::vector<float>& played, const std::vecto
     std::cout << (ok ? "PASS " : "FAIL ") << what << "\n";
     return ok;
 }
-
-bool waitForSound (PluginHost& host)
-{
-    const auto note = midiOf ({ juce::MidiMessage::controllerEvent (1, 2, 127), juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
-    {
-        const auto& block = host.render (note);
-        if (block.getMagnitude (0, block.getNumSamples()) > 0.0f)
-            return true;
-        juce::Thread::sleep (1);
-    }
-    return false;
-}
 } // namespace
 
 bool runAutomationTakeChecks (const juce::File& bundle)
@@ -160,7 +146,7 @@ bool runAutomationTakeChecks (const juce::File& bundle)
         std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
         return false;
     }
-    if (! waitForSound (host))
+    if (! host.waitUntilSounding (120000.0))
     {
         std::cout << "FAIL no sound two minutes after loading\n";
         return false;
