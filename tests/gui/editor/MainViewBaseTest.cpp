@@ -167,8 +167,11 @@ TEST (MainViewBase, HeldStepButtonRepeats)
     view->next.setBounds (10, 10, 40, 30);
     processor->setCurrentProgram (0);
 
-    // The first repeat is timed from before the press: a busy machine only
-    // makes it seen later, never earlier.
+    // The first repeat is timed from before the press. JUCE's timer thread
+    // counts a new timer's delay from its own last pass, so the repeat may
+    // come up to one pass (at most 100 ms once the loop has run) early: the
+    // bound tells the 500 ms delay from the 100 ms repeat, not milliseconds.
+    pumpPending();
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     window.mouseDown (view->next, { 20, 15 });
     EXPECT_EQ (processor->getCurrentProgram(), 1) << "one step on the press itself";
@@ -178,7 +181,7 @@ TEST (MainViewBase, HeldStepButtonRepeats)
             firstRepeat = juce::Time::getMillisecondCounterHiRes() - pressed;
         return processor->getCurrentProgram() >= 3;
     }, 20000)) << "repeats while held";
-    EXPECT_GE (firstRepeat, 490.0) << "no repeat before 500 ms";
+    EXPECT_GE (firstRepeat, 350.0) << "no repeat before 500 ms";
     window.mouseUp (view->next, { 20, 15 });
     const int released = processor->getCurrentProgram();
     // A repeat still running would come within its 100 ms.
