@@ -70,18 +70,9 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
     };
     std::thread audio ([&] {
         // The same lead-in for every take: the lanes at their start, breath
-        // down (the host resends a controller only when its value changes)
-        // and every key up (each repeated press counts).
+        // down and every key up.
         setLanes (0.0f);
-        host.render (midiOf ({ juce::MidiMessage::controllerEvent (1, 2, 0) }));
-        for (int b = 0; b < 20; ++b)
-        {
-            juce::MidiBuffer release;
-            for (int k = 0; k < 50; ++k)
-                for (int note : { 62, 69 })
-                    release.addEvent (juce::MidiMessage::noteOff (1, note), k);
-            host.render (release);
-        }
+        host.releaseBreathAndKeys();
         const double blockMs = 1000.0 * PluginHost::blockSize / PluginHost::sampleRate;
         const double start = juce::Time::getMillisecondCounterHiRes();
         for (int b = 0; b < takeBlocks; ++b)
@@ -144,20 +135,6 @@ bool check (const char* what, const std::vector<float>& played, const std::vecto
     std::cout << (ok ? "PASS " : "FAIL ") << what << "\n";
     return ok;
 }
-
-bool waitForSound (PluginHost& host)
-{
-    const auto note = midiOf ({ juce::MidiMessage::controllerEvent (1, 2, 127), juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
-    {
-        const auto& block = host.render (note);
-        if (block.getMagnitude (0, block.getNumSamples()) > 0.0f)
-            return true;
-        juce::Thread::sleep (1);
-    }
-    return false;
-}
 } // namespace
 
 bool runAutomationTakeChecks (const juce::File& bundle)
@@ -169,7 +146,7 @@ bool runAutomationTakeChecks (const juce::File& bundle)
         std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
         return false;
     }
-    if (! waitForSound (host))
+    if (! host.waitUntilSounding (120000.0))
     {
         std::cout << "FAIL no sound two minutes after loading\n";
         return false;

@@ -1,12 +1,8 @@
 #include "tools/testhost/HostCallbacks.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-#include <public.sdk/source/common/memorystream.h>
+#include "tools/testhost/RawVst3Plugin.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -44,33 +40,6 @@ struct Callback
     bool inside = false;
 };
 
-// Every host object here lives for the whole check: no reference counts.
-#define ZAL_HOST_OBJECT_REFS                               \
-    uint32 PLUGIN_API addRef() override { return 1; }      \
-    uint32 PLUGIN_API release() override { return 1; }
-
-struct HostApplication : Vst::IHostApplication
-{
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
-        *obj = ours ? this : nullptr;
-        return ours ? kResultOk : kNoInterface;
-    }
-    ZAL_HOST_OBJECT_REFS
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"ZAL3 recording host";
-        std::memcpy (name, text, sizeof (text));
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
 // The host's side of every call back: recorded, and the host's copy of the
 // values kept as a DAW keeps it.
 struct Recorder
@@ -78,7 +47,6 @@ struct Recorder
     std::mutex lock;
     std::vector<Callback> calls;
     std::map<Vst::ParamID, double> values;
-    Vst::IEditController* controller = nullptr;
     // While the check reads the plug-in's values (its own setComponentState).
     std::atomic<bool> reading { false };
 
@@ -103,16 +71,9 @@ struct Recorder
     }
 };
 
-struct Handler : Vst::IComponentHandler
+struct Handler : HostObject<Vst::IComponentHandler>
 {
-    explicit Handler (Recorder& r) : recorder (r) {}
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        const bool ours = FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid);
-        *obj = ours ? this : nullptr;
-        return ours ? kResultOk : kNoInterface;
-    }
-    ZAL_HOST_OBJECT_REFS
+    Handler (Recorder& r, RawVst3Plugin& p) : recorder (r), plugin (p) {}
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override
     {
@@ -141,12 +102,13 @@ struct Handler : Vst::IComponentHandler
         {
             const std::lock_guard<std::mutex> hold (recorder.lock);
             for (auto& [id, v] : recorder.values)
-                v = recorder.controller->getParamNormalized (id);
+                v = plugin.controller->getParamNormalized (id);
         }
         return kResultOk;
     }
 
     Recorder& recorder;
+    RawVst3Plugin& plugin;
 };
 
 // The editor's frame and the host's run loop, one object as Linux hosts give it.
@@ -167,7 +129,9 @@ struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
         }
         return kResultOk;
     }
-    ZAL_HOST_OBJECT_REFS
+    // Lives for the whole check: no reference counts.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
     {
@@ -225,11 +189,6 @@ struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
     std::vector<Linux::ITimerHandler*> timers;
 };
 
-juce::String fromString128 (const Vst::String128 text)
-{
-    return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text));
-}
-
 class RecordingHost
 {
 public:
@@ -237,59 +196,15 @@ public:
 
     bool open (const juce::File& bundle, juce::String& error)
     {
-        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return fail (error, "cannot load " + library.getFullPathName());
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return fail (error, "no VST3 entry points");
-        entered = true;
-        factory = getFactory();
+        if (! plugin.open (bundle, handler, error))
+            return false;
+        plugin.controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
 
-        PClassInfo info {};
-        bool found = false;
-        for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
-            found = factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0;
-        if (! found || factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component) != kResultOk)
-            return fail (error, "no audio component");
-        component->initialize (&application);
-        TUID controllerClass {};
-        if (component->getControllerClassId (controllerClass) != kResultOk
-            || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk)
-            return fail (error, "no edit controller");
-        controller->initialize (&application);
-        recorder.controller = controller;
-        controller->setComponentHandler (&handler);
-        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
-        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
-        controller->queryInterface (Vst::IUnitInfo::iid, (void**) &unitInfo);
-        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
-        if (componentPoint == nullptr || controllerPoint == nullptr || processor == nullptr)
-            return fail (error, "no connection points or audio processor");
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo p {};
-            controller->getParameterInfo (i, p);
-            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                programParameter = p.id;
-                programSteps = p.stepCount;
-            }
-            if ((p.flags & Vst::ParameterInfo::kIsBypass) == 0 && ! fromString128 (p.title).startsWith ("MIDI CC"))
-            {
-                parameters.push_back (p.id);
-                names[p.id] = fromString128 (p.title);
-            }
-        }
+        parameters = plugin.parameters (0, Vst::ParameterInfo::kIsBypass);
         const std::lock_guard<std::mutex> hold (recorder.lock);
         for (auto id : parameters)
-            recorder.values[id] = controller->getParamNormalized (id);
-        return programParameter != Vst::kNoParamId && programSteps > 0 ? true : fail (error, "no program parameter");
+            recorder.values[id] = plugin.controller->getParamNormalized (id);
+        return plugin.programParameter != Vst::kNoParamId && plugin.programSteps > 0 ? true : fail (error, "no program parameter");
     }
 
     // The editor in a window of the host's, with the host's run loop: from
@@ -302,7 +217,7 @@ public:
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
         XMapWindow (display, window);
         XSync (display, False);
-        view = controller->createView (Vst::ViewType::kEditor);
+        view = plugin.controller->createView (Vst::ViewType::kEditor);
         if (view == nullptr)
             return fail (error, "no editor view");
         view->setFrame (&loop);
@@ -353,26 +268,20 @@ public:
     {
         auto state = saveState();
         recorder.reading = true;
-        controller->setComponentState (state.get());
+        plugin.controller->setComponentState (state.get());
         recorder.reading = false;
         juce::StringArray wrong;
         const std::lock_guard<std::mutex> hold (recorder.lock);
         for (auto id : parameters)
         {
-            const auto truth = controller->getParamNormalized (id);
+            const auto truth = plugin.controller->getParamNormalized (id);
             if (std::abs (recorder.values[id] - truth) > 1.0e-6)
-                wrong.add (names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
+                wrong.add (plugin.names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
         }
         return wrong;
     }
 
-    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> saveState()
-    {
-        std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> stream (new MemoryStream(), [] (MemoryStream* s) { s->release(); });
-        component->getState (stream.get());
-        stream->seek (0, IBStream::kIBSeekSet, nullptr);
-        return stream;
-    }
+    StateStream saveState() { return plugin.saveState(); }
 
     // The program the plug-in's state names, and its sound's name.
     std::pair<int, juce::String> statedProgram()
@@ -395,15 +304,15 @@ public:
     // parameter and keeps what it set in its copy.
     void chooseProgram (int index)
     {
-        const auto value = (double) index / programSteps;
-        callPlugin ([&] { return controller->setParamNormalized (programParameter, value); });
+        const auto value = (double) index / plugin.programSteps;
+        callPlugin ([&] { return plugin.controller->setParamNormalized (plugin.programParameter, value); });
         const std::lock_guard<std::mutex> hold (recorder.lock);
-        recorder.values[programParameter] = value;
+        recorder.values[plugin.programParameter] = value;
     }
 
     Vst::ParamID firstSoundParameter() const
     {
-        return parameters.front() != programParameter ? parameters.front() : parameters.back();
+        return parameters.front() != plugin.programParameter ? parameters.front() : parameters.back();
     }
 
     juce::String programNameInList (int index)
@@ -416,14 +325,10 @@ public:
         return fromString128 (name);
     }
 
+    RawVst3Plugin plugin { u"ZAL3 recording host" };
     Recorder recorder;
-    Handler handler { recorder };
+    Handler handler { recorder, plugin };
     FrameAndLoop loop { recorder };
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-    Vst::ParamID programParameter = Vst::kNoParamId;
-    int32 programSteps = 0;
 
 private:
     bool fail (juce::String& error, const juce::String& text)
@@ -434,20 +339,7 @@ private:
 
     void processBlock()
     {
-        constexpr int32 n = 256;
-        std::vector<float> left (n), right (n), inLeft (n), inRight (n);
-        float* outs[] { left.data(), right.data() };
-        float* ins[] { inLeft.data(), inRight.data() };
-        Vst::AudioBusBuffers input {}, output {};
-        input.numChannels = output.numChannels = 2;
-        input.channelBuffers32 = ins;
-        output.channelBuffers32 = outs;
-        Vst::ProcessData data;
-        data.numSamples = n;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
-        callPlugin ([&] { return processor->process (data); });
+        callPlugin ([&] { plugin.process(); });
     }
 
     void close()
@@ -461,38 +353,9 @@ private:
             view->setFrame (nullptr);
             view->release();
         }
-        if (processor != nullptr)
-        {
-            processor->setProcessing (false);
-            component->setActive (false);
-            processor->release();
-        }
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (FUnknown* object : std::initializer_list<FUnknown*> { componentPoint, controllerPoint, unitInfo })
-            if (object != nullptr)
-                object->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (factory != nullptr)
-            factory->release();
-        if (entered)
-            if (auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exitModule();
-        if (module != nullptr)
-            dlclose (module);
+        if (unitInfo != nullptr)
+            unitInfo->release();
+        plugin.close();
         if (display != nullptr)
         {
             XDestroyWindow (display, window);
@@ -500,18 +363,11 @@ private:
         }
     }
 
-    HostApplication application;
-    void* module = nullptr;
-    bool entered = false;
-    IPluginFactory* factory = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IUnitInfo* unitInfo = nullptr;
     IPlugView* view = nullptr;
     ::Display* display = nullptr;
     ::Window window = 0;
     std::vector<Vst::ParamID> parameters;
-    std::map<Vst::ParamID, juce::String> names;
     std::atomic<bool> audioRunning { false };
     std::thread audio;
 };
@@ -550,7 +406,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
     host.recorder.take();
 
     Report report;
-    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> edited (nullptr, [] (MemoryStream*) {});
+    StateStream edited (nullptr, [] (MemoryStream*) {});
 
     // Each host call, made as a host makes it; what JUCE's wrapper itself
     // calls back from inside it (setComponentState ends by telling the host
@@ -565,13 +421,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
         // An instance activated after it connected: the constructor's program
         // reaches the host only through the announcement.
         { "activation", [&] {
-              callPlugin ([&] {
-                  Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 48000.0 };
-                  host.processor->setupProcessing (setup);
-                  host.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-                  host.component->setActive (true);
-                  return host.processor->setProcessing (true);
-              });
+              callPlugin ([&] { host.plugin.activate(); });
               host.startAudio();
           }, {} },
         // HostPresetMenuFreeze: a pick from the host's preset menu set the
@@ -586,12 +436,12 @@ bool runHostCallbackChecks (const juce::File& bundle)
         // A project reopened while program 9 plays: the state of program 5
         // with an edited sound; hosts then give the controller the same state.
         { "setState", [&] {
-              callPlugin ([&] { return host.component->setState (edited.get()); });
+              callPlugin ([&] { return host.plugin.component->setState (edited.get()); });
           }, {} },
         { "setComponentState", [&] {
-              callPlugin ([&] { return host.component->setState (edited.get()); });
+              callPlugin ([&] { return host.plugin.component->setState (edited.get()); });
               edited->seek (0, IBStream::kIBSeekSet, nullptr);
-              callPlugin ([&] { return host.controller->setComponentState (edited.get()); });
+              callPlugin ([&] { return host.plugin.controller->setComponentState (edited.get()); });
           }, "restartComponent(" + juce::String (Vst::kParamValuesChanged) + ")" },
     };
 
@@ -603,8 +453,8 @@ bool runHostCallbackChecks (const juce::File& bundle)
             host.chooseProgram (5);
             host.awaitAnnouncement (host.recorder.count());
             const auto first = host.firstSoundParameter();
-            const auto edit = host.controller->getParamNormalized (first) > 0.5 ? 0.1 : 0.9;
-            callPlugin ([&] { return host.controller->setParamNormalized (first, edit); });
+            const auto edit = host.plugin.controller->getParamNormalized (first) > 0.5 ? 0.1 : 0.9;
+            callPlugin ([&] { return host.plugin.controller->setParamNormalized (first, edit); });
             host.recorder.values[first] = edit;
             host.loop.run (100);
             host.recorder.take();
@@ -641,7 +491,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
     host.chooseProgram (7);
     host.awaitAnnouncement (host.recorder.count());
     const auto [index, name] = host.statedProgram();
-    const auto hostIndex = juce::roundToInt (host.controller->getParamNormalized (host.programParameter) * host.programSteps);
+    const auto hostIndex = juce::roundToInt (host.plugin.controller->getParamNormalized (host.plugin.programParameter) * host.plugin.programSteps);
     report.check (index == 7 && hostIndex == 7 && name.isNotEmpty() && name == host.programNameInList (7),
                   "after a host-chosen program the host's program, the played program and its name agree ("
                       + juce::String (hostIndex) + ", " + juce::String (index) + " \"" + name + "\", list \""

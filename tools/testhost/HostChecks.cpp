@@ -211,21 +211,9 @@ std::vector<float> phrase (PluginHost& host)
     host.plugin().releaseResources();
     host.plugin().prepareToPlay (PluginHost::sampleRate, PluginHost::blockSize);
     std::vector<float> out;
-    // The host turns breath into a parameter that only sends changes: drop it
-    // first, so both instances see the same breath rise.
-    juce::MidiBuffer noBreath;
-    noBreath.addEvent (juce::MidiMessage::controllerEvent (1, 2, 0), 0);
-    host.render (noBreath);
-    // Keys an earlier check left down change how the next note starts: let
-    // them all go (each repeated press counts).
-    for (int b = 0; b < 20; ++b)
-    {
-        juce::MidiBuffer release;
-        for (int k = 0; k < 50; ++k)
-            for (int note : { 62, 69 })
-                release.addEvent (juce::MidiMessage::noteOff (1, note), k);
-        host.render (release);
-    }
+    // Both instances see the same breath rise, and no key an earlier check
+    // left down changes how the note starts.
+    host.releaseBreathAndKeys();
     for (int b = 0; b < 120; ++b)
     {
         auto& block = host.render (b == 0 ? PluginHost::noteWithBreath (62) : juce::MidiBuffer());

@@ -77,6 +77,21 @@ juce::MidiBuffer PluginHost::noteWithBreath (int note)
     return midi;
 }
 
+void PluginHost::releaseBreathAndKeys()
+{
+    juce::MidiBuffer noBreath;
+    noBreath.addEvent (juce::MidiMessage::controllerEvent (1, 2, 0), 0);
+    render (noBreath);
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::MidiBuffer release;
+        for (int k = 0; k < 50; ++k)
+            for (int note : { 62, 69 })
+                release.addEvent (juce::MidiMessage::noteOff (1, note), k);
+        render (release);
+    }
+}
+
 bool PluginHost::isSilent (const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < b.getNumChannels(); ++c)

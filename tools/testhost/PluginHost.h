@@ -27,6 +27,10 @@ public:
 
     // A note with full breath, and whether a block is all zeros.
     static juce::MidiBuffer noteWithBreath (int note);
+    // Breath down and every key an earlier render left down let go, so that
+    // what follows starts the same each time: the host turns breath into a
+    // parameter that only sends changes, and each repeated press counts.
+    void releaseBreathAndKeys();
     static bool isSilent (const juce::AudioBuffer<float>& block);
     // Renders blocks until the output sounds (the wave tables are in), the
     // note with breath sent again every 20 blocks after one already sent;

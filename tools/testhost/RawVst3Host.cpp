@@ -1,11 +1,6 @@
 #include "tools/testhost/RawVst3Host.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
-#include <public.sdk/source/common/memorystream.h>
-
-#include <dlfcn.h>
+#include "tools/testhost/RawVst3Plugin.h"
 
 #include <atomic>
 #include <iostream>
@@ -17,46 +12,15 @@ using namespace Steinberg;
 
 namespace
 {
-// Host objects live for the whole check: reference counts are not needed.
-template <typename Interface>
-struct HostObject : Interface
-{
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = static_cast<Interface*> (this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct HostApplication : HostObject<Vst::IHostApplication>
-{
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char16_t text[] = u"ZAL3 plain host";
-        std::memcpy (name, text, sizeof (text));
-        return kResultOk;
-    }
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNotImplemented;
-    }
-};
-
 // The host's copy of the parameter values, changed only by what it is told.
 // The plug-in calls the handler from JUCE's message thread, its own.
 struct HostView : HostObject<Vst::IComponentHandler>
 {
+    explicit HostView (RawVst3Plugin& p) : plugin (p) {}
+
+    RawVst3Plugin& plugin;
     std::mutex lock;
     std::map<Vst::ParamID, double> values;
-    Vst::IEditController* controller = nullptr;
     int performEdits = 0, valueRestarts = 0;
     // While the check reads the plug-in's values through setComponentState,
     // whose restart call would hand them to the host's copy.
@@ -78,7 +42,7 @@ struct HostView : HostObject<Vst::IComponentHandler>
             const std::lock_guard<std::mutex> hold (lock);
             ++valueRestarts;
             for (auto& [id, v] : values)
-                v = controller->getParamNormalized (id);
+                v = plugin.controller->getParamNormalized (id);
         }
         return kResultOk;
     }
@@ -132,85 +96,24 @@ struct ParameterChanges : HostObject<Vst::IParameterChanges>
 class PlainHost
 {
 public:
-    ~PlainHost() { close(); }
+    // Closed before the handler it was given goes.
+    ~PlainHost() { plugin.close(); }
 
     bool open (const juce::File& bundle, juce::String& error)
     {
-        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return fail (error, "cannot load " + library.getFullPathName() + ": " + juce::String (dlerror()));
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
-        auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return fail (error, "no VST3 entry points");
-        entered = true;
-        factory = getFactory();
-
-        PClassInfo info {};
-        TUID componentClass {};
-        bool found = false;
-        for (int32 i = 0; i < factory->countClasses() && ! found; ++i)
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            {
-                std::memcpy (componentClass, info.cid, sizeof (TUID));
-                found = true;
-            }
-        if (! found || factory->createInstance (componentClass, Vst::IComponent::iid, (void**) &component) != kResultOk)
-            return fail (error, "no audio component");
-        component->initialize (&application);
-
-        TUID controllerClass {};
-        if (component->getControllerClassId (controllerClass) != kResultOk
-            || factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &controller) != kResultOk)
-            return fail (error, "no edit controller");
-        controller->initialize (&application);
-        view.controller = controller;
-        controller->setComponentHandler (&view);
-
-        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
-        controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
-        if (componentPoint == nullptr || controllerPoint == nullptr)
-            return fail (error, "no connection points");
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-
+        if (! plugin.open (bundle, view, error))
+            return false;
         // The instrument's own parameters: not the wrapper's bypass, program
         // and MIDI controller parameters.
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo p {};
-            controller->getParameterInfo (i, p);
-            if ((p.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
-            {
-                programParameter = p.id;
-                programSteps = p.stepCount;
-            }
-            else if ((p.flags & (Vst::ParameterInfo::kIsBypass)) == 0 && (p.flags & Vst::ParameterInfo::kCanAutomate) != 0
-                     && ! juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) p.title)).startsWith ("MIDI CC"))
-            {
-                parameters.push_back (p.id);
-                names[p.id] = juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) p.title));
-            }
-        }
+        parameters = plugin.parameters (Vst::ParameterInfo::kCanAutomate, Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsProgramChange);
         // What the host reads right after connecting, as a DAW fills its controls.
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto id : parameters)
-            view.values[id] = controller->getParamNormalized (id);
+            view.values[id] = plugin.controller->getParamNormalized (id);
         return true;
     }
 
-    void activate()
-    {
-        component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor);
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
-        processor->setupProcessing (setup);
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        component->setActive (true);
-        processor->setProcessing (true);
-    }
+    void activate() { plugin.activate(); }
 
     // Runs audio blocks for a while, as a host keeps doing when idle; the
     // plug-in's message thread works meanwhile on its own.
@@ -228,22 +131,15 @@ public:
     // parameter's value from the processor in setComponentState.
     std::map<Vst::ParamID, double> pluginValues()
     {
-        auto state = saveState();
-        state->seek (0, IBStream::kIBSeekSet, nullptr);
-        controller->setComponentState (state.get());
+        auto state = plugin.saveState();
+        plugin.controller->setComponentState (state.get());
         std::map<Vst::ParamID, double> values;
         for (auto id : parameters)
-            values[id] = controller->getParamNormalized (id);
+            values[id] = plugin.controller->getParamNormalized (id);
         return values;
     }
 
-    std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> saveState()
-    {
-        std::unique_ptr<MemoryStream, void (*) (MemoryStream*)> stream (new MemoryStream(),
-                                                                         [] (MemoryStream* s) { s->release(); });
-        component->getState (stream.get());
-        return stream;
-    }
+    StateStream saveState() { return plugin.saveState(); }
 
     // The mismatches between the host's copy and the plug-in's values.
     juce::StringArray compare (const std::map<Vst::ParamID, double>& truth)
@@ -252,7 +148,7 @@ public:
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto id : parameters)
             if (std::abs (view.values[id] - truth.at (id)) > 1.0e-6)
-                wrong.add (names[id] + " host " + juce::String (view.values[id], 4) + " plug-in " + juce::String (truth.at (id), 4));
+                wrong.add (plugin.names[id] + " host " + juce::String (view.values[id], 4) + " plug-in " + juce::String (truth.at (id), 4));
         return wrong;
     }
 
@@ -262,93 +158,21 @@ public:
         view.values = truth;
     }
 
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    HostView view;
-    Vst::ParamID programParameter = Vst::kNoParamId;
-    int32 programSteps = 0;
+    RawVst3Plugin plugin { u"ZAL3 plain host" };
+    HostView view { plugin };
     std::vector<Vst::ParamID> parameters;
 
 private:
-    static constexpr int32 blockSize = 256;
-
-    bool fail (juce::String& error, const juce::String& text)
-    {
-        error = text;
-        return false;
-    }
-
     void processBlock()
     {
-        std::vector<float> left (blockSize), right (blockSize), inLeft (blockSize), inRight (blockSize);
-        float* outs[] { left.data(), right.data() };
-        float* ins[] { inLeft.data(), inRight.data() };
-        Vst::AudioBusBuffers input {}, output {};
-        input.numChannels = 2;
-        input.channelBuffers32 = ins;
-        output.numChannels = 2;
-        output.channelBuffers32 = outs;
         ParameterChanges changes;
-        Vst::ProcessData data;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.inputs = &input;
-        data.numOutputs = 1;
-        data.outputs = &output;
-        data.outputParameterChanges = &changes;
-        processor->process (data);
+        plugin.process (&changes);
 
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto& queue : changes.queues)
             if (! queue->points.empty() && view.values.count (queue->id) != 0)
                 view.values[queue->id] = queue->points.back().second;
     }
-
-    void close()
-    {
-        if (processor != nullptr)
-        {
-            processor->setProcessing (false);
-            component->setActive (false);
-            processor->release();
-        }
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        if (componentPoint != nullptr)
-            componentPoint->release();
-        if (controllerPoint != nullptr)
-            controllerPoint->release();
-        if (controller != nullptr)
-        {
-            controller->setComponentHandler (nullptr);
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (factory != nullptr)
-            factory->release();
-        if (entered)
-            if (auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exitModule();
-        if (module != nullptr)
-            dlclose (module);
-    }
-
-    HostApplication application;
-    void* module = nullptr;
-    bool entered = false;
-    IPluginFactory* factory = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-    std::map<Vst::ParamID, juce::String> names;
 };
 
 // The host's copy against the plug-in's values, after the host has kept
@@ -394,20 +218,20 @@ bool runHostViewChecks (const juce::File& bundle)
     host.activate();
     ok &= report ("after creation the host holds the values of the program the engine plays", settleAndCompare (host), n);
 
-    if (host.programParameter != Vst::kNoParamId && host.programSteps > 9)
+    if (host.plugin.programParameter != Vst::kNoParamId && host.plugin.programSteps > 9)
     {
         // StaleAfterHostProgramChange: the host picks a program through the
         // program parameter on its own thread.
-        host.controller->setParamNormalized (host.programParameter, 5.0 / host.programSteps);
+        host.plugin.controller->setParamNormalized (host.plugin.programParameter, 5.0 / host.plugin.programSteps);
         ok &= report ("after the host changes the program it is told every new value", settleAndCompare (host), n);
 
         // StaleAfterRestore: a host that restores the component's state and
         // does not call setComponentState must still be told the values.
         auto state = host.saveState();
-        host.controller->setParamNormalized (host.programParameter, 9.0 / host.programSteps);
+        host.plugin.controller->setParamNormalized (host.plugin.programParameter, 9.0 / host.plugin.programSteps);
         settleAndCompare (host);
         state->seek (0, IBStream::kIBSeekSet, nullptr);
-        host.component->setState (state.get());
+        host.plugin.component->setState (state.get());
         ok &= report ("after a state restore the host is told the restored values", settleAndCompare (host), n);
     }
     else
@@ -497,7 +321,7 @@ bool runChunkTimings (const juce::File& bundle)
         auto state = mutatedState (original, kind);
         MemoryStream stream (state.getData(), (TSize) state.getSize());
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto result = host.component->setState (&stream);
+        const auto result = host.plugin.component->setState (&stream);
         const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
         // What JUCE's wrapper does before the plug-in sees the data: a copy
         // of the whole stream into a newly allocated block.
