@@ -5,10 +5,12 @@
 // plays on a while and loads the state of another program with an edited
 // sound (as opening a session does). Counters in microseconds of the
 // thread's CPU time (wall time on a loaded machine is mostly the
-// scheduler's): the largest
-// block over all runs, and a steady block (the median of blocks 100 to 199)
-// to set it against. Silent (as right after inserting or loading) and with a
-// held note. 1024 samples at 44.1 kHz, a period of 23 ms.
+// scheduler's): the largest block over all runs, and a steady block (the
+// median of blocks 100 to 199) to set it against, with the largest of those
+// (the machine's own noise), and the time of the host's call itself. Silent
+// (as right after inserting or loading) and with a held note, each also with
+// every control sent in the first block. 1024 samples at 44.1 kHz, a period
+// of 23 ms.
 #include "processor/ZalAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -43,14 +45,20 @@ long threadPageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+double largestOf (const std::vector<double>& times)
+{
+    return *std::max_element (times.begin(), times.end());
+}
+
 struct Timings
 {
-    double largest = 0.0;
+    double largest = 0.0, largestSteady = 0.0, largestCall = 0.0;
     long firstFaults = 0;
     std::vector<double> steady;
 
     void addSteady (std::vector<double> blocks)
     {
+        largestSteady = std::max (largestSteady, largestOf (blocks));
         steady.insert (steady.end(), blocks.begin(), blocks.end());
     }
     double steadyMedian()
@@ -99,6 +107,19 @@ public:
         return times;
     }
 
+    // What a DAW does when it inserts the plug-in or opens a session: every
+    // control's value goes to the plug-in with the next block, through the
+    // VST3 wrapper's path (the value, then its listeners, on the audio thread).
+    void sendEveryControl()
+    {
+        for (auto* parameter : processor->getParameters())
+        {
+            const auto value = parameter->getValue();
+            parameter->setValue (value);
+            parameter->sendValueChangedMessageToListeners (value);
+        }
+    }
+
     std::unique_ptr<ZalAudioProcessor> processor;
 
 private:
@@ -108,15 +129,14 @@ private:
     juce::MidiBuffer midi;
 };
 
-double largestOf (const std::vector<double>& times)
-{
-    return *std::max_element (times.begin(), times.end());
-}
-
 void report (benchmark::State& state, Timings& timings)
 {
     state.counters["largest_first_block_us"] = timings.largest;
     state.counters["steady_block_us"] = timings.steadyMedian();
+    // The same count of later blocks: what the machine's own noise gives.
+    state.counters["largest_steady_block_us"] = timings.largestSteady;
+    // The host's call itself (activation or state load), on its own thread.
+    state.counters["largest_call_us"] = timings.largestCall;
     state.counters["page_faults_per_run"] = benchmark::Counter ((double) timings.firstFaults / (double) state.iterations());
 }
 
@@ -130,7 +150,11 @@ void firstBlocksAfterActivation (benchmark::State& state)
         auto player = std::make_unique<Player> (state.range (0) != 0);
         state.ResumeTiming();
         const auto faults = threadPageFaults();
+        const auto callStart = threadCpuMicroseconds();
         player->activate();
+        timings.largestCall = std::max (timings.largestCall, threadCpuMicroseconds() - callStart);
+        if (state.range (1) != 0)
+            player->sendEveryControl();
         timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
         timings.firstFaults += threadPageFaults() - faults;
         timings.addSteady (player->play (firstBlocks));
@@ -185,7 +209,11 @@ void firstBlocksAfterStateLoad (benchmark::State& state)
         player->activate();
         player->play (2 * firstBlocks);
         state.ResumeTiming();
+        const auto callStart = threadCpuMicroseconds();
         player->processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        timings.largestCall = std::max (timings.largestCall, threadCpuMicroseconds() - callStart);
+        if (state.range (1) != 0)
+            player->sendEveryControl();
         const auto faults = threadPageFaults();
         timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
         timings.firstFaults += threadPageFaults() - faults;
@@ -198,7 +226,8 @@ void firstBlocksAfterStateLoad (benchmark::State& state)
 }
 } // namespace
 
-// 0: silent; 1: a held note.
-BENCHMARK (firstBlocksAfterActivation)->Arg (0)->Arg (1)->Iterations (10)->Unit (benchmark::kMillisecond);
+// First argument 0: silent; 1: a held note. Second: 1 when the first block
+// carries every control's value, as a DAW sends them.
+BENCHMARK (firstBlocksAfterActivation)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Iterations (10)->Unit (benchmark::kMillisecond);
 BENCHMARK (firstBlocksWhileTablesLoad)->Iterations (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (firstBlocksAfterStateLoad)->Arg (0)->Arg (1)->Iterations (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (firstBlocksAfterStateLoad)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Iterations (10)->Unit (benchmark::kMillisecond);

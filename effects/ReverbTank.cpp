@@ -34,6 +34,9 @@ void ReverbTank::Line::clear() { std::fill(buffer.begin(), buffer.end(), 0.0f); 
 ReverbTank::ReverbTank()
 {
     setParameters(Parameters());
+    // Sized for 48 kHz first: the lines keep that room, so a host activating
+    // at either usual rate takes no new memory.
+    setSampleRate(48000.0);
     setSampleRate(44100.0);
 }
 

@@ -19,9 +19,28 @@ namespace
     };
 }
 
+namespace
+{
+// Squaring from 2 gives 256 up to 25.4 kHz and 65536 beyond: always longer
+// than the deepest sweep of 10 ms.
+int lineLengthFor (double sampleRate)
+{
+    const auto needed = 2 + (long long) (0.01 * sampleRate);
+    long long length = 2;
+    while (length <= needed)
+        length *= length;
+    return (int) length;
+}
+} // namespace
+
 ZalChorus::ZalChorus() : KdfxEffect (chorusParameters)
 {
     name = "ZAL Chorus";
+
+    // The line for the usual rates is taken and touched now, while the
+    // instance is made: a host's activation then only clears it.
+    length = lineLengthFor (48000.0);
+    line = std::make_unique<float[]> ((size_t) (2 * length));
 
     applyDefaults();
 }
@@ -54,15 +73,12 @@ void ZalChorus::prepare (double newSampleRate)
     baseDelay = (float) (0.0016 * sampleRate);
     maximumDepth = (float) (0.0084 * sampleRate);
 
-    // Squaring from 2 gives 256 up to 25.4 kHz and 65536 beyond: always longer
-    // than the deepest sweep of 10 ms.
-    const auto needed = 2 + (long long) (0.01 * sampleRate);
-    long long newLength = 2;
-    while (newLength <= needed)
-        newLength *= newLength;
-
-    length = (int) newLength;
-    line = std::make_unique<float[]> ((size_t) (2 * length));
+    if (const int newLength = lineLengthFor (sampleRate); newLength != length || line == nullptr)
+    {
+        length = newLength;
+        line = std::make_unique<float[]> ((size_t) (2 * length));
+    }
+    prepared = true;
     writePosition = 0;
 
     pushRate (getParameter (1), 0);
@@ -92,7 +108,7 @@ void ZalChorus::reset()
 
 void ZalChorus::process (const float* const* inputs, float* const* outputs, int numSamples)
 {
-    if (line == nullptr)
+    if (! prepared)
     {
         writeSilence (outputs, numSamples);
         return;

@@ -32,5 +32,6 @@ private:
     float lfoPhase = 0.0f;
     std::unique_ptr<float[]> line; // left half, then right half
     int length = 0;
+    bool prepared = false; // silent until a host rate is known
     int writePosition = 0;
 };

@@ -38,9 +38,27 @@ namespace
     }
 }
 
+namespace
+{
+// More than two seconds per channel, in a power of two for the wrap-around mask.
+int lineLengthFor (double sampleRate)
+{
+    const auto needed = 2 + (long long) (2.0 * sampleRate);
+    long long length = 2;
+    while (length <= needed)
+        length *= 2;
+    return (int) length;
+}
+} // namespace
+
 ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
 {
     name = "ZAL Delay";
+
+    // The line for the usual rates is taken and touched now, while the
+    // instance is made: a host's activation then only clears it.
+    length = lineLengthFor (48000.0);
+    line = std::make_unique<float[]> ((size_t) (2 * length));
 
     applyDefaults();
 }
@@ -97,13 +115,12 @@ void ZalDelay::prepare (double newSampleRate)
 {
     sampleRate = zal::usableSampleRate (newSampleRate);
 
-    const auto needed = 2 + (long long) (2.0 * sampleRate);
-    long long newLength = 2;
-    while (newLength <= needed)
-        newLength *= 2;
-
-    length = (int) newLength;
-    line = std::make_unique<float[]> ((size_t) (2 * length));
+    if (const int newLength = lineLengthFor (sampleRate); newLength != length || line == nullptr)
+    {
+        length = newLength;
+        line = std::make_unique<float[]> ((size_t) (2 * length));
+    }
+    prepared = true;
     writePosition = 0;
 
     pushTime (getParameter (1), 0);
@@ -137,7 +154,7 @@ void ZalDelay::reset()
 
 void ZalDelay::process (const float* const* inputs, float* const* outputs, int numSamples)
 {
-    if (line == nullptr)
+    if (! prepared)
     {
         writeSilence (outputs, numSamples);
         return;

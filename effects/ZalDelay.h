@@ -46,5 +46,6 @@ private:
     float lowpassOut1[2] {};
     std::unique_ptr<float[]> line; // left half, then right half
     int length = 0;
+    bool prepared = false; // silent until a host rate is known
     int writePosition = 0;
 };

@@ -43,3 +43,31 @@ TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
     EXPECT_EQ (scope.deallocations(), 0u);
     EXPECT_EQ (scope.locks(), 0u);
 }
+
+// Guards a host's activation: at the usual rates the delay lines are the ones
+// taken when the effect was made, so activating (often with the host's audio
+// stopped for it) only clears memory that is already there, and a second
+// activation at the same rate takes none either.
+TEST (EffectAllocation, ActivationAtTheUsualRatesTakesNoNewMemory)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer allocator";
+
+    for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
+    {
+        SCOPED_TRACE (kind);
+        auto effect = makePrepared (kind, 96000.0);
+        for (const double rate : { 44100.0, 48000.0 })
+        {
+            auto fresh = makeEffect (kind); // made, not yet prepared
+            AllocationCounter::Scope scope;
+            fresh->prepare (rate);
+            fresh->reset();
+            EXPECT_EQ (scope.allocations(), 0u) << rate;
+        }
+        effect->prepare (96000.0);
+        AllocationCounter::Scope again;
+        effect->prepare (96000.0);
+        EXPECT_EQ (again.allocations(), 0u);
+    }
+}

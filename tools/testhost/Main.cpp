@@ -1,5 +1,6 @@
 #include "tools/testhost/AutomationTakes.h"
 #include "tools/testhost/EditorTeardown.h"
+#include "tools/testhost/FirstBlocks.h"
 #include "tools/testhost/HostCallbacks.h"
 #include "tools/testhost/HostedEditorRedraw.h"
 #include "tools/testhost/HostChecks.h"
@@ -27,7 +28,10 @@ int usage()
                  "                                          the editor's picture after it grows and shrinks, in a\n"
                  "                                          window of a private X server with a window manager\n"
                  "       zal_testhost --automation-takes <ZAL3.vst3>\n"
-                 "                                          effect automation: export and playback identical\n";
+                 "                                          effect automation: export and playback identical\n"
+                 "       zal_testhost --first-blocks <ZAL3.vst3>\n"
+                 "                                          times of the first blocks after inserting and after\n"
+                 "                                          a session load, as a DAW plays them\n";
     return 2;
 }
 
@@ -74,6 +78,8 @@ int main (int argc, char** argv)
         return runAutomationTakeChecks (bundle) ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
+    if (command == "--first-blocks")
+        return runFirstBlockTimings (bundle) ? 0 : 1;
     if (command == "--host-callbacks")
         return runHostCallbackChecks (bundle) ? 0 : 1;
     if (command == "--list")

@@ -48,51 +48,6 @@ struct HostView : HostObject<Vst::IComponentHandler>
     }
 };
 
-struct ValueQueue : HostObject<Vst::IParamValueQueue>
-{
-    Vst::ParamID id = 0;
-    std::vector<std::pair<int32, Vst::ParamValue>> points;
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= (int32) points.size())
-            return kResultFalse;
-        offset = points[(size_t) index].first;
-        value = points[(size_t) index].second;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
-    {
-        index = (int32) points.size();
-        points.emplace_back (offset, value);
-        return kResultOk;
-    }
-};
-
-struct ParameterChanges : HostObject<Vst::IParameterChanges>
-{
-    std::vector<std::unique_ptr<ValueQueue>> queues;
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? queues[(size_t) index].get() : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-    {
-        for (size_t i = 0; i < queues.size(); ++i)
-            if (queues[i]->id == id)
-            {
-                index = (int32) i;
-                return queues[i].get();
-            }
-        index = (int32) queues.size();
-        queues.push_back (std::make_unique<ValueQueue>());
-        queues.back()->id = id;
-        return queues.back().get();
-    }
-};
-
 class PlainHost
 {
 public:

@@ -91,30 +91,32 @@ std::vector<Vst::ParamID> RawVst3Plugin::parameters (int32 required, int32 exclu
     return ids;
 }
 
-void RawVst3Plugin::activate()
+void RawVst3Plugin::activate (int32 samplesPerBlock, double sampleRate)
 {
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, samplesPerBlock, sampleRate };
+    for (auto& c : channels)
+        c.assign ((size_t) samplesPerBlock, 0.0f);
     processor->setupProcessing (setup);
     component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
     component->setActive (true);
     processor->setProcessing (true);
 }
 
-void RawVst3Plugin::process (Vst::IParameterChanges* changes)
+void RawVst3Plugin::process (Vst::IParameterChanges* changes, Vst::IParameterChanges* hostChanges)
 {
-    std::vector<float> left (blockSize), right (blockSize), inLeft (blockSize), inRight (blockSize);
-    float* outs[] { left.data(), right.data() };
-    float* ins[] { inLeft.data(), inRight.data() };
+    float* outs[] { channels[0].data(), channels[1].data() };
+    float* ins[] { channels[2].data(), channels[3].data() };
     Vst::AudioBusBuffers input {}, output {};
     input.numChannels = output.numChannels = 2;
     input.channelBuffers32 = ins;
     output.channelBuffers32 = outs;
     Vst::ProcessData data;
-    data.numSamples = blockSize;
+    data.numSamples = (int32) channels[0].size();
     data.numInputs = data.numOutputs = 1;
     data.inputs = &input;
     data.outputs = &output;
     data.outputParameterChanges = changes;
+    data.inputParameterChanges = hostChanges;
     processor->process (data);
 }
 

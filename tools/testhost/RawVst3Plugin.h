@@ -39,6 +39,52 @@ struct HostApplication : HostObject<Steinberg::Vst::IHostApplication>
     const char16_t* name;
 };
 
+// Parameter changes for one block, as a host hands them over or reads them back.
+struct ValueQueue : HostObject<Steinberg::Vst::IParamValueQueue>
+{
+    Steinberg::Vst::ParamID id = 0;
+    std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> points;
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= (Steinberg::int32) points.size())
+            return Steinberg::kResultFalse;
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+    {
+        index = (Steinberg::int32) points.size();
+        points.emplace_back (offset, value);
+        return Steinberg::kResultOk;
+    }
+};
+
+struct ParameterChanges : HostObject<Steinberg::Vst::IParameterChanges>
+{
+    std::vector<std::unique_ptr<ValueQueue>> queues;
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < (Steinberg::int32) queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i]->id == id)
+            {
+                index = (Steinberg::int32) i;
+                return queues[i].get();
+            }
+        index = (Steinberg::int32) queues.size();
+        queues.push_back (std::make_unique<ValueQueue>());
+        queues.back()->id = id;
+        return queues.back().get();
+    }
+};
+
 inline juce::String fromString128 (const Steinberg::Vst::String128 text)
 {
     return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text));
@@ -48,7 +94,8 @@ using StateStream = std::unique_ptr<Steinberg::MemoryStream, void (*) (Steinberg
 
 // The plug-in as a plain VST3 host holds it, without JUCE's hosting: the
 // module and its factory, the component and its controller, connected, and
-// stereo blocks of silence processed at 48 kHz.
+// stereo blocks of silence processed (256 samples at 48 kHz unless the
+// activation says otherwise).
 class RawVst3Plugin
 {
 public:
@@ -63,9 +110,10 @@ public:
     // The parameters with every flag of `required` and none of `excluded`,
     // in the controller's order; never the wrapper's MIDI controller ones.
     std::vector<Steinberg::Vst::ParamID> parameters (Steinberg::int32 required, Steinberg::int32 excluded) const;
-    void activate();
-    // One block; the plug-in's output parameter changes go to `changes`.
-    void process (Steinberg::Vst::IParameterChanges* changes = nullptr);
+    void activate (Steinberg::int32 samplesPerBlock = blockSize, double sampleRate = 48000.0);
+    // One block; the plug-in's output parameter changes go to `changes`,
+    // `hostChanges` holds the host's for this block.
+    void process (Steinberg::Vst::IParameterChanges* changes = nullptr, Steinberg::Vst::IParameterChanges* hostChanges = nullptr);
     // The component's state, read from its start.
     StateStream saveState();
     void close();
@@ -80,6 +128,7 @@ public:
 
 private:
     HostApplication application;
+    std::vector<float> channels[4]; // outputs, then inputs, a block each
     void* module = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
