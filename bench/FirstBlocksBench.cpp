@@ -180,7 +180,9 @@ void firstBlocksWhileTablesLoad (benchmark::State& state)
         player->activate();
         while (! player->processor->isLoadingFinished())
             timings.largest = std::max (timings.largest, largestOf (player->play (1)));
+        const auto faults = threadPageFaults();
         timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
+        timings.firstFaults += threadPageFaults() - faults;
         timings.addSteady (player->play (firstBlocks));
         state.PauseTiming();
         player.reset();
