@@ -50,11 +50,26 @@ double largestOf (const std::vector<double>& times)
     return *std::max_element (times.begin(), times.end());
 }
 
+class Player;
+
 struct Timings
 {
     double largest = 0.0, largestSteady = 0.0, largestCall = 0.0;
     long firstFaults = 0;
     std::vector<double> steady;
+
+    // The host's call, in the thread's CPU time.
+    template <typename Call>
+    void timeCall (Call&& call)
+    {
+        const auto start = threadCpuMicroseconds();
+        call();
+        largestCall = std::max (largestCall, threadCpuMicroseconds() - start);
+    }
+
+    // The first blocks (their largest, and the page faults since
+    // `faultsBefore`), then a steady stretch to set them against.
+    void playFirstAndSteady (Player& player, long faultsBefore);
 
     void addSteady (std::vector<double> blocks)
     {
@@ -129,6 +144,13 @@ private:
     juce::MidiBuffer midi;
 };
 
+void Timings::playFirstAndSteady (Player& player, long faultsBefore)
+{
+    largest = std::max (largest, largestOf (player.play (firstBlocks)));
+    firstFaults += threadPageFaults() - faultsBefore;
+    addSteady (player.play (firstBlocks));
+}
+
 void report (benchmark::State& state, Timings& timings)
 {
     state.counters["largest_first_block_us"] = timings.largest;
@@ -150,14 +172,10 @@ void firstBlocksAfterActivation (benchmark::State& state)
         auto player = std::make_unique<Player> (state.range (0) != 0);
         state.ResumeTiming();
         const auto faults = threadPageFaults();
-        const auto callStart = threadCpuMicroseconds();
-        player->activate();
-        timings.largestCall = std::max (timings.largestCall, threadCpuMicroseconds() - callStart);
+        timings.timeCall ([&] { player->activate(); });
         if (state.range (1) != 0)
             player->sendEveryControl();
-        timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
-        timings.firstFaults += threadPageFaults() - faults;
-        timings.addSteady (player->play (firstBlocks));
+        timings.playFirstAndSteady (*player, faults);
         state.PauseTiming();
         player.reset();
         state.ResumeTiming();
@@ -180,10 +198,7 @@ void firstBlocksWhileTablesLoad (benchmark::State& state)
         player->activate();
         while (! player->processor->isLoadingFinished())
             timings.largest = std::max (timings.largest, largestOf (player->play (1)));
-        const auto faults = threadPageFaults();
-        timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
-        timings.firstFaults += threadPageFaults() - faults;
-        timings.addSteady (player->play (firstBlocks));
+        timings.playFirstAndSteady (*player, threadPageFaults());
         state.PauseTiming();
         player.reset();
         state.ResumeTiming();
@@ -211,15 +226,10 @@ void firstBlocksAfterStateLoad (benchmark::State& state)
         player->activate();
         player->play (2 * firstBlocks);
         state.ResumeTiming();
-        const auto callStart = threadCpuMicroseconds();
-        player->processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        timings.largestCall = std::max (timings.largestCall, threadCpuMicroseconds() - callStart);
+        timings.timeCall ([&] { player->processor->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
         if (state.range (1) != 0)
             player->sendEveryControl();
-        const auto faults = threadPageFaults();
-        timings.largest = std::max (timings.largest, largestOf (player->play (firstBlocks)));
-        timings.firstFaults += threadPageFaults() - faults;
-        timings.addSteady (player->play (firstBlocks));
+        timings.playFirstAndSteady (*player, threadPageFaults());
         state.PauseTiming();
         player.reset();
         state.ResumeTiming();

@@ -316,9 +316,12 @@ private:
     juce::CriticalSection listenerLock;
     zal::AudioTapListenerList<Listener> listeners;
 
+    // One bit a host parameter (the synth's and every effect's).
+    static constexpr int maxHostParameters = 256;
+    using ParameterBits = std::array<std::atomic<juce::uint32>, maxHostParameters / 32>;
     // Hand-over to the message thread: host-parameter indices changed on other
     // threads (one bit each) and the program a MIDI program change asked for.
-    std::array<std::atomic<juce::uint32>, 8> pendingParameterBits {};
+    ParameterBits pendingParameterBits {};
     std::atomic<int> pendingProgramChange { -1 };
     // Set after any of the above or a host announcement is queued: the
     // timer's tick does nothing at all while it is clear.
@@ -344,7 +347,7 @@ private:
     // an announcement or the host's own change of it. Only these are
     // announced: a value the host is itself automating right now would reach
     // it late, and its replay would put back an older value for a block.
-    std::array<std::atomic<juce::uint32>, 8> loadedUntoldBits {};
+    ParameterBits loadedUntoldBits {};
     // Loads counted, and the count the latest announcement covered: only a
     // load the host has not yet been told of makes an earlier announcement's
     // replay stale. Activation alone never does, so automation that returns
@@ -356,7 +359,7 @@ private:
     void announceParametersToHost();
     // Host parameters changed off the message thread, passed on to the
     // engine and the effects by processBlock.
-    std::array<std::atomic<juce::uint32>, 8> pendingSoundBits {};
+    ParameterBits pendingSoundBits {};
     void passPendingParametersToSound() noexcept;
     static constexpr int offlineTableWaitMs = 120000;
     std::atomic<bool> offlineWaitReported { false };

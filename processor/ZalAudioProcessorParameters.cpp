@@ -78,6 +78,7 @@ void ZalAudioProcessor::initialiseParameters()
         }
     }
 
+    jassert (count <= maxHostParameters);
     numHostParameters = count;
     hostToldValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
     announcedValues = std::make_unique<std::atomic<float>[]> ((size_t) count);

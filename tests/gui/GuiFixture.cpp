@@ -140,6 +140,12 @@ juce::File savePng (juce::Component& component, const juce::String& name)
     return savePng (render (component), name);
 }
 
+bool waitUntilViewShowsProgram (juce::Component& editor)
+{
+    auto* box = findChild<juce::ComboBox> (editor);
+    return box != nullptr && pumpUntil ([box] { return box->getText().isNotEmpty(); }, 5000);
+}
+
 bool pumpPastTimersDueWithin (int milliseconds)
 {
     struct Marker : juce::Timer

@@ -64,6 +64,11 @@ struct StandaloneProperties
 // such a timer would do has either happened or never will.
 bool pumpPastTimersDueWithin (int milliseconds);
 
+// Pumps the message loop until the view inside `editor` shows the program
+// (its first update has filled the choice boxes), for pictures taken right
+// after opening. False when that never happened (bounded against a hang).
+bool waitUntilViewShowsProgram (juce::Component& editor);
+
 // JUCE's audio and MIDI set-up dialog, when it is open.
 juce::DialogWindow* deviceDialog();
 

@@ -122,6 +122,7 @@ TEST (Export, UnusableTemporaryFolderIsReported)
     auto processor = makeProcessor();
     auto editor = openEditor (*processor);
     auto* view = editor->getCurrentView();
+    EXPECT_TRUE (waitUntilViewShowsProgram (*editor));
 
     const auto notAFolder = testHome().getChildFile ("temporary-is-a-file");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));

@@ -140,6 +140,7 @@ TEST (FirstSizeFits, StandaloneWindow)
         expectLargestThatFits (*editor, { 1752, 960 });
         EXPECT_TRUE (screenArea().contains (window->getScreenBounds())) << window->getScreenBounds().toString();
         EXPECT_EQ (processor->getEditorWidth(), 1460);
+        EXPECT_TRUE (waitUntilViewShowsProgram (*editor));
         savePng (render (*window), "standalone-small-screen");
         window.reset();
     }
