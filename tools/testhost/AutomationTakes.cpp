@@ -49,6 +49,22 @@ void activate (PluginHost& host)
     host.plugin().prepareToPlay (PluginHost::sampleRate, PluginHost::blockSize);
 }
 
+// The song's transport, rolling from the take's start, as a DAW's is while
+// it plays or exports automation. JUCE's wrapper hands the processor the
+// values its host sets on the controller only while the transport stands;
+// JUCE's own host sets them from its message thread, whenever its timer runs.
+struct RollingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (true);
+        position.setTimeInSamples (samples);
+        return position;
+    }
+    juce::int64 samples = 0; // the audio thread's own
+};
+
 // One take from a reset start; the samples of both channels, block by block.
 std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
 {
@@ -68,6 +84,8 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
             if (parameters[i] != nullptr)
                 parameters[i]->setValue (lanes()[i].valueAt (t));
     };
+    RollingTransport transport;
+    host.plugin().setPlayHead (&transport);
     std::thread audio ([&] {
         // The same lead-in for every take: the lanes at their start, breath
         // down and every key up.
@@ -81,6 +99,7 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
             const auto& block = host.render (b == 0 ? midiOf ({ juce::MidiMessage::controllerEvent (1, 2, 127),
                                                                 juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100) })
                                                     : juce::MidiBuffer());
+            transport.samples += block.getNumSamples();
             for (int c = 0; c < 2; ++c)
                 out.insert (out.end(), block.getReadPointer (c), block.getReadPointer (c) + block.getNumSamples());
             if (paced)
@@ -92,6 +111,7 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
     while (runMessageLoop && ! finished)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     audio.join();
+    host.plugin().setPlayHead (nullptr);
     return out;
 }
 
