@@ -256,10 +256,12 @@ TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
     static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
     processor->prepareToPlay (testRate, testBlock);
     const auto start = juce::Time::getMillisecondCounter();
-    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 30000)
         runMessageLoopFor (5);
+    const auto wrong = host.differences (*processor);
+    ASSERT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
     const float announced = parameter->getValue();
-    ASSERT_NE (announced, parameter->getDefaultValue()); // so it was announced
+    ASSERT_NE (announced, parameter->getDefaultValue()); // so the host was told it
     static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
 
     processor->prepareToPlay (testRate, testBlock); // and no message loop from here on
