@@ -250,7 +250,7 @@ TEST (SectionPageBindings, HostChangesMoveTheControlsWithoutWriteBack)
             watch.reset();
             parameter->setValueNotifyingHost (otherNormalisedValue (*parameter));
             const float v = processor->getParameterPlainValue (index);
-            EXPECT_TRUE (guitest::pumpUntil ([&] { return (bool) shows (*page.getBinding (b).control, v); }, 2000));
+            EXPECT_TRUE (guitest::pumpUntil ([&] { return (bool) shows (*page.getBinding (b).control, v); }, hangMs));
             guitest::pumpPending();
             EXPECT_EQ (watch.totalWrites(), 1);
             EXPECT_EQ (watch.totalGestures(), 0);
@@ -279,7 +279,7 @@ TEST (SectionPageBindings, AutomationFromAnotherThreadReachesTheControls)
                 processor->getParameters()[p.getBinding (b).parameterIndex]->setValueNotifyingHost (targets[(size_t) b]);
         });
         host.join();
-        EXPECT_TRUE (guitest::pumpUntil ([&] { return allShown (p, *processor); }, 3000)) << name;
+        EXPECT_TRUE (guitest::pumpUntil ([&] { return allShown (p, *processor); }, hangMs)) << name;
         guitest::pumpPending();
         EXPECT_EQ (watch.totalWrites(), p.getNumBindings()) << name << ": a refresh wrote back";
     }
