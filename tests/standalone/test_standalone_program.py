@@ -173,10 +173,10 @@ class StandaloneProgram(unittest.TestCase):
             self.fail("the program ended at start: " + process.stderr.read())
         return process
 
-    def quit(self, process=None):
+    def quit(self, process=None, how=signal.SIGINT):
         # Ctrl+C in a terminal: JUCE's quit, the same shutdown as closing the window.
         process = process or self.running
-        process.send_signal(signal.SIGINT)
+        process.send_signal(how)
         out, err = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, err)
         return err
@@ -258,6 +258,25 @@ class StandaloneProgram(unittest.TestCase):
         self.assertEqual(len(self.windows()), 1)
         self.quit()
         self.assertEqual(program_name(saved_state()), "Handed Over")
+
+    # Guards against SIGTERM (a desktop's logout, `kill`) ending the program
+    # without its quit: no settings written, so the next start brought back
+    # the program of the clean quit before.
+    def test_sigterm_quits_as_ctrl_c(self):
+        self.start()
+        self.quit()
+        exported = saved_state()
+        exported.find("CurrentProgram/ZALProgram/Name").text = "Before The Signal"
+        changed = self.program_file("Before The Signal.zalprog", ET.tostring(exported, encoding="unicode"))
+
+        self.start()
+        r = self.later_launch(changed)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.quit(how=signal.SIGTERM)
+        self.assertEqual(program_name(saved_state()), "Before The Signal")
+        self.start()
+        self.quit()
+        self.assertEqual(program_name(saved_state()), "Before The Signal", "the next start shows that program")
 
     # Guards against one instance per machine (a lock in the shared temporary
     # folder): the same user with another HOME was turned away with no word.
