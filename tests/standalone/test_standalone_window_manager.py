@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built standalone program under a window manager (openbox) on an X
 server of its own, driven by the real pointer and keys (xdotool), as on a
-player's desktop: where the window opens after it was moved.
+player's desktop: where the window opens after it was moved, and the keys
+after a row of a program list was dragged.
 Usage: test_standalone_window_manager.py <program> <image dir>"""
 import ctypes
 import os
@@ -177,7 +178,81 @@ class StandaloneUnderWindowManager(unittest.TestCase):
     def shot(self, name):
         subprocess.run(["import", "-window", "root", os.path.join(IMAGES, name + ".png")], env=self.env, check=True)
 
+    def click(self, cx, cy):
+        self.xdo("mousemove", "--sync", *self.at(cx, cy))
+        self.xdo("click", 1)
+
+    def list_open(self):
+        """A program list's tab bar (light grey) covers the dark top of the card."""
+        mean = self.card_mean(100, 56, 400, 32)
+        return mean is not None and mean > 0.6
+
+    def card_shown(self):
+        mean = self.card_mean(100, 56, 400, 32)
+        return mean is not None and mean < 0.4
+
+    def click_until(self, point, shown, what, deadline=240):
+        """Clicks until what the click opens shows: on a loaded machine the
+        editor may not be there yet."""
+        end = time.monotonic() + deadline
+        while True:
+            self.click(*point)
+            try:
+                base.wait_until(shown, 10, what)
+                return
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+
+    def focused(self):
+        return subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True,
+                              text=True).stdout.strip()
+
+    def drag_row(self, source, target):
+        """Drags a row of the list's table to another with the pointer and
+        waits until the dragged row's image has gone."""
+        def row(r):
+            # Tab bar (48 deep) below the list's own top bar (48), then the table's header (40).
+            return self.at(300, 48 + 48 + 40 + 40 * r + 20)
+        start, end = row(source), row(target)
+        before = set(self.screen.shown_over_everything())
+
+        def dragged_image():
+            return set(self.screen.shown_over_everything()) - before
+        self.xdo("mousemove", "--sync", *start)
+        self.xdo("mousedown", 1)
+        for y in range(start[1], end[1] - 1, -6):
+            self.xdo("mousemove", "--sync", end[0], y)
+        self.xdo("mousemove", "--sync", *end)
+        base.wait_until(dragged_image, 30, "the dragged row's image")
+        self.shot("window-manager-dragging")
+        self.xdo("mouseup", 1)
+        base.wait_until(lambda: not dragged_image(), 30, "the dragged row's image to go")
+
     # --- the tests -----------------------------------------------------------
+    # Guards against Escape, the arrows and Return doing nothing after a row
+    # of a program list was dragged and released: the drag image took the X
+    # input focus, and when it went the window did not get it back.
+    def test_escape_closes_a_list_after_a_drag(self):
+        # The program browser (BROWSE) and the list a program is written to.
+        lists = {"browser": (712 + 56, 24 + 20), "write list": (1016 + 20, 24 + 20)}
+        self.start()
+        for name, button in lists.items():
+            with self.subTest(list=name):
+                self.click_until(button, self.list_open, "the list")
+                self.drag_row(8, 5)
+                base.wait_until(lambda: self.focused() == str(self.window), 20,
+                                "the window to have the input focus again")
+                self.xdo("key", "Escape")
+                try:
+                    base.wait_until(self.card_shown, 20, "Escape to close the list")
+                finally:
+                    self.shot("window-manager-%s-after-escape" % name.replace(" ", "-"))
+                    if not self.card_shown():  # the list's own close button, for the next case
+                        self.click_until((24, 24), self.card_shown, "the list to close")
+        self.close()
+
+
     # Guards against the window opening lower and further right at each start
     # (by the window manager's title bar and border): the settings keep the
     # client area's place and the start put the frame there.
