@@ -252,7 +252,6 @@ class StandaloneUnderWindowManager(unittest.TestCase):
                         self.click_until((24, 24), self.card_shown, "the list to close")
         self.close()
 
-
     # Guards against the window opening lower and further right at each start
     # (by the window manager's title bar and border): the settings keep the
     # client area's place and the start put the frame there.
@@ -264,7 +263,8 @@ class StandaloneUnderWindowManager(unittest.TestCase):
         self.xdo("mousemove", "--sync", *grab)
         self.xdo("mousedown", 1)
         for step in range(1, 11):
-            self.xdo("mousemove", "--sync", grab[0] - 23 * step, grab[1] + 11 * step)
+            # Left and down, clear of the screen's edges (where openbox holds a window back).
+            self.xdo("mousemove", "--sync", grab[0] - 10 * step, grab[1] + 11 * step)
         self.xdo("mouseup", 1)
         base.wait_until(lambda: self.place()[:2] != (x, y), 30, "the window to move")
         moved = self.place()
