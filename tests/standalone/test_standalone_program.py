@@ -198,6 +198,14 @@ class StandaloneProgram(unittest.TestCase):
     def later_launch(self, *args):
         return subprocess.run([PROGRAM, *args], env=self.env, capture_output=True, text=True, timeout=60)
 
+    def exported_program(self, file_name, program):
+        """A program file with the saved state of a start and quit, renamed."""
+        self.start()
+        self.quit()
+        exported = saved_state()
+        exported.find("CurrentProgram/ZALProgram/Name").text = program
+        return self.program_file(file_name, ET.tostring(exported, encoding="unicode"))
+
     def program_file(self, name, text):
         path = os.path.join(WORK, name)
         with open(path, "w") as f:
@@ -235,11 +243,7 @@ class StandaloneProgram(unittest.TestCase):
     # file not reaching the running instance; and against a missing or
     # malformed file changing the sound without saying why.
     def test_later_launch_hands_over_its_program_file(self):
-        self.start()
-        self.quit()
-        exported = saved_state()
-        exported.find("CurrentProgram/ZALProgram/Name").text = "Handed Over"
-        good = self.program_file("My Lead.zalprog", ET.tostring(exported, encoding="unicode"))
+        good = self.exported_program("My Lead.zalprog", "Handed Over")
         bad = self.program_file("broken.zalprog", "<ZALState><CurrentProgram>")
         missing = os.path.join(WORK, "no such program.zalprog")
 
@@ -263,11 +267,7 @@ class StandaloneProgram(unittest.TestCase):
     # without its quit: no settings written, so the next start brought back
     # the program of the clean quit before.
     def test_sigterm_quits_as_ctrl_c(self):
-        self.start()
-        self.quit()
-        exported = saved_state()
-        exported.find("CurrentProgram/ZALProgram/Name").text = "Before The Signal"
-        changed = self.program_file("Before The Signal.zalprog", ET.tostring(exported, encoding="unicode"))
+        changed = self.exported_program("Before The Signal.zalprog", "Before The Signal")
 
         self.start()
         r = self.later_launch(changed)
