@@ -24,9 +24,9 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     const int w = audioProcessor->getEditorWidth();
     const int h = audioProcessor->getEditorHeight();
     if (w < 0 || h < 0)
-        setSize (desktopWidth, desktopHeight);
+        askForSize (desktopWidth, desktopHeight);
     else
-        setSize (w, h);
+        askForSize (w, h);
     fitToDisplay();
 
     const bool corner = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
@@ -94,6 +94,7 @@ void ZalAudioProcessorEditor::showMainComponent (bool desktop)
         setMobileViewSize (audioProcessor->getMobileEditorSize());
     fitToDisplay();
     // The same size as before still needs the new view scaled.
+    const juce::ScopedValueSetter<bool> own (sizingItself, true);
     resized();
 }
 
@@ -104,7 +105,7 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
     applyAspectRatio();
     fittedSize = {};
     const int factor = sizeIndex == 2 ? 2 : 1;
-    setSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
+    askForSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
 }
 
 void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
@@ -114,7 +115,20 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
     applyAspectRatio();
     fittedSize = {};
     const int n = sizeIndex >= 1 && sizeIndex <= 5 ? sizeIndex : 5;
-    setSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+    askForSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+}
+
+void ZalAudioProcessorEditor::askForSize (int width, int height)
+{
+    // The same size asks the host nothing.
+    if (width == getWidth() && height == getHeight())
+        return;
+    {
+        const juce::ScopedValueSetter<bool> own (sizingItself, true);
+        setSize (width, height);
+    }
+    askedSize = { width, height };
+    awaitingHostAnswer = true;
 }
 
 juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
@@ -158,7 +172,7 @@ void ZalAudioProcessorEditor::fitToDisplay()
     if (fitted == wanted)
         return;
     fittedSize = fitted;
-    setSize (fitted.x, fitted.y);
+    askForSize (fitted.x, fitted.y);
 }
 
 void ZalAudioProcessorEditor::setPendingSize (int width, int height)
@@ -174,12 +188,22 @@ void ZalAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZalAudioProcessorEditor::resized()
 {
+    // The first size the window holding the editor gives it after the editor
+    // asked for one is the host's answer. A bigger one is a host that keeps
+    // its window (Ardour does not shrink a plug-in's window): the size the
+    // player chose stays the stored one.
+    const bool answer = ! sizingItself && awaitingHostAnswer && getParentComponent() != nullptr;
+    const bool keptBigger = answer && getWidth() >= askedSize.x && getHeight() >= askedSize.y
+                         && (getWidth() != askedSize.x || getHeight() != askedSize.y);
+    if (! sizingItself)
+        awaitingHostAnswer = false;
+
     // A size chosen to fit the display is not the player's: the stored one
     // stays. A window that holds the editor may round it by a pixel.
     if (std::abs (getWidth() - fittedSize.x) > 1 || std::abs (getHeight() - fittedSize.y) > 1)
     {
         fittedSize = {};
-        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3 && ! keptBigger)
             audioProcessor->setEditorSize (getWidth(), getHeight());
     }
 
@@ -217,7 +241,7 @@ void ZalAudioProcessorEditor::timerCallback()
     const auto pending = audioProcessor->takePendingEditorSize();
     if (pending.x > 0 && pending.y > 0)
     {
-        setSize (pending.x, pending.y);
+        askForSize (pending.x, pending.y);
         fitToDisplay();
     }
 }

@@ -78,6 +78,8 @@ public:
 private:
     void timerCallback() override;
     void applyAspectRatio();
+    // The editor's own size; the window that holds it is asked to follow.
+    void askForSize (int width, int height);
     // Shrinks a window that the display cannot hold, without storing the
     // smaller size: the stored choice stays until the player picks a size.
     void fitToDisplay();
@@ -113,6 +115,11 @@ private:
     MainComponentBase* currentView = nullptr;
     // The size fitToDisplay chose, which resized does not store.
     juce::Point<int> fittedSize;
+    // The size the editor last gave itself, and whether the host's answer
+    // to it is still to come.
+    juce::Point<int> askedSize;
+    bool awaitingHostAnswer = false;
+    bool sizingItself = false;
     std::unique_ptr<juce::Component> desktopProgramList;
     std::unique_ptr<juce::Component> mobileProgramList;
     std::unique_ptr<juce::Component> settingsPage;
