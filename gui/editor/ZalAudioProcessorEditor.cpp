@@ -129,6 +129,8 @@ void ZalAudioProcessorEditor::askForSize (int width, int height)
     }
     askedSize = { width, height };
     awaitingHostAnswer = true;
+    ticksSinceAsked = 0;
+    askedAgain = false;
 }
 
 juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
@@ -188,22 +190,34 @@ void ZalAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZalAudioProcessorEditor::resized()
 {
-    // The first size the window holding the editor gives it after the editor
-    // asked for one is the host's answer. A bigger one is a host that keeps
-    // its window (Ardour does not shrink a plug-in's window): the size the
-    // player chose stays the stored one.
-    const bool answer = ! sizingItself && awaitingHostAnswer && getParentComponent() != nullptr;
-    const bool keptBigger = answer && getWidth() >= askedSize.x && getHeight() >= askedSize.y
-                         && (getWidth() != askedSize.x || getHeight() != askedSize.y);
-    if (! sizingItself)
-        awaitingHostAnswer = false;
+    // A host answers the editor's own size within moments, before any
+    // player could drag its window. An answer bigger than asked is the host
+    // keeping its window (Ardour 7.3 keeps a plug-in window's first size as
+    // its minimum, then gives the view the window's size), and a size below
+    // the smallest step a window not laid out yet (Ardour gives 1 x 1):
+    // neither is the player's, so neither is stored. The editor asks once
+    // more at its next tick, when a host that has just restored its own
+    // window size lets it shrink.
+    bool hostsOwnSize = false;
+    if (! sizingItself && getParentComponent() != nullptr && currentView != nullptr)
+    {
+        const auto smallest = smallestSizeOf (*currentView);
+        const bool unlaidOut = getWidth() < smallest.x || getHeight() < smallest.y;
+        const bool kept = awaitingHostAnswer && getWidth() >= askedSize.x && getHeight() >= askedSize.y
+                       && (getWidth() != askedSize.x || getHeight() != askedSize.y);
+        hostsOwnSize = unlaidOut || kept;
+        if (kept && ! askedAgain)
+            askAgainAtNextTick = true;
+        if (! hostsOwnSize)
+            awaitingHostAnswer = false;
+    }
 
     // A size chosen to fit the display is not the player's: the stored one
     // stays. A window that holds the editor may round it by a pixel.
     if (std::abs (getWidth() - fittedSize.x) > 1 || std::abs (getHeight() - fittedSize.y) > 1)
     {
         fittedSize = {};
-        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3 && ! keptBigger)
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3 && ! hostsOwnSize)
             audioProcessor->setEditorSize (getWidth(), getHeight());
     }
 
@@ -235,6 +249,17 @@ void ZalAudioProcessorEditor::timerCallback()
     {
         pluginDownloadWarning = false;
         askToInstallPlugins();
+    }
+
+    // Two ticks on screen end the time a host has to answer.
+    if (awaitingHostAnswer && isShowing() && ++ticksSinceAsked >= 2)
+        awaitingHostAnswer = false;
+    if (askAgainAtNextTick)
+    {
+        askAgainAtNextTick = false;
+        const auto asked = askedSize;
+        askForSize (asked.x, asked.y);
+        askedAgain = true;
     }
 
     // One value read whole: a size posted from any thread.

@@ -115,10 +115,14 @@ private:
     MainComponentBase* currentView = nullptr;
     // The size fitToDisplay chose, which resized does not store.
     juce::Point<int> fittedSize;
-    // The size the editor last gave itself, and whether the host's answer
-    // to it is still to come.
+    // The size the editor last gave itself, whether the host's answer may
+    // still come (for two timer ticks on screen), and whether the editor has
+    // asked for it a second time.
     juce::Point<int> askedSize;
     bool awaitingHostAnswer = false;
+    int ticksSinceAsked = 0;
+    bool askAgainAtNextTick = false;
+    bool askedAgain = false;
     bool sizingItself = false;
     std::unique_ptr<juce::Component> desktopProgramList;
     std::unique_ptr<juce::Component> mobileProgramList;

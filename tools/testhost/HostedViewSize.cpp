@@ -60,9 +60,11 @@ enum class Answer
 {
     // The window takes the asked size, and the view is told at once.
     follows,
-    // As Ardour 7.3: the view is told the asked size at once, but the window
-    // only grows, and on the loop's next turn the view gets the window's size.
-    neverShrinks
+    // As Ardour 7.3: a window's first size (the view's first request) is its
+    // minimum, and a new window takes the size the host recorded of the last
+    // one. The view is told the asked size at once; on the loop's next turns
+    // it gets the window's own size (a new window's first as 1 x 1 and again).
+    keepsFirstSize
 };
 
 // What the plug-in's state stores of its window.
@@ -98,6 +100,7 @@ public:
     bool openEditor (juce::String& error)
     {
         requests.clear();
+        opening = true;
         view = plugin.controller->createView (Vst::ViewType::kEditor);
         if (view == nullptr)
         {
@@ -123,7 +126,8 @@ public:
         view->setFrame (nullptr);
         view->release();
         view = nullptr;
-        answerDue = false;
+        answers.clear();
+        recorded = shown;
         run (100);
     }
 
@@ -220,6 +224,13 @@ public:
         return true;
     }
 
+    // The player's pick, then the plug-in's request for the step's size.
+    bool pickAndAwaitRequest (const Step& s)
+    {
+        const auto before = requests.size();
+        return pickViewSize (s.index) && awaitRequest (before, sizeOf (s));
+    }
+
     juce::MemoryBlock state()
     {
         auto stream = plugin.saveState();
@@ -285,21 +296,40 @@ private:
     {
         const juce::Point<int> asked (size->getWidth(), size->getHeight());
         requests.push_back (asked);
-        shown = answer == Answer::follows ? asked : juce::Point<int> (juce::jmax (shown.x, asked.x), juce::jmax (shown.y, asked.y));
+        const auto atLeast = [] (juce::Point<int> a, juce::Point<int> b) {
+            return juce::Point<int> (juce::jmax (a.x, b.x), juce::jmax (a.y, b.y));
+        };
+        if (answer == Answer::follows)
+            shown = asked;
+        else if (opening)
+        {
+            minimum = asked;
+            shown = atLeast (recorded, asked);
+            if (shown != asked)
+                answers = { shown, { 1, 1 }, shown };
+        }
+        else
+        {
+            shown = atLeast (minimum, asked);
+            if (shown != asked)
+                answers = { shown };
+        }
+        opening = false;
         XResizeWindow (display, window, (unsigned) shown.x, (unsigned) shown.y);
         XSync (display, False);
-        answerDue = answer == Answer::neverShrinks;
         return v->onSize (size);
     }
 
+    // One of the host's own sizes for the view a turn.
     void answerWithWindowSize()
     {
-        if (! answerDue || view == nullptr)
+        if (answers.empty() || view == nullptr)
             return;
-        answerDue = false;
-        if (viewSize() == shown)
+        const auto next = answers.front();
+        answers.erase (answers.begin());
+        if (viewSize() == next)
             return;
-        ViewRect r (0, 0, shown.x, shown.y);
+        ViewRect r (0, 0, next.x, next.y);
         view->onSize (&r);
     }
 
@@ -322,8 +352,9 @@ private:
     IPlugView* view = nullptr;
     ::Display* display = nullptr;
     ::Window window = 0;
-    juce::Point<int> shown;
-    bool answerDue = false;
+    juce::Point<int> shown, minimum, recorded;
+    std::vector<juce::Point<int>> answers;
+    bool opening = false;
 };
 
 struct Report
@@ -360,15 +391,9 @@ bool runHostedViewSizeChecks (const juce::File& bundle)
     for (const int index : { 1, 3, 2, 5, 4, 1, 5 })
     {
         const auto& s = step (index);
-        const auto before = host.requests.size();
-        if (! host.pickViewSize (index))
-        {
-            report.check (false, juce::String ("the View Size box opens its menu for ") + s.name);
-            continue;
-        }
-        const bool asked = host.awaitRequest (before, sizeOf (s));
-        report.check (asked, juce::String ("picking ") + s.name + " asks the host's window for " + text (s)
-                                 + " (asked since the view opened: " + host.requested() + ")");
+        report.check (host.pickAndAwaitRequest (s),
+                      juce::String ("picking ") + s.name + " asks the host's window for " + text (s)
+                          + " (asked since the view opened: " + host.requested() + ")");
         host.run (200);
         report.check (host.viewSize() == sizeOf (s) && host.windowSize() == sizeOf (s),
                       juce::String ("after picking ") + s.name + " the view is " + text (host.viewSize())
@@ -399,58 +424,56 @@ bool runHostedViewSizeChecks (const juce::File& bundle)
                           + text (host.viewSize()) + ", window " + text (host.windowSize()) + ")");
     }
 
-    // A window that never shrinks: the host's bigger size is the host's, not
-    // the player's pick.
-    host.answer = Answer::neverShrinks;
-    report.check (host.openSettings(), "the settings page opens again");
+    // A host that keeps its window's first size as the minimum, as Ardour
+    // 7.3 does, its window first opened at Huge: the window keeps its size
+    // and gives it to the view, which is the host's size, not the pick.
+    const auto huge = sizeOf (step (5));
+    host.closeEditor();
+    host.answer = Answer::keepsFirstSize;
+    if (! host.openEditor (error))
+    {
+        report.check (false, "reopening the editor: " + error);
+        return false;
+    }
+    report.check (host.openSettings(), "the settings page opens in a window whose minimum is Huge");
     for (const int index : { 2, 1 })
     {
         const auto& s = step (index);
-        const auto before = host.requests.size();
-        if (! host.pickViewSize (index))
-        {
-            report.check (false, juce::String ("the View Size box opens its menu for ") + s.name);
-            continue;
-        }
-        const bool asked = host.awaitRequest (before, sizeOf (s));
-        const bool answered = host.runUntil ([&] { return host.viewSize() == host.windowSize(); }, 5000);
-        report.check (asked && answered && host.windowSize() == sizeOf (step (5)),
-                      juce::String ("picking ") + s.name + " in a window that never shrinks asks for " + text (s)
+        const bool asked = host.pickAndAwaitRequest (s);
+        const bool answered = host.runUntil ([&] { return host.viewSize() == huge && host.windowSize() == huge; }, 5000);
+        host.settle();
+        report.check (asked && answered,
+                      juce::String ("picking ") + s.name + " in a window whose minimum is Huge asks for " + text (s)
                           + " (asked: " + host.requested() + "), and the view takes the window's "
                           + text (host.windowSize()) + " (view " + text (host.viewSize()) + ")");
         const auto kept = host.stored();
         report.check (kept.viewSize == s.index && kept.size == sizeOf (s),
-                      juce::String ("after picking ") + s.name + " in a window that never shrinks the state stores "
-                          + describe (kept) + ", expected the pick's " + text (s));
-        host.settle();
-        savePng (host.picture(), juce::String ("view-size-window-never-shrinks-") + s.name);
+                      juce::String ("after picking ") + s.name + " there the state stores " + describe (kept)
+                          + ", expected the pick's " + text (s));
+        savePng (host.picture(), juce::String ("view-size-window-keeps-first-size-") + s.name);
     }
 
-    // The window reopened, then the state given back with the window open
-    // (a project reloaded): both times the editor asks for the pick again.
+    // The window opened anew (a project reopened): the host sets it to the
+    // size it recorded, and its minimum is now the editor's first request,
+    // the stored pick, which the editor then shows.
     host.closeEditor();
     if (! host.openEditor (error))
     {
         report.check (false, "reopening the editor: " + error);
         return false;
     }
-    report.check (! host.requests.empty() && host.requests.front() == sizeOf (step (1)),
-                  "an editor reopened in a window that never shrinks asks for " + text (step (1)) + " (asked: "
-                      + host.requested() + ")");
-    host.runUntil ([&] { return host.viewSize() == host.windowSize(); }, 5000);
-    const auto afterReopen = host.stored();
-    report.check (afterReopen.viewSize == 1 && afterReopen.size == sizeOf (step (1)),
-                  "after the reopened editor took the window's size the state stores " + describe (afterReopen));
-
-    const auto before = host.requests.size();
-    const auto kept = host.state();
-    host.restore (kept, afterReopen.viewSize, afterReopen.size);
-    const bool asked = host.awaitRequest (before, sizeOf (step (1)));
-    // The window size a state brings waits for the editor's next timer tick.
-    host.run (500);
-    report.check (asked && host.requests.back() == sizeOf (step (1)),
-                  "a state given back with the editor open asks last for the stored " + text (step (1))
-                      + " (asked: " + host.requested() + ")");
+    const auto tiny = sizeOf (step (1));
+    report.check (! host.requests.empty() && host.requests.front() == tiny,
+                  "a new window's editor asks first for the stored " + text (tiny) + " (asked: " + host.requested() + ")");
+    const bool shown = host.runUntil ([&] { return host.viewSize() == tiny && host.windowSize() == tiny; }, 5000);
+    report.check (shown, "a new window that the host set to its recorded " + text (huge) + " comes to the pick: view "
+                             + text (host.viewSize()) + ", window " + text (host.windowSize()) + " (asked: "
+                             + host.requested() + ")");
+    const auto reopened = host.stored();
+    report.check (reopened.viewSize == 1 && reopened.size == tiny,
+                  "after the new window opened the state stores " + describe (reopened));
+    host.settle();
+    savePng (host.picture(), "view-size-new-window-shows-Tiny");
 
     host.closeEditor();
     return report.failures == 0;
