@@ -157,8 +157,6 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     engine->beginAudioBlock();
-    for (auto* effect : effects)
-        effect->beginAudioBlock();
     passPendingParametersToSound();
 
     // One output channel: the right channel lives in the scratch block, so a
@@ -204,9 +202,6 @@ void ZalAudioProcessor::passPendingParametersToSound() noexcept
             const int index = (int) word * 32 + bit;
             if (index < numSynthParameters)
                 engine->setParameter ((unsigned) index, getParameterPlainValue (index), 0);
-            // The effect's latest stored value, whichever thread stored it.
-            else if (int local = 0; auto* effect = effectOfParameter (index, local))
-                effect->requeueStoredValue (local);
         }
     }
 }

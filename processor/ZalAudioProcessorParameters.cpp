@@ -118,19 +118,13 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
     // The processor's own announcement of values it already plays.
-    const auto thread = juce::Thread::getCurrentThreadId();
-    if (announcingThread.load (std::memory_order_relaxed) == thread)
+    if (announcingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
     if (isReplayOfSupersededValue (parameterIndex, newValue))
         return;
-    // Changes from the host are the host's own; a loaded program's values
-    // reach it only on JUCE's message thread, and only once it can listen.
-    if (pushingThread.load (std::memory_order_relaxed) != thread
-        || (constructionFinished && juce::MessageManager::existsAndIsCurrentThread()))
-    {
-        hostToldValues[(size_t) parameterIndex].store (newValue);
-        loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
-    }
+    // A change that reaches this listener is one the host made or heard of.
+    hostToldValues[(size_t) parameterIndex].store (newValue);
+    loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
 
     if (isMessageThread())
     {
@@ -141,16 +135,19 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     // Host automation from another thread (the audio thread in VST3, which
     // calls here before processBlock, perhaps from a thread that never
     // rendered before). Which thread that is cannot be told from here, so the
-    // value is stored at once and processBlock, the one named audio-thread
-    // producer, which never locks, passes it on to the engine or the effect
-    // in the block it arrives with. The modified flags and listeners belong
-    // to the message thread: those wait for the hand-over timer.
+    // value is stored at once and plays in the block it arrives with: an
+    // effect takes it from its stored value itself, and processBlock, the
+    // engine's one audio-thread producer, passes it on to the engine. The
+    // modified flags and listeners belong to the message thread: those wait
+    // for the hand-over timer.
     const float plain = getParameterPlainValue (parameterIndex);
     if (parameterIndex < numSynthParameters)
+    {
         engine->storeParameterValue ((unsigned) parameterIndex, plain);
+        pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+    }
     else if (int local = 0; auto* effect = effectOfParameter (parameterIndex, local))
-        effect->storeParameterValue (local, plain);
-    pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+        effect->setParameter (local, plain, 0);
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
 }
@@ -233,16 +230,6 @@ int ZalAudioProcessor::getFxParameterBaseIndex (juce::String effectName) const
         base += effect->getNumParameters();
     }
     return -1;
-}
-
-void ZalAudioProcessor::bypassEffectByName (juce::String effectName)
-{
-    const int base = getFxParameterBaseIndex (effectName);
-    if (base < 0)
-        return;
-    auto* parameter = hostParameters[base];
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (1.0f)));
 }
 
 void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int samplePosition)
