@@ -132,6 +132,9 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // The host passed this block's values in before the call: any replay of
+    // an announcement made before the latest load has come by now.
+    loadsRendered.store (loadsPushed.load());
     const int n = buffer.getNumSamples();
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());

@@ -344,12 +344,15 @@ private:
     // announced: a value the host is itself automating right now would reach
     // it late, and its replay would put back an older value for a block.
     ParameterBits loadedUntoldBits {};
-    // Loads counted, and the count the latest announcement covered: only a
-    // load the host has not yet been told of makes an earlier announcement's
-    // replay stale. Activation alone never does, so automation that returns
-    // to an announced value is never taken for a replay.
+    // Loads counted, the count the latest announcement covered and the count
+    // when the latest block began: only a load the host has not yet been told
+    // of, with no block after it, makes an earlier announcement's replay
+    // stale. Activation alone never does.
     std::atomic<juce::uint32> loadsPushed { 0 };
     std::atomic<juce::uint32> loadsAnnounced { 0 };
+    std::atomic<juce::uint32> loadsRendered { 0 };
+    // Set by a load, one bit each; the host's next value of a parameter clears it.
+    ParameterBits replayGuardBits {};
     void requestHostAnnouncement() noexcept;
     void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();

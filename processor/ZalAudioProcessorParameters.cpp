@@ -152,17 +152,22 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     markHandOverPending();
 }
 
-// JUCE's VST3 host hands every value a plug-in announced back to it later
-// (into the controller when it next saves or flushes, into the processor with
-// the next block). Announced before a newer load whose own announcement is
-// still waiting, such a value would undo the load: a state restored right
-// after activation lost its edited sound to the default program's values.
-// The host then sends exactly what it was last announced, which no longer is
-// the parameter's value; the parameter keeps the loaded value, and the
-// waiting announcement gives the host the current one.
+// JUCE's VST3 host hands a value the plug-in announced back to it later: on
+// a thread of its own, or with the first block after the announcement. After
+// a load the host has not been told of yet, that replay would put the older
+// value back. So the host's first value for a parameter after a load is taken
+// for a replay when it is the one last announced and the load changed it,
+// until the load is announced or a block has come after it; the parameter
+// keeps the loaded value, and the waiting announcement tells the host. Every
+// other value is the host's own, however long the message thread is away.
 bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
 {
-    if (loadsPushed.load() == loadsAnnounced.load() || newValue != announcedValues[(size_t) index].load())
+    const auto bit = 1u << (index % 32);
+    if ((replayGuardBits[(size_t) index / 32].fetch_and (~bit) & bit) == 0)
+        return false;
+    const auto loads = loadsPushed.load();
+    if (loads == loadsAnnounced.load() || loads == loadsRendered.load()
+        || newValue != announcedValues[(size_t) index].load())
         return false;
     const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);
     auto* parameter = hostParameters[index];

@@ -142,6 +142,8 @@ void ZalAudioProcessor::pushParametersToHost()
 
     if (constructionFinished)
     {
+        for (auto& bits : replayGuardBits)
+            bits.store (~0u);
         loadsPushed.fetch_add (1);
         requestHostAnnouncement();
     }
