@@ -256,25 +256,31 @@ class StandaloneUnderWindowManager(unittest.TestCase):
     # (by the window manager's title bar and border): the settings keep the
     # client area's place and the start put the frame there.
     def test_opens_where_it_was_moved_to(self):
-        self.start()
-        x, y, w, h = self.place()
-        # The title bar, halfway along, dragged by the pointer.
-        grab = (x + w // 2, y - 10)
-        self.xdo("mousemove", "--sync", *grab)
-        self.xdo("mousedown", 1)
-        for step in range(1, 11):
-            # Left and down, clear of the screen's edges (where openbox holds a window back).
-            self.xdo("mousemove", "--sync", grab[0] - 10 * step, grab[1] + 11 * step)
-        self.xdo("mouseup", 1)
-        base.wait_until(lambda: self.place()[:2] != (x, y), 30, "the window to move")
-        moved = self.place()
-        self.shot("window-manager-moved")
-        self.close()
-        for start in range(1, 4):
-            self.start()
-            self.assertEqual(self.place()[:2], moved[:2], "start %d" % start)
-            self.shot("window-manager-start-%d" % start)
-            self.close()
+        # The size it opens at, and one the window is given by another client.
+        for size in (None, (900, 520)):
+            with self.subTest(size=size):
+                self.setUp()
+                self.start()
+                if size is not None:
+                    self.xdo("windowsize", self.window, *size)
+                    base.wait_until(lambda: self.place()[2] == size[0], 30, "the new size")
+                x, y, w, h = self.place()
+                # The title bar, halfway along, dragged by the pointer.
+                grab = (x + w // 2, y - 10)
+                self.xdo("mousemove", "--sync", *grab)
+                self.xdo("mousedown", 1)
+                for step in range(1, 11):
+                    # Left and down, clear of the screen's edges (where openbox holds a window back).
+                    self.xdo("mousemove", "--sync", grab[0] - 10 * step, grab[1] + 11 * step)
+                self.xdo("mouseup", 1)
+                base.wait_until(lambda: self.place()[:2] != (x, y), 30, "the window to move")
+                moved = self.place()
+                self.close()
+                for start in range(1, 4):
+                    self.start()
+                    self.assertEqual(self.place()[:2], moved[:2], "start %d" % start)
+                    self.shot("window-manager-start-%d-%s" % (start, "default" if size is None else "%dx%d" % size))
+                    self.close()
 
 
 if __name__ == "__main__":
