@@ -16,6 +16,8 @@ public:
     void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
+    void restartAtSongPosition (int64_t songSample) override;
+    void clearTail() override;
     void prepare (double newSampleRate) override;
 
     void pushRate (float rate, int sampleOffset);
