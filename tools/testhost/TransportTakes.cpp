@@ -215,6 +215,10 @@ bool runTransportTakeChecks (const juce::File& bundle)
     // Guards against modulation that jumps with the song position while the
     // transport rolls on: a loop's jump back would click.
     {
+        // A dark tone, whose own steps are small: filter 1 nearly closed,
+        // without resonance or breath opening it.
+        for (auto [id, value] : { std::pair { "37", 0.5f }, std::pair { "38", 0.0f }, std::pair { "40", 0.5f } })
+            host.findParameter (id)->setValue (value);
         constexpr int jumpAfter = 180;
         session.reactivate();
         session.standStill (0.5);
@@ -224,7 +228,7 @@ bool runTransportTakeChecks (const juce::File& bundle)
         const float atJump = largestStep (looped, jump - blockSize, jump + 16 * blockSize);
         ok = report (peakOf (looped) > 0.01f && atJump <= own,
                      "a loop's jump back while a note sounds: largest step " + juce::String (atJump)
-                         + ", the signal's own " + juce::String (own))
+                         + ", the signal's own " + juce::String (own) + " (peak " + juce::String (peakOf (looped)) + ")")
              && ok;
     }
 
