@@ -1,6 +1,7 @@
 // The whole audio callback: MIDI, voice, five effects, clipping and the tap.
 // CPU seconds per second of audio for a held note with breath.
 #include "processor/ZalAudioProcessor.h"
+#include "tests/support/TestTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,17 +50,8 @@ void transportStartBlock (benchmark::State& state)
     constexpr int block = 256;
     processor.setPlayConfigDetails (2, 2, rate, block);
     processor.prepareToPlay (rate, block);
-    struct Transport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo position;
-            position.setIsPlaying (rolling);
-            position.setTimeInSamples (96000);
-            return position;
-        }
-        bool rolling = false;
-    } transport;
+    TestTransport transport;
+    transport.samples = 96000;
     processor.setPlayHead (&transport);
 
     juce::AudioBuffer<float> buffer (2, block);

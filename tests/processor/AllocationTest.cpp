@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestTransport.h"
 
 #include <atomic>
 #include <thread>
@@ -167,18 +168,7 @@ TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
         GTEST_SKIP() << "sanitizer build";
 
     auto processor = makeReadyProcessor (true);
-    struct Transport : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo position;
-            position.setIsPlaying (rolling);
-            position.setTimeInSamples (samples);
-            return position;
-        }
-        bool rolling = false;
-        juce::int64 samples = 0;
-    } transport;
+    TestTransport transport;
     processor->setPlayHead (&transport);
 
     juce::AudioBuffer<float> buffer (2, 512);

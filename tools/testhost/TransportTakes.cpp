@@ -1,5 +1,6 @@
 #include "tools/testhost/TransportTakes.h"
 
+#include "tests/support/TestTransport.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <cmath>
@@ -11,23 +12,6 @@ namespace
 constexpr int blockSize = PluginHost::blockSize;
 constexpr juce::int64 songStart = 177600; // 3.7 s into the song
 constexpr int takeBlocks = 280;           // about 1.5 s
-
-// The host's transport: standing or rolling, at a song position in samples
-// with the beats a 120 bpm song has there.
-struct Transport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (rolling);
-        position.setTimeInSamples (samples);
-        position.setBpm (120.0);
-        position.setPpqPosition ((double) samples / PluginHost::sampleRate * 2.0);
-        return position;
-    }
-    bool rolling = false;
-    juce::int64 samples = 0;
-};
 
 struct Take
 {
@@ -100,7 +84,7 @@ public:
 
 private:
     PluginHost& host;
-    Transport transport;
+    TestTransport transport;
 };
 
 float largestDifference (const Take& a, const Take& b, size_t& first)
@@ -161,17 +145,8 @@ bool sameTakes (const char* what, const Take& reference, const Take& other)
 bool runTransportTakeChecks (const juce::File& bundle)
 {
     PluginHost host;
-    juce::String error;
-    if (! host.load (bundle, error))
-    {
-        std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
+    if (! host.loadUntilSounding (bundle))
         return false;
-    }
-    if (! host.waitUntilSounding (120000.0))
-    {
-        std::cout << "FAIL no sound two minutes after loading\n";
-        return false;
-    }
     for (const char* id : { "Fx0,0", "Fx1,0", "Fx2,0", "Fx3,0", "Fx4,0", "Fx4,4", "Fx1,3" })
         if (host.findParameter (id) == nullptr)
         {
