@@ -18,21 +18,18 @@ namespace
         { "Depth",  "Depth",  "",   0, 0.0f,  10.0f, 7.0f,  0.1f },
         { "Mix",    "Mix",    "",   0, 0.0f,  10.0f, 10.0f, 0.1f },
     };
-}
 
-namespace
-{
-// Squaring from 2 gives 256 up to 25.4 kHz and 65536 beyond: always longer
-// than the deepest sweep of 10 ms.
-int lineLengthFor (double sampleRate)
-{
-    const auto needed = 2 + (long long) (0.01 * sampleRate);
-    long long length = 2;
-    while (length <= needed)
-        length *= length;
-    return (int) length;
+    // Squaring from 2 gives 256 up to 25.4 kHz and 65536 beyond: always longer
+    // than the deepest sweep of 10 ms.
+    int lineLengthFor (double sampleRate)
+    {
+        const auto needed = 2 + (long long) (0.01 * sampleRate);
+        long long length = 2;
+        while (length <= needed)
+            length *= length;
+        return (int) length;
+    }
 }
-} // namespace
 
 ZalChorus::ZalChorus() : KdfxEffect (chorusParameters)
 {
@@ -48,24 +45,21 @@ ZalChorus::ZalChorus() : KdfxEffect (chorusParameters)
 
 ZalChorus::~ZalChorus() = default;
 
-void ZalChorus::setParameter (int index, float value, int sampleOffset)
+void ZalChorus::applyParameter (int index, float value) noexcept
 {
-    if (! storeValue (index, value))
-        return;
-
     switch (index)
     {
-        case 0: queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset); break;
-        case 1: pushRate (value, sampleOffset); break;
-        case 2: queueChange (&depthTarget, value * 0.1f * maximumDepth, sampleOffset); break;
-        case 3: queueChange (&mixTarget, value * 0.05f, sampleOffset); break;
+        case 0: bypassTarget = value >= 0.5f ? 1.0f : 0.0f; break;
+        case 1: setRate (value); break;
+        case 2: depthTarget = value * 0.1f * maximumDepth; break;
+        case 3: mixTarget = value * 0.05f; break;
         default: break;
     }
 }
 
-void ZalChorus::pushRate (float rate, int sampleOffset)
+void ZalChorus::setRate (float rate) noexcept
 {
-    queueChange (&lfoIncrement, (float) (2.0 * (double) rate / sampleRate), sampleOffset);
+    lfoIncrement = (float) (2.0 * (double) rate / sampleRate);
 }
 
 void ZalChorus::prepare (double newSampleRate)
@@ -74,15 +68,13 @@ void ZalChorus::prepare (double newSampleRate)
     baseDelay = (float) (0.0016 * sampleRate);
     maximumDepth = (float) (0.0084 * sampleRate);
 
-    if (const int newLength = lineLengthFor (sampleRate); newLength != length || line == nullptr)
+    if (const int newLength = lineLengthFor (sampleRate); newLength != length)
     {
         length = newLength;
         line = std::make_unique<float[]> ((size_t) (2 * length));
     }
     prepared = true;
     writePosition = 0;
-
-    pushRate (getParameter (1), 0);
 
     const float coefficient = smoothingCoefficient (0.01f);
     bypassCoefficient = coefficient;

@@ -13,18 +13,18 @@ public:
     ZalChorus();
     ~ZalChorus() override;
 
-    void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
     void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
-    void pushRate (float rate, int sampleOffset);
-
     int getLineLength() const { return length; }
 
 private:
+    void applyParameter (int index, float value) noexcept override;
+    void setRate (float rate) noexcept;
+
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     float mixTarget = 0.0f, mixSmoothed = 0.0f, mixCoefficient = 0.0f;
     float depthTarget = 0.0f, depthSmoothed = 1.0f, depthCoefficient = 0.0f;

@@ -36,20 +36,17 @@ namespace
         _mm_store_ss (&channels[0], lanes);
         _mm_store_ss (&channels[1], _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
     }
-}
 
-namespace
-{
-// More than two seconds per channel, in a power of two for the wrap-around mask.
-int lineLengthFor (double sampleRate)
-{
-    const auto needed = 2 + (long long) (2.0 * sampleRate);
-    long long length = 2;
-    while (length <= needed)
-        length *= 2;
-    return (int) length;
+    // More than two seconds per channel, in a power of two for the wrap-around mask.
+    int lineLengthFor (double sampleRate)
+    {
+        const auto needed = 2 + (long long) (2.0 * sampleRate);
+        long long length = 2;
+        while (length <= needed)
+            length *= 2;
+        return (int) length;
+    }
 }
-} // namespace
 
 ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
 {
@@ -65,65 +62,60 @@ ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
 
 ZalDelay::~ZalDelay() = default;
 
-void ZalDelay::setParameter (int index, float value, int sampleOffset)
+void ZalDelay::applyParameter (int index, float value) noexcept
 {
-    if (! storeValue (index, value))
-        return;
-
     switch (index)
     {
-        case 0: queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset); break;
-        case 1: pushTime (value, sampleOffset); break;
-        case 2: queueChange (&feedbackTarget, value * 0.099f, sampleOffset); break;
-        case 3: setLowpass (value, sampleOffset); break;
-        case 4: setHighpass (value, sampleOffset); break;
-        case 5: queueChange (&wetTarget, value * 0.1f, sampleOffset); break;
+        case 0: bypassTarget = value >= 0.5f ? 1.0f : 0.0f; break;
+        case 1: setTime (value); break;
+        case 2: feedbackTarget = value * 0.099f; break;
+        case 3: setLowpass (value); break;
+        case 4: setHighpass (value); break;
+        case 5: wetTarget = value * 0.1f; break;
         default: break;
     }
 }
 
-void ZalDelay::pushTime (float time, int sampleOffset)
+void ZalDelay::setTime (float time) noexcept
 {
-    queueChange (&timeTarget, (float) (long long) ((double) time * sampleRate), sampleOffset);
+    timeTarget = (float) (long long) ((double) time * sampleRate);
 }
 
-double ZalDelay::warpedCorner (float frequency) const
+double ZalDelay::warpedCorner (float frequency) const noexcept
 {
     const double corner = std::min ((double) (frequency + frequency), 2.0 * highestCornerRatio * sampleRate);
     return std::tan (corner * juce::MathConstants<double>::pi / sampleRate * 0.5);
 }
 
-void ZalDelay::setLowpass (float frequency, int sampleOffset)
+void ZalDelay::setLowpass (float frequency) noexcept
 {
     const double t = warpedCorner (frequency);
     const double a = (1.0 - t) / (1.0 + t);
-    queueChange (&lowpass.a1, (float) a, sampleOffset);
-    queueChange (&lowpass.b0, (float) ((1.0 - a) / 2.0), sampleOffset);
-    queueChange (&lowpass.b1, (float) ((1.0 - a) / 2.0), sampleOffset);
+    lowpass.a1 = (float) a;
+    lowpass.b0 = (float) ((1.0 - a) / 2.0);
+    lowpass.b1 = (float) ((1.0 - a) / 2.0);
 }
 
-void ZalDelay::setHighpass (float frequency, int sampleOffset)
+void ZalDelay::setHighpass (float frequency) noexcept
 {
     const double t = warpedCorner (frequency);
     const double a = (1.0 - t) / (1.0 + t);
-    queueChange (&highpass.a1, (float) a, sampleOffset);
-    queueChange (&highpass.b0, (float) ((1.0 + a) / 2.0), sampleOffset);
-    queueChange (&highpass.b1, (float) (-(1.0 + a) / 2.0), sampleOffset);
+    highpass.a1 = (float) a;
+    highpass.b0 = (float) ((1.0 + a) / 2.0);
+    highpass.b1 = (float) (-(1.0 + a) / 2.0);
 }
 
 void ZalDelay::prepare (double newSampleRate)
 {
     sampleRate = zal::usableSampleRate (newSampleRate);
 
-    if (const int newLength = lineLengthFor (sampleRate); newLength != length || line == nullptr)
+    if (const int newLength = lineLengthFor (sampleRate); newLength != length)
     {
         length = newLength;
         line = std::make_unique<float[]> ((size_t) (2 * length));
     }
     prepared = true;
     writePosition = 0;
-
-    pushTime (getParameter (1), 0);
 
     const float coefficient = smoothingCoefficient (0.01f);
     bypassCoefficient = coefficient;

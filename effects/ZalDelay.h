@@ -14,20 +14,20 @@ public:
     ZalDelay();
     ~ZalDelay() override;
 
-    void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
     void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
-    void pushTime (float time, int sampleOffset);
-    void setLowpass (float frequency, int sampleOffset);
-    void setHighpass (float frequency, int sampleOffset);
-
     int getLineLength() const { return length; }
 
 private:
+    void applyParameter (int index, float value) noexcept override;
+    void setTime (float time) noexcept;
+    void setLowpass (float frequency) noexcept;
+    void setHighpass (float frequency) noexcept;
+
     // A first-order section: y = a1 y[-1] + b0 x + b1 x[-1].
     struct Section
     {
@@ -35,7 +35,7 @@ private:
     };
 
     // tan of the corner's bilinear warp, the corner kept below Nyquist.
-    double warpedCorner (float frequency) const;
+    double warpedCorner (float frequency) const noexcept;
 
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     float feedbackTarget = 0.0f, feedbackSmoothed = 0.0f, feedbackCoefficient = 0.0f;

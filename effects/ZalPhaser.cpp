@@ -52,27 +52,25 @@ ZalPhaser::ZalPhaser() : KdfxEffect (phaserParameters)
 
 ZalPhaser::~ZalPhaser() = default;
 
-void ZalPhaser::setParameter (int index, float value, int sampleOffset)
+void ZalPhaser::applyParameter (int index, float value) noexcept
 {
-    if (! storeValue (index, value))
-        return;
-
     switch (index)
     {
-        case 0: updateMix (sampleOffset); break;
-        case 1: queueChange (&stereoTarget, value * 0.1f, sampleOffset); break;
-        case 2: pushSpeed (value, sampleOffset); break;
-        case 3: queueChange (&feedbackTarget, std::clamp (value * 0.1f, -maximumFeedback, maximumFeedback), sampleOffset); break;
-        case 4: queueChange (&lowpassTarget, value * 0.1f, sampleOffset); break;
-        case 5: updateMix (sampleOffset); break;
+        case 0: updateMix(); break;
+        case 1: stereoTarget = value * 0.1f; break;
+        case 2: setSpeed (value); break;
+        case 3: feedbackTarget = std::clamp (value * 0.1f, -maximumFeedback, maximumFeedback); break;
+        case 4: lowpassTarget = value * 0.1f; break;
+        case 5: updateMix(); break;
         default: break;
     }
 }
 
-void ZalPhaser::updateMix (int sampleOffset)
+// Bypass and Wet/Dry together set both levels: each from the value that plays.
+void ZalPhaser::updateMix() noexcept
 {
-    const float bypass = getParameter (0);
-    const float w = getParameter (5);
+    const float bypass = appliedValue (0);
+    const float w = appliedValue (5);
     float dry, wet;
 
     if (bypass >= 0.5f)
@@ -101,19 +99,18 @@ void ZalPhaser::updateMix (int sampleOffset)
         wet = 0.05f * w + 0.5f;
     }
 
-    queueChange (&wetTarget, wet, sampleOffset);
-    queueChange (&dryTarget, dry, sampleOffset);
+    wetTarget = wet;
+    dryTarget = dry;
 }
 
-void ZalPhaser::pushSpeed (float speed, int sampleOffset)
+void ZalPhaser::setSpeed (float speed) noexcept
 {
-    queueChange (&lfoIncrement, (float) (2.0 * (double) speed / sampleRate), sampleOffset);
+    lfoIncrement = (float) (2.0 * (double) speed / sampleRate);
 }
 
 void ZalPhaser::prepare (double newSampleRate)
 {
     sampleRate = zal::usableSampleRate (newSampleRate);
-    pushSpeed (getParameter (2), 0);
 
     const float coefficient = smoothingCoefficient (0.01f);
     stereoCoefficient = coefficient;

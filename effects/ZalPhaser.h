@@ -13,17 +13,17 @@ public:
     ZalPhaser();
     ~ZalPhaser() override;
 
-    void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
     void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
-    void updateMix (int sampleOffset);
-    void pushSpeed (float speed, int sampleOffset);
-
 private:
+    void applyParameter (int index, float value) noexcept override;
+    void updateMix() noexcept;
+    void setSpeed (float speed) noexcept;
+
     float chainInput[2] {};
     float stageOutput[4][2] {};
     float lowpassState[2] {};

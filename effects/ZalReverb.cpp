@@ -22,7 +22,6 @@ ZalReverb::ZalReverb() : KdfxEffect (reverbParameters)
     applyDefaults();
 
     // Nothing runs the effect yet: take the defaults in at once.
-    applyChangesAtBlockEnd();
     takeStoredValues();
 
     scratch = std::make_unique<float[]> (2 * chunkSize);
@@ -30,18 +29,7 @@ ZalReverb::ZalReverb() : KdfxEffect (reverbParameters)
 
 ZalReverb::~ZalReverb() = default;
 
-void ZalReverb::setParameter (int index, float value, int sampleOffset)
-{
-    if (! storeValue (index, value))
-        return;
-
-    if (index == 0)
-        queueChange (&bypassTarget, value >= 0.5f ? 1.0f : 0.0f, sampleOffset);
-    else
-        queueSettings (index, value, sampleOffset);
-}
-
-void ZalReverb::wetDryLevels (float w, float& wet, float& dry)
+void ZalReverb::wetDryLevels (float w, float& wet, float& dry) noexcept
 {
     if (w >= 5.0f)
     {
@@ -55,21 +43,15 @@ void ZalReverb::wetDryLevels (float w, float& wet, float& dry)
     }
 }
 
-void ZalReverb::queueSettings (int index, float value, int sampleOffset)
+void ZalReverb::applyParameter (int index, float value) noexcept
 {
     switch (index)
     {
-        case 1: queueChange (&settings.roomSize, value * 0.1f, sampleOffset); break;
-        case 2: queueChange (&settings.width, value * 0.1f, sampleOffset); break;
-        case 3: queueChange (&settings.damping, value * 0.1f, sampleOffset); break;
-        case 4:
-        {
-            float wet, dry;
-            wetDryLevels (value, wet, dry);
-            queueChange (&settings.wetLevel, wet, sampleOffset);
-            queueChange (&settings.dryLevel, dry, sampleOffset);
-            break;
-        }
+        case 0: bypassTarget = value >= 0.5f ? 1.0f : 0.0f; break;
+        case 1: settings.roomSize = value * 0.1f; break;
+        case 2: settings.width = value * 0.1f; break;
+        case 3: settings.damping = value * 0.1f; break;
+        case 4: wetDryLevels (value, settings.wetLevel, settings.dryLevel); break;
         default: break;
     }
 }
@@ -97,7 +79,6 @@ void ZalReverb::prepare (double newSampleRate)
     bypassCoefficient = smoothingCoefficient (0.01f);
 
     // Settings first: the new rate then starts the reverb at them, not on a ramp.
-    applyChangesAtBlockEnd();
     takeStoredValues();
     reverb.setSampleRate (sampleRate);
 
@@ -108,7 +89,6 @@ void ZalReverb::reset()
 {
     bypassSmoothed = 1.0f;
     clearTail();
-    applyChangesAtBlockEnd();
     takeStoredValues();
 }
 
@@ -128,23 +108,8 @@ void ZalReverb::restartAtSongPosition (int64_t)
 
 void ZalReverb::takeStoredValues()
 {
-    // Audio is stopped here: bring the bypass and the settings in line with the
-    // stored values, which also restores any change a full queue dropped.
-    bypassTarget = getParameter (0) >= 0.5f ? 1.0f : 0.0f;
-
-    for (int i = 1; i < numParameters; ++i)
-    {
-        const float value = getParameter (i);
-        switch (i)
-        {
-            case 1: settings.roomSize = value * 0.1f; break;
-            case 2: settings.width = value * 0.1f; break;
-            case 3: settings.damping = value * 0.1f; break;
-            case 4: wetDryLevels (value, settings.wetLevel, settings.dryLevel); break;
-            default: break;
-        }
-    }
-
+    // Audio is stopped here: the bypass and the settings from the stored values.
+    reapplyStoredValues();
     handOverSettings();
 }
 

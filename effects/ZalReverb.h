@@ -8,9 +8,8 @@
 #include <memory>
 
 // Stereo reverb (ReverbTank: juce::Reverb's network, faster) with a smoothed
-// bypass crossfade. The reverb's settings travel through the parameter queue
-// like every other change and are handed to the reverb on the audio thread
-// between chunks.
+// bypass crossfade. The reverb's settings are derived like every other DSP
+// value and handed to the reverb on the audio thread between chunks.
 class ZalReverb : public KdfxEffect<5>
 {
 public:
@@ -19,7 +18,6 @@ public:
     ZalReverb();
     ~ZalReverb() override;
 
-    void setParameter (int index, float value, int sampleOffset) override;
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
     void restartAtSongPosition (int64_t songSample) override;
@@ -35,15 +33,15 @@ private:
         float roomSize = 0.0f, width = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f;
     };
 
-    void queueSettings (int index, float value, int sampleOffset);
-    static void wetDryLevels (float w, float& wet, float& dry);
-    // Gives the queued settings to the reverb when they differ from its own.
+    void applyParameter (int index, float value) noexcept override;
+    static void wetDryLevels (float w, float& wet, float& dry) noexcept;
+    // Gives the settings that play to the reverb when they differ from its own.
     void handOverSettings() noexcept;
     // Where audio is stopped: bypass target and settings straight from the stored values.
     void takeStoredValues();
 
     ReverbTank reverb;
-    Settings settings; // written only by the queue, on the audio thread
+    Settings settings; // written only where the DSP values are, on the audio thread
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;
     std::unique_ptr<float[]> scratch; // left chunk, then right chunk
 };

@@ -137,6 +137,9 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // The host passed this block's values in before the call: any replay of
+    // an announcement made before the latest load has come by now.
+    loadsRendered.store (loadsPushed.load());
     const int n = buffer.getNumSamples();
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -162,8 +165,6 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     engine->beginAudioBlock();
-    for (auto* effect : effects)
-        effect->beginAudioBlock();
     passPendingParametersToSound();
     for (int i = 0; i < effects.size(); ++i)
         effects.getUnchecked (i)->setBypassForced (i < numEffects && fxBypass[(size_t) i].load());
@@ -263,9 +264,6 @@ void ZalAudioProcessor::passPendingParametersToSound() noexcept
             const int index = (int) word * 32 + bit;
             if (index < numSynthParameters)
                 engine->setParameter ((unsigned) index, getParameterPlainValue (index), 0);
-            // The effect's latest stored value, whichever thread stored it.
-            else if (int local = 0; auto* effect = effectOfParameter (index, local))
-                effect->requeueStoredValue (local);
         }
     }
 }

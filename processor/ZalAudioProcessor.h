@@ -145,7 +145,6 @@ public:
     void setParameterPlainValue (int index, float plainValue);
     float getParameterPlainValue (int index) const;
     int getFxParameterBaseIndex (juce::String effectName) const;
-    void bypassEffectByName (juce::String effectName);
     int getNumHostParameters() const { return numHostParameters; }
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
@@ -343,31 +342,31 @@ private:
     std::atomic<bool> hostAnnouncementPending { false };
     std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
     // The value the host was last told of each parameter (the declared
-    // default until then), and the thread that pushes a loaded program: its
-    // changes off JUCE's message thread do not reach the host's copy. Only
-    // values the host lacks are announced, so a change the host makes
-    // meanwhile is never overwritten with an older one.
+    // default until then). Only values the host lacks are announced, so a
+    // change the host makes meanwhile is never overwritten with an older one.
     std::unique_ptr<std::atomic<float>[]> hostToldValues;
     // The value each parameter's latest announcement gave the host
     // (not-a-number until one does): what a host's replay would bring back.
     std::unique_ptr<std::atomic<float>[]> announcedValues;
-    std::atomic<juce::Thread::ThreadID> pushingThread { nullptr };
     // The parameters a load set without telling the host, one bit each, until
     // an announcement or the host's own change of it. Only these are
     // announced: a value the host is itself automating right now would reach
     // it late, and its replay would put back an older value for a block.
     ParameterBits loadedUntoldBits {};
-    // Loads counted, and the count the latest announcement covered: only a
-    // load the host has not yet been told of makes an earlier announcement's
-    // replay stale. Activation alone never does, so automation that returns
-    // to an announced value is never taken for a replay.
+    // Loads counted, the count the latest announcement covered and the count
+    // when the latest block began: only a load the host has not yet been told
+    // of, with no block after it, makes an earlier announcement's replay
+    // stale. Activation alone never does.
     std::atomic<juce::uint32> loadsPushed { 0 };
     std::atomic<juce::uint32> loadsAnnounced { 0 };
+    std::atomic<juce::uint32> loadsRendered { 0 };
+    // Set by a load, one bit each; the host's next value of a parameter clears it.
+    ParameterBits replayGuardBits {};
     void requestHostAnnouncement() noexcept;
     void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();
-    // Host parameters changed off the message thread, passed on to the
-    // engine and the effects by processBlock.
+    // Engine parameters changed off the message thread, passed on to the
+    // engine by processBlock.
     ParameterBits pendingSoundBits {};
     void passPendingParametersToSound() noexcept;
     static constexpr int offlineTableWaitMs = 120000;

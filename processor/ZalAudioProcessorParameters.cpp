@@ -118,19 +118,13 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
     // The processor's own announcement of values it already plays.
-    const auto thread = juce::Thread::getCurrentThreadId();
-    if (announcingThread.load (std::memory_order_relaxed) == thread)
+    if (announcingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
     if (isReplayOfSupersededValue (parameterIndex, newValue))
         return;
-    // Changes from the host are the host's own; a loaded program's values
-    // reach it only on JUCE's message thread, and only once it can listen.
-    if (pushingThread.load (std::memory_order_relaxed) != thread
-        || (constructionFinished && juce::MessageManager::existsAndIsCurrentThread()))
-    {
-        hostToldValues[(size_t) parameterIndex].store (newValue);
-        loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
-    }
+    // A change that reaches this listener is one the host made or heard of.
+    hostToldValues[(size_t) parameterIndex].store (newValue);
+    loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
 
     if (isMessageThread())
     {
@@ -141,31 +135,39 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     // Host automation from another thread (the audio thread in VST3, which
     // calls here before processBlock, perhaps from a thread that never
     // rendered before). Which thread that is cannot be told from here, so the
-    // value is stored at once and processBlock, the one named audio-thread
-    // producer, which never locks, passes it on to the engine or the effect
-    // in the block it arrives with. The modified flags and listeners belong
-    // to the message thread: those wait for the hand-over timer.
+    // value is stored at once and plays in the block it arrives with: an
+    // effect takes it from its stored value itself, and processBlock, the
+    // engine's one audio-thread producer, passes it on to the engine. The
+    // modified flags and listeners belong to the message thread: those wait
+    // for the hand-over timer.
     const float plain = getParameterPlainValue (parameterIndex);
     if (parameterIndex < numSynthParameters)
+    {
         engine->storeParameterValue ((unsigned) parameterIndex, plain);
+        pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+    }
     else if (int local = 0; auto* effect = effectOfParameter (parameterIndex, local))
-        effect->storeParameterValue (local, plain);
-    pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
+        effect->setParameter (local, plain, 0);
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
 }
 
-// JUCE's VST3 host hands every value a plug-in announced back to it later
-// (into the controller when it next saves or flushes, into the processor with
-// the next block). Announced before a newer load whose own announcement is
-// still waiting, such a value would undo the load: a state restored right
-// after activation lost its edited sound to the default program's values.
-// The host then sends exactly what it was last announced, which no longer is
-// the parameter's value; the parameter keeps the loaded value, and the
-// waiting announcement gives the host the current one.
+// JUCE's VST3 host hands a value the plug-in announced back to it later: on
+// a thread of its own, or with the first block after the announcement. After
+// a load the host has not been told of yet, that replay would put the older
+// value back. So the host's first value for a parameter after a load is taken
+// for a replay when it is the one last announced and the load changed it,
+// until the load is announced or a block has come after it; the parameter
+// keeps the loaded value, and the waiting announcement tells the host. Every
+// other value is the host's own, however long the message thread is away.
 bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
 {
-    if (loadsPushed.load() == loadsAnnounced.load() || newValue != announcedValues[(size_t) index].load())
+    const auto bit = 1u << (index % 32);
+    if ((replayGuardBits[(size_t) index / 32].fetch_and (~bit) & bit) == 0)
+        return false;
+    const auto loads = loadsPushed.load();
+    if (loads == loadsAnnounced.load() || loads == loadsRendered.load()
+        || newValue != announcedValues[(size_t) index].load())
         return false;
     const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);
     auto* parameter = hostParameters[index];
@@ -233,16 +235,6 @@ int ZalAudioProcessor::getFxParameterBaseIndex (juce::String effectName) const
         base += effect->getNumParameters();
     }
     return -1;
-}
-
-void ZalAudioProcessor::bypassEffectByName (juce::String effectName)
-{
-    const int base = getFxParameterBaseIndex (effectName);
-    if (base < 0)
-        return;
-    auto* parameter = hostParameters[base];
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (1.0f)));
 }
 
 void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int samplePosition)

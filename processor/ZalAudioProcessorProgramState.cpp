@@ -132,7 +132,6 @@ void ZalAudioProcessor::pushParametersToHost()
     // ever. The tick tells the host each value it lacks, read as it is then,
     // so a change the host makes meanwhile is never overwritten with an older
     // one. The constructor's load reaches no host yet: activation announces it.
-    pushingThread.store (juce::Thread::getCurrentThreadId());
     for (int i = 0; i < numSynthParameters; ++i)
         setHostValueQuietly (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
 
@@ -140,10 +139,11 @@ void ZalAudioProcessor::pushParametersToHost()
     for (auto* effect : effects)
         for (int k = 0; k < effect->getNumParameters(); ++k)
             setHostValueQuietly (index++, effect->getParameter (k));
-    pushingThread.store (nullptr);
 
     if (constructionFinished)
     {
+        for (auto& bits : replayGuardBits)
+            bits.store (~0u);
         loadsPushed.fetch_add (1);
         requestHostAnnouncement();
     }

@@ -60,18 +60,34 @@ inline bool showsDevicesOf (juce::Component& c, const juce::AudioDeviceManager& 
     return false;
 }
 
+// Where the window's frame (title bar and border included) is: JUCE's window
+// opens by asking for its stored place before a window manager has framed it,
+// so that place becomes the frame's top left.
+inline juce::Point<int> framePlace (juce::Component& window)
+{
+    auto place = window.getPosition();
+    if (auto* peer = window.getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            place -= { frame->getLeft(), frame->getTop() };
+    return place;
+}
+
 // Deletes the program's window at quit. JUCE's device dialog goes first: it
 // is left to the modal manager, which the library deletes only at its own
 // shutdown, after the window's holder and the device manager the dialog
 // listens to. A quit from the window's close button or Ctrl+C dismisses
 // nothing before it gets here. (Deleting the modal manager itself instead
 // would also delete the file dialogs JUCE keeps as members of their choosers.)
+// The settings (not owned by the window) keep the frame's place.
 inline void closeWindow (std::unique_ptr<juce::StandaloneFilterWindow>& window)
 {
     if (window == nullptr)
         return;
+    juce::PropertySet* settings = nullptr;
+    const auto place = framePlace (*window);
     if (auto* holder = window->getPluginHolder())
     {
+        settings = holder->settings.get();
         auto& desktop = juce::Desktop::getInstance();
         juce::Array<juce::Component::SafePointer<juce::Component>> dialogs;
         for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -82,5 +98,12 @@ inline void closeWindow (std::unique_ptr<juce::StandaloneFilterWindow>& window)
             delete dialog.getComponent();
     }
     window.reset();
+    // JUCE's window stored its client area's place as it went: the next
+    // start opens the window where it is now.
+    if (settings != nullptr)
+    {
+        settings->setValue ("windowX", place.x);
+        settings->setValue ("windowY", place.y);
+    }
 }
 } // namespace zal::standalone

@@ -13,6 +13,7 @@ ZalStandAloneApp::ZalStandAloneApp()
 
 ZalStandAloneApp::~ZalStandAloneApp()
 {
+    terminationSignal.reset();
     instanceChannel.reset();
     mainWindowWatch.reset();
     zal::standalone::removeAudioSetupOpener();
@@ -66,6 +67,8 @@ void ZalStandAloneApp::initialise (const juce::String&)
     }
 
     initialised = true;
+    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM.
+    terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
     // The window opens where it was last (JUCE's window restores the saved

@@ -3,6 +3,7 @@
 #include "platform/InstanceLock.h"
 #include "standalone/InstanceChannel.h"
 #include "standalone/StandaloneWindow.h"
+#include "standalone/TerminationSignal.h"
 #include "standalone/WindowDestroyedWatch.h"
 
 // The standalone program: the processor in JUCE's standalone holder and
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<WindowDestroyedWatch> mainWindowWatch;
     std::unique_ptr<InstanceChannel> instanceChannel;
+    std::unique_ptr<TerminationSignal> terminationSignal;
     zal::platform::InstanceLock instanceLock { instanceLockFile() };
     bool initialised = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/browsers/MacPresetListComponent.h"
 
 #include "gui/browsers/ProgramBrowsing.h"
+#include "gui/editor/WindowFocus.h"
 
 using namespace zal::browsing;
 
@@ -198,12 +199,13 @@ void MacPresetListComponent::itemDropped (const SourceDetails& details)
 
 void MacPresetListComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    // The drag image took the keyboard focus and leaves with it: the table
-    // takes it back once the image has gone, so Escape and the arrows work.
-    juce::Component::SafePointer<juce::Component> safeTable (table.get());
-    juce::MessageManager::callAsync ([safeTable] {
-        if (safeTable != nullptr && safeTable->isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
-            safeTable->grabKeyboardFocus();
+    // The drag image took the keyboard focus and leaves with it; the window
+    // then gets it back at best for its first component. The table takes it
+    // once the image has gone, so Escape, the arrows and Return work.
+    juce::Component::SafePointer<MacPresetListComponent> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self != nullptr && ! self->hasKeyboardFocus (true))
+            zal::takeKeyboardFocusBack (*self->table);
     });
 }
 

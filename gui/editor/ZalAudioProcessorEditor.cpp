@@ -24,9 +24,9 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     const int w = audioProcessor->getEditorWidth();
     const int h = audioProcessor->getEditorHeight();
     if (w < 0 || h < 0)
-        setSize (desktopWidth, desktopHeight);
+        askForSize (desktopWidth, desktopHeight);
     else
-        setSize (w, h);
+        askForSize (w, h);
     fitToDisplay();
 
     const bool corner = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
@@ -94,6 +94,7 @@ void ZalAudioProcessorEditor::showMainComponent (bool desktop)
         setMobileViewSize (audioProcessor->getMobileEditorSize());
     fitToDisplay();
     // The same size as before still needs the new view scaled.
+    const juce::ScopedValueSetter<bool> own (sizingItself, true);
     resized();
 }
 
@@ -104,7 +105,7 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
     applyAspectRatio();
     fittedSize = {};
     const int factor = sizeIndex == 2 ? 2 : 1;
-    setSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
+    askForSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
 }
 
 void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
@@ -114,7 +115,22 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
     applyAspectRatio();
     fittedSize = {};
     const int n = sizeIndex >= 1 && sizeIndex <= 5 ? sizeIndex : 5;
-    setSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+    askForSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+}
+
+void ZalAudioProcessorEditor::askForSize (int width, int height)
+{
+    // The same size asks the host nothing.
+    if (width == getWidth() && height == getHeight())
+        return;
+    {
+        const juce::ScopedValueSetter<bool> own (sizingItself, true);
+        setSize (width, height);
+    }
+    askedSize = { width, height };
+    awaitingHostAnswer = true;
+    ticksSinceAsked = 0;
+    askedAgain = false;
 }
 
 juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
@@ -158,7 +174,7 @@ void ZalAudioProcessorEditor::fitToDisplay()
     if (fitted == wanted)
         return;
     fittedSize = fitted;
-    setSize (fitted.x, fitted.y);
+    askForSize (fitted.x, fitted.y);
 }
 
 void ZalAudioProcessorEditor::setPendingSize (int width, int height)
@@ -174,12 +190,34 @@ void ZalAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZalAudioProcessorEditor::resized()
 {
+    // A host answers the editor's own size within moments, before any
+    // player could drag its window. An answer bigger than asked is the host
+    // keeping its window (Ardour 7.3 keeps a plug-in window's first size as
+    // its minimum, then gives the view the window's size), and a size below
+    // the smallest step a window not laid out yet (Ardour gives 1 x 1):
+    // neither is the player's, so neither is stored. The editor asks once
+    // more at its next tick, when a host that has just restored its own
+    // window size lets it shrink.
+    bool hostsOwnSize = false;
+    if (! sizingItself && getParentComponent() != nullptr && currentView != nullptr)
+    {
+        const auto smallest = smallestSizeOf (*currentView);
+        const bool unlaidOut = getWidth() < smallest.x || getHeight() < smallest.y;
+        const bool kept = awaitingHostAnswer && getWidth() >= askedSize.x && getHeight() >= askedSize.y
+                       && (getWidth() != askedSize.x || getHeight() != askedSize.y);
+        hostsOwnSize = unlaidOut || kept;
+        if (kept && ! askedAgain)
+            askAgainAtNextTick = true;
+        if (! hostsOwnSize)
+            awaitingHostAnswer = false;
+    }
+
     // A size chosen to fit the display is not the player's: the stored one
     // stays. A window that holds the editor may round it by a pixel.
     if (std::abs (getWidth() - fittedSize.x) > 1 || std::abs (getHeight() - fittedSize.y) > 1)
     {
         fittedSize = {};
-        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3)
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3 && ! hostsOwnSize)
             audioProcessor->setEditorSize (getWidth(), getHeight());
     }
 
@@ -213,11 +251,22 @@ void ZalAudioProcessorEditor::timerCallback()
         askToInstallPlugins();
     }
 
+    // Two ticks on screen end the time a host has to answer.
+    if (awaitingHostAnswer && isShowing() && ++ticksSinceAsked >= 2)
+        awaitingHostAnswer = false;
+    if (askAgainAtNextTick)
+    {
+        askAgainAtNextTick = false;
+        const auto asked = askedSize;
+        askForSize (asked.x, asked.y);
+        askedAgain = true;
+    }
+
     // One value read whole: a size posted from any thread.
     const auto pending = audioProcessor->takePendingEditorSize();
     if (pending.x > 0 && pending.y > 0)
     {
-        setSize (pending.x, pending.y);
+        askForSize (pending.x, pending.y);
         fitToDisplay();
     }
 }

@@ -78,6 +78,8 @@ public:
 private:
     void timerCallback() override;
     void applyAspectRatio();
+    // The editor's own size; the window that holds it is asked to follow.
+    void askForSize (int width, int height);
     // Shrinks a window that the display cannot hold, without storing the
     // smaller size: the stored choice stays until the player picks a size.
     void fitToDisplay();
@@ -113,6 +115,15 @@ private:
     MainComponentBase* currentView = nullptr;
     // The size fitToDisplay chose, which resized does not store.
     juce::Point<int> fittedSize;
+    // The size the editor last gave itself, whether the host's answer may
+    // still come (for two timer ticks on screen), and whether the editor has
+    // asked for it a second time.
+    juce::Point<int> askedSize;
+    bool awaitingHostAnswer = false;
+    int ticksSinceAsked = 0;
+    bool askAgainAtNextTick = false;
+    bool askedAgain = false;
+    bool sizingItself = false;
     std::unique_ptr<juce::Component> desktopProgramList;
     std::unique_ptr<juce::Component> mobileProgramList;
     std::unique_ptr<juce::Component> settingsPage;

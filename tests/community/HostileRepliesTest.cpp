@@ -15,6 +15,23 @@ double secondsSince (juce::uint32 startMs)
 // would hold it for 30 s or more without them. The bound is only against
 // that hang, generous for a busy machine.
 constexpr double hangBoundSeconds = 15.0;
+
+// A stall that outlasts any bound below: a cancelled exchange must end long
+// before anything else would end it, or waiting it out would pass for a
+// cancel. curl drops a silent reply after the connection time-out.
+constexpr int stalledSeconds = 60;
+
+// A cancel ends curl's wait of at most a second; the rest is for a loaded machine.
+constexpr double cancelBoundSeconds = 3.0;
+
+zal::CommunityClient::Limits stalledLimits()
+{
+    auto limits = testLimits();
+    limits.connectTimeoutMs = stalledSeconds * 1000;
+    limits.listDeadlineMs = stalledSeconds * 1000;
+    limits.uploadDeadlineMs = stalledSeconds * 1000;
+    return limits;
+}
 } // namespace
 
 class HostileReplies : public CommunityTest
@@ -90,7 +107,10 @@ TEST_F (HostileReplies, DownloadAndDeleteEndWithinTheDeadline)
 // Guards against a destructor that waits out a stalled fetch, or a queued message reaching a destroyed client.
 TEST_F (HostileReplies, DestroyingDuringASlowFetchReturnsAtOnce)
 {
-    service.scriptJson (R"({"match": {"path": "/patches"}, "delay": 30, "json": [{"programName": "Late"}]})");
+    client = std::make_unique<zal::CommunityClient> (processor, addressesOf (service), stalledLimits());
+    client->setClock ([this] { return clockNow.load(); });
+    service.scriptJson (R"({"match": {"path": "/patches"}, "delay": )" + juce::String (stalledSeconds)
+                        + R"(, "json": [{"programName": "Late"}]})");
     client->refreshPatchListIfStale();
     ASSERT_EQ (service.log (1).size(), 1); // the request is with the service
     ASSERT_TRUE (client->isFetching());
@@ -98,7 +118,7 @@ TEST_F (HostileReplies, DestroyingDuringASlowFetchReturnsAtOnce)
     client->sortPatchList ("programName", true); // leaves a message queued
     const auto start = juce::Time::getMillisecondCounter();
     client.reset();
-    EXPECT_LT (secondsSince (start), hangBoundSeconds);
+    EXPECT_LT (secondsSince (start), cancelBoundSeconds);
 
     pumpBriefly (100);
     EXPECT_TRUE (processor.events.isEmpty());
@@ -107,7 +127,8 @@ TEST_F (HostileReplies, DestroyingDuringASlowFetchReturnsAtOnce)
 // Guards against an upload worker that cannot be stopped while the service stalls.
 TEST_F (HostileReplies, StoppingTheUploadWorkerEndsTheExchange)
 {
-    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": 30, "json": {}})");
+    client = std::make_unique<zal::CommunityClient> (processor, addressesOf (service), stalledLimits());
+    service.scriptJson (R"({"match": {"path": "/upload"}, "delay": )" + juce::String (stalledSeconds) + R"(, "json": {}})");
     std::atomic<int> result { -1 };
     struct Worker : juce::Thread
     {
@@ -121,8 +142,8 @@ TEST_F (HostileReplies, StoppingTheUploadWorkerEndsTheExchange)
     ASSERT_TRUE (pumpUntil ([&] { return service.log().size() == 1; }));
     const auto start = juce::Time::getMillisecondCounter();
     worker.signalThreadShouldExit();
-    EXPECT_TRUE (worker.waitForThreadToExit ((int) (hangBoundSeconds * 1000)));
-    EXPECT_LT (secondsSince (start), hangBoundSeconds);
+    EXPECT_TRUE (worker.waitForThreadToExit ((int) (cancelBoundSeconds * 1000)));
+    EXPECT_LT (secondsSince (start), cancelBoundSeconds);
     EXPECT_EQ (result.load(), 0);
     EXPECT_TRUE (processor.getAlerts().isEmpty()); // a cancel is no failure to report
 }

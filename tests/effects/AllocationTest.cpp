@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-// Guards the audio thread's rule: processing, setting parameters, the forced
-// bypass and a full queue allocate nothing and take no lock once the effects
-// are prepared; the reverb's combs both eight and four to a vector.
+// Guards the audio thread's rule: processing, setting parameters and the
+// forced bypass allocate nothing and take no lock once the effects are
+// prepared; the reverb's combs both eight and four to a vector.
 TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
 {
     if (! AllocationCounter::isCounting())
@@ -15,8 +15,6 @@ TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
     std::vector<std::unique_ptr<KdfxCore>> chain;
     for (const char* kind : { "phaser", "chorus", "delay", "delay", "reverb" })
         chain.push_back (makePrepared (kind, 48000.0));
-    for (auto& effect : chain)
-        effect->beginAudioBlock(); // this thread's changes take the audio thread's own ring
 
     auto input = Stereo::noise (4096, 8, 0.5f);
     float* channels[2] = { input.left.data(), input.right.data() };

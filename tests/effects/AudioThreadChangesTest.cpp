@@ -10,10 +10,8 @@ namespace
 // One step of a parameter's history before a block.
 enum class By
 {
-    audioThread,    // setParameter on the audio thread (the one that began the block)
-    otherThread,    // setParameter on another thread (the editor's)
-    hostStore,      // the host's value stored on the audio thread, its DSP values left for...
-    requeue,        // ...the audio thread queuing them from the stored value before the block
+    audioThread, // setParameter on the audio thread (the one that processes)
+    otherThread, // setParameter on another thread (the editor's, a program load)
 };
 
 struct Change
@@ -28,19 +26,14 @@ void make (KdfxCore& effect, int index, const Change& change)
     {
         case By::audioThread: effect.setParameter (index, change.value, 0); break;
         case By::otherThread: std::thread ([&] { effect.setParameter (index, change.value, 0); }).join(); break;
-        case By::hostStore: effect.storeParameterValue (index, change.value); break;
-        case By::requeue: effect.requeueStoredValue (index); break;
     }
 }
 } // namespace
 
-// Guards the order of changes across the two producers of an effect's
-// changes: a change made later must win, whichever thread made it and
-// whichever ring holds it, also when both wait for the same block (applying
-// one ring before the other played an older value over a newer one, while
-// getParameter already reported the newer). The host's path (the value
-// stored at once, its DSP values queued from the stored value before the
-// block) must neither lose an editor change made in between nor store over it.
+// Guards the order of changes made on different threads: a change made later
+// must win, whichever thread made it, also when both wait for the same block
+// (playing the changes of one thread before the other's played an older
+// value over a newer one, while getParameter already reported the newer).
 TEST (EffectAudioThreadChanges, TheLatestChangeWinsWhicheverThreadMadeIt)
 {
     struct Case
@@ -54,8 +47,6 @@ TEST (EffectAudioThreadChanges, TheLatestChangeWinsWhicheverThreadMadeIt)
         { "audio, then other", { { By::audioThread, 0.0f }, { By::otherThread, 10.0f } }, 10.0f },
         { "audio, other, audio", { { By::audioThread, 10.0f }, { By::otherThread, 2.0f }, { By::audioThread, 0.0f } }, 0.0f },
         { "other, audio, other", { { By::otherThread, 0.0f }, { By::audioThread, 2.0f }, { By::otherThread, 10.0f } }, 10.0f },
-        { "other, host", { { By::otherThread, 0.0f }, { By::hostStore, 10.0f }, { By::requeue } }, 10.0f },
-        { "host stored, other, requeued", { { By::hostStore, 0.0f }, { By::otherThread, 10.0f }, { By::requeue } }, 10.0f },
     };
     const auto signal = Stereo::noise (4096, 21, 0.5f);
 
@@ -66,7 +57,6 @@ TEST (EffectAudioThreadChanges, TheLatestChangeWinsWhicheverThreadMadeIt)
             const int mix = kind == std::string ("chorus") ? 3 : 4; // Mix, Wet/Dry
             auto effect = makePrepared (kind);
             auto reference = makePrepared (kind);
-            effect->beginAudioBlock();
             for (const auto& change : c.changes)
                 make (*effect, mix, change);
             reference->setParameter (mix, c.expected, 0);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -13,7 +15,7 @@ namespace
 struct Case
 {
     const char* kind;
-    int audioRow;                   // the row only the audio thread sets, to its final value (LFOs stay in step)
+    int audioRow;                   // set to its final value by the audio thread, and last by the setter (LFOs stay in step)
     std::vector<float> finalValues; // every row, set last; tails short enough to die out while settling
 };
 
@@ -28,14 +30,13 @@ float largestDifference (const Stereo& a, const Stereo& b)
 
 // Guards the hand-over between threads: a setting thread changes every
 // parameter (the reverb's settings included) while the audio thread processes,
-// forces the bypass and sets a row of its own before every block, as host
-// automation does. Nothing may race (the thread sanitizer tree runs
-// this), and afterwards the effect, as it runs (no prepare or reset, which
-// would rebuild every value from the stored ones), must sound like a fresh
-// one given the same stored values: no change torn, lost or left stale. The
-// setter waits for a block between its rounds, so the queue never fills (a
-// full queue drops changes until the next reset, by design).
-TEST (EffectConcurrency, SettingThreadAndAudioThreadShareNothingButTheQueue)
+// forces the bypass and sets one row before every block, as host automation
+// does, which the setting thread also sets last. Nothing may race (the thread
+// sanitizer tree runs this), and afterwards the effect, as it runs (no
+// prepare or reset, which would rebuild every value from the stored ones),
+// must sound like a fresh one given the same stored values: no change torn,
+// lost or left stale.
+TEST (EffectConcurrency, SettingThreadAndAudioThreadShareOnlyStoredValues)
 {
     const Case cases[] = {
         { "phaser", 2, { 0.0f, 7.3f, 1.0f, 3.1f, 6.7f, 2.9f } },
@@ -68,15 +69,13 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareNothingButTheQueue)
                     effect->setParameter (i, dist (rng), 0);
                 }
             for (int i = 0; i < effect->getNumParameters(); ++i)
-                if (i != c.audioRow)
-                    effect->setParameter (i, c.finalValues[(size_t) i], 0);
+                effect->setParameter (i, c.finalValues[(size_t) i], 0);
             done = true;
         });
 
         auto input = Stereo::noise (256, 12, 0.5f);
         bool finite = true;
         int processed = 0;
-        effect->beginAudioBlock();
         for (int block = 0; ! done || block < 8; ++block)
         {
             effect->setParameter (c.audioRow, c.finalValues[(size_t) c.audioRow], 0);
@@ -115,5 +114,150 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareNothingButTheQueue)
         const auto b = run (*fresh, signal);
         EXPECT_LT (largestDifference (a, b), 1.0e-3f);
         EXPECT_GT (rms (a.left, 0, a.size()), 0.01);
+    }
+}
+
+namespace
+{
+// One parameter that two threads set, with two values of its range that sound apart.
+struct SharedRow
+{
+    const char* kind;
+    int row;
+    float first, second;
+};
+
+const SharedRow sharedRows[] = {
+    { "delay", 3, 200.0f, 12000.0f }, // Lowpass: three coefficients from one value
+    { "phaser", 5, -7.0f, 6.0f },     // Wet/Dry: two levels
+    { "reverb", 4, 2.0f, 9.0f },      // Wet/Dry: two levels
+    { "chorus", 3, 1.0f, 9.0f },      // Mix
+};
+
+// An effect whose setter can be held between storing the value and what follows.
+struct PauseHook
+{
+    std::function<void()> pauseOnce;
+    void takePause()
+    {
+        if (auto pause = std::exchange (pauseOnce, nullptr))
+            pause();
+    }
+};
+
+template <typename Effect>
+struct Pausable : Effect, PauseHook
+{
+    void valueStored (int) override { takePause(); }
+};
+
+std::unique_ptr<KdfxCore> makePausable (const std::string& kind)
+{
+    if (kind == "phaser") return std::make_unique<Pausable<ZalPhaser>>();
+    if (kind == "chorus") return std::make_unique<Pausable<ZalChorus>>();
+    if (kind == "delay") return std::make_unique<Pausable<ZalDelay>>();
+    return std::make_unique<Pausable<ZalReverb>>();
+}
+
+// The effect two threads set and a reference that gets the stored value
+// alone, prepared alike, with echoes short enough to be heard at once.
+struct Pair
+{
+    std::unique_ptr<KdfxCore> effect, reference;
+
+    Pair (const char* kind, bool pausable) : effect (pausable ? makePausable (kind) : makeEffect (kind)), reference (makeEffect (kind))
+    {
+        for (auto* e : { effect.get(), reference.get() })
+        {
+            e->prepare (44100.0);
+            if (dynamic_cast<ZalDelay*> (e) != nullptr)
+                e->setParameter (1, 0.001f, 0);
+            e->reset();
+        }
+    }
+};
+
+bool sameBits (const Stereo& a, const Stereo& b) { return a.left == b.left && a.right == b.right; }
+} // namespace
+
+// Guards against two threads setting one parameter at once leaving the
+// effect playing the value stored first while the parameter, the host and
+// the saved state hold the one stored last (the first setter took its place
+// among the changes after the second). One setter is held between its store
+// and the rest of its work while the other sets the same parameter; after
+// both, the effect must sound as one given the stored value alone.
+TEST (EffectConcurrency, ASetterHeldHalfWayLeavesTheStoredValuePlaying)
+{
+    const auto signal = Stereo::noise (4096, 31, 0.5f);
+    for (const auto& c : sharedRows)
+    {
+        SCOPED_TRACE (c.kind);
+        Pair pair (c.kind, true);
+
+        std::atomic<bool> held { false }, release { false };
+        dynamic_cast<PauseHook&> (*pair.effect).pauseOnce = [&] {
+            held = true;
+            while (! release)
+                std::this_thread::yield();
+        };
+        std::thread first ([&] { pair.effect->setParameter (c.row, c.first, 0); });
+        while (! held)
+            std::this_thread::yield();
+        std::thread ([&] { pair.effect->setParameter (c.row, c.second, 0); }).join();
+        release = true;
+        first.join();
+
+        EXPECT_EQ (pair.effect->getParameter (c.row), c.second);
+        pair.reference->setParameter (c.row, pair.effect->getParameter (c.row), 0);
+        EXPECT_TRUE (sameBits (run (*pair.effect, signal, 256), run (*pair.reference, signal, 256)))
+            << "the effect plays a value that is not the stored one";
+    }
+}
+
+// Guards the same without a pause, over many rounds in which two threads set
+// one parameter at the same moment: after each round one block plays, and it
+// must sound as the stored value alone does, never another value nor
+// coefficients of both (the delay's low-pass takes three from one value).
+TEST (EffectConcurrency, TwoThreadsSettingOneParameterLeaveTheStoredValuePlaying)
+{
+    constexpr int rounds = 3000;
+    const auto block = Stereo::noise (64, 32, 0.5f);
+    for (const auto& c : sharedRows)
+    {
+        SCOPED_TRACE (c.kind);
+        Pair pair (c.kind, false);
+
+        std::atomic<int> round { -1 }, setsDone { 0 };
+        std::atomic<bool> stop { false };
+        auto setter = [&] (bool isFirst) {
+            for (int r = 0; ! stop; ++r)
+            {
+                while (round.load() < r && ! stop)
+                    std::this_thread::yield();
+                if (stop)
+                    return;
+                // Each round's values differ from the last round's and from each other.
+                const float t = (float) (r % 7) / 7.0f;
+                const float value = isFirst ? c.first + t * 0.5f * (c.second - c.first) : c.second - t * 0.4f * (c.second - c.first);
+                pair.effect->setParameter (c.row, value, 0);
+                ++setsDone;
+            }
+        };
+        std::thread a (setter, true), b (setter, false);
+
+        int wrongRound = -1;
+        for (int r = 0; r < rounds && wrongRound < 0; ++r)
+        {
+            round = r;
+            while (setsDone.load() < 2 * (r + 1))
+                std::this_thread::yield();
+            pair.reference->setParameter (c.row, pair.effect->getParameter (c.row), 0);
+            if (! sameBits (run (*pair.effect, block), run (*pair.reference, block)))
+                wrongRound = r;
+        }
+        stop = true;
+        a.join();
+        b.join();
+        EXPECT_EQ (wrongRound, -1) << "a round left the effect playing what is not stored";
     }
 }

@@ -76,32 +76,6 @@ TEST (EffectParameterQueue, ChangesApplyAtTheSegmentHoldingTheirOffset)
     }
 }
 
-// Guards against a full queue that blocks, overwrites pending changes, or
-// leaves the audio state out of line with the stored values for good.
-TEST (EffectParameterQueue, FullQueueDropsChangesAndResetRealigns)
-{
-    ZalDelay delay;
-    delay.prepare (44100.0);
-    delay.setParameter (1, 2.0f, 0);
-    delay.setParameter (5, 0.0f, 0);
-    delay.reset();
-    silence (delay, 4410);
-
-    for (int i = 0; i < 1023; ++i)
-        delay.setParameter (2, 1.0f + (float) (i % 5), 0);
-
-    delay.setParameter (5, 10.0f, 0); // no room left: dropped
-    EXPECT_EQ (delay.getParameter (5), 10.0f);
-
-    const auto dc = Stereo::generate (4410, [] (int) { return 1.0f; });
-    auto out = run (delay, dc);
-    EXPECT_EQ (out.left.back(), 1.0f) << "the dropped wet change reached the audio";
-
-    delay.reset();
-    out = run (delay, dc);
-    EXPECT_NEAR (out.left.back(), 0.0f, 1e-6f) << "reset did not re-apply the stored wet share";
-}
-
 // Guards the value texts program files store and read back.
 TEST (EffectParameterText, ValueTextsAndParsing)
 {
@@ -168,46 +142,27 @@ TEST (EffectParameterText, AccessByIdentifier)
     EXPECT_EQ (count, 7);
 }
 
-// Guards every effect's reset against keeping a Bypass that a full queue
-// dropped: reset must bring the audio state back to the stored values.
-TEST (EffectParameterQueue, ResetRestoresABypassTheFullQueueDropped)
+// Guards against changes lost when many arrive between two blocks (a change
+// store that could fill up dropped them: the effect then played a Bypass no
+// longer stored until the next reset), and against a reset, with changes
+// still waiting, that leaves the stored values. However many changes come
+// first, each effect's Bypass plays from the next block, reset or not.
+TEST (EffectParameterQueue, ABypassAfterManyChangesPlaysAtOnce)
 {
     for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
-    {
-        SCOPED_TRACE (kind);
-        auto effect = makePrepared (kind, 44100.0);
-        for (int i = 0; i < 1023; ++i)
-            effect->setParameter (1, effect->getParameter (1), 0);
-        effect->setParameter (0, 1.0f, 0); // dropped
-        silence (*effect, 512);           // empties the queue
+        for (const bool resetFirst : { false, true })
+        {
+            SCOPED_TRACE (std::string (kind) + (resetFirst ? ", reset first" : ""));
+            auto effect = makePrepared (kind, 44100.0);
+            for (int i = 0; i < 5000; ++i)
+                effect->setParameter (1, effect->getParameter (1), 0);
+            effect->setParameter (0, 1.0f, 0);
+            if (resetFirst)
+                effect->reset();
 
-        const auto input = Stereo::noise (4410, 7, 0.5f);
-        auto out = run (*effect, input);
-        EXPECT_GT (std::abs (out.left[4000] - input.left[4000]) + std::abs (out.left[4001] - input.left[4001]), 1e-4f);
-
-        effect->reset();
-        out = run (*effect, input);
-        for (int i = 441; i < input.size(); ++i)
-            ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
-    }
-}
-
-// Guards reset against a queue still full when it runs: its fresh targets
-// must not be dropped behind stale changes.
-TEST (EffectParameterQueue, ResetWithAFullQueueStillRealigns)
-{
-    for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
-    {
-        SCOPED_TRACE (kind);
-        auto effect = makePrepared (kind, 44100.0);
-        for (int i = 0; i < 1023; ++i)
-            effect->setParameter (1, effect->getParameter (1), 0);
-        effect->setParameter (0, 1.0f, 0); // dropped, and the queue stays full
-
-        effect->reset();
-        const auto input = Stereo::noise (4410, 7, 0.5f);
-        const auto out = run (*effect, input);
-        for (int i = 441; i < input.size(); ++i)
-            ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
-    }
+            const auto input = Stereo::noise (4410, 7, 0.5f);
+            const auto out = run (*effect, input);
+            for (int i = 441; i < input.size(); ++i)
+                ASSERT_NEAR (out.left[(size_t) i], input.left[(size_t) i], 1e-5f) << i;
+        }
 }

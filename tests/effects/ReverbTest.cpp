@@ -53,7 +53,7 @@ TEST (Reverb, SettingsReachTheReverbOnlyThroughProcess)
     EXPECT_EQ (settings.freezeMode, 0.0f);
 }
 
-// Guards the 256-sample chunking: queued changes are compared with positions
+// Guards the 256-sample chunking: marked changes are compared with positions
 // inside the chunk, so an offset past 255 waits for the end of the block.
 TEST (Reverb, QueuedChangesFollowTheChunkPositions)
 {

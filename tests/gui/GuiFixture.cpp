@@ -68,6 +68,8 @@ StandaloneProperties::StandaloneProperties (const juce::String& applicationName)
     options.applicationName = applicationName;
     options.filenameSuffix = ".settings";
     options.folderName = testHome().getChildFile ("standalone").getFullPathName();
+    // Nothing remembered from another test or an earlier run of this one.
+    options.getDefaultFile().deleteFile();
     properties.setStorageParameters (options);
     ZalAudioProcessor::setStandaloneAppProperties (&properties);
 }

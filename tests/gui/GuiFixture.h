@@ -50,7 +50,7 @@ struct ShownEditor
 };
 
 // The standalone program's properties file, in this program's HOME, given to
-// the processor as the standalone program's while this lives.
+// the processor as the standalone program's while this lives; it starts empty.
 struct StandaloneProperties
 {
     explicit StandaloneProperties (const juce::String& applicationName);

@@ -1,8 +1,12 @@
+// JUCE's own display connection is needed: the X headers come in with JUCE.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "RealScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include <poll.h>
 
 namespace guitest
 {
@@ -132,9 +136,38 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
     return count;
 }
 
-void readWindowEventsEarly (int busyMs)
+namespace
 {
-    juce::Thread::sleep (busyMs);
-    juce::ignoreUnused (juce::Desktop::getMousePosition());
+// Notes whether Xlib's queue holds an event that shows the fault while it
+// waits there; takes none out of the queue.
+Bool notesWindowEvent (Display*, XEvent* event, XPointer found)
+{
+    if (event->type == Expose || event->type == ConfigureNotify || event->type == ButtonRelease)
+        *reinterpret_cast<bool*> (found) = true;
+    return False;
+}
+} // namespace
+
+bool readWindowEventsEarly (int busyMs)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, busyMs);
+    for (;;)
+    {
+        // A reply: Xlib reads whatever arrived before it into its queue.
+        juce::ignoreUnused (juce::Desktop::getMousePosition());
+        if (display == nullptr)
+            return false;
+        bool found = false;
+        XEvent unused;
+        XCheckIfEvent (display, &unused, notesWindowEvent, reinterpret_cast<XPointer> (&found));
+        const auto now = juce::Time::getMillisecondCounter();
+        if (found || now >= end)
+            return found;
+        // Sleeps until the server sends the connection something more.
+        pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+        poll (&connection, 1, (int) (end - now));
+    }
 }
 } // namespace guitest

@@ -39,8 +39,10 @@ private:
 // (all of them when the sizes differ).
 int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 24);
 
-// The program busy for a moment, then a reply it waits for outside its event
-// dispatch (as its painting and its drag image do): what the window system
-// sent meanwhile is read into Xlib's queue along with the reply.
-void readWindowEventsEarly (int busyMs = 300);
+// The program busy until the window system has sent its window an event that
+// must be handled for the window to be right (an Expose, a ConfigureNotify,
+// a button's release), reading only with replies it waits for outside its
+// event dispatch (as its painting and its drag image do): the event sits in
+// Xlib's queue, read along with a reply. False when none came within busyMs.
+bool readWindowEventsEarly (int busyMs = 300);
 } // namespace guitest

@@ -12,19 +12,34 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// Runs the message loop in short slices until the condition holds; the
-// number of milliseconds it took, or -1 after the limit.
-template <typename Condition>
-int millisecondsUntil (Condition&& condition, int limitMs = 30000)
+// The processor's hand-over timer period.
+constexpr int handOverTickMs = 10;
+
+// Ticks of the message loop's timers at the hand-over period. Started after
+// the processor's timer, it is never due before that one, so a machine too
+// busy to keep time slows both alike.
+struct TickCounter : juce::Timer
 {
+    TickCounter() { startTimer (handOverTickMs); }
+    ~TickCounter() override { stopTimer(); }
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+// Runs the message loop in short slices until the condition holds; the
+// number of hand-over ticks it took, or -1 after a minute (only against a hang).
+template <typename Condition>
+int ticksUntil (Condition&& condition)
+{
+    TickCounter counter;
     const auto start = juce::Time::getMillisecondCounter();
     while (! condition())
     {
-        if ((int) (juce::Time::getMillisecondCounter() - start) > limitMs)
+        if (juce::Time::getMillisecondCounter() - start > 60000)
             return -1;
         runMessageLoop (2);
     }
-    return (int) (juce::Time::getMillisecondCounter() - start);
+    return counter.ticks;
 }
 
 // Holds the processor's program state busy on another thread: a rename of
@@ -89,6 +104,9 @@ TEST (HandOverTimer, AnIdleInstancesTickDoesNotWaitForTheProgramState)
 // arrives from another thread waiting: it reaches the message thread.
 TEST (HandOverTimer, ChangesFromOtherThreadsStillArriveWithinAFewTicks)
 {
+    // The next tick takes a change; the rest is room for the order in which
+    // one pass of the message loop calls two timers that are due together.
+    constexpr int fewTicks = 3;
     auto processor = makeReadyProcessor();
     processor->setMidiProgramChangeFilter (false);
     runMessageLoop (100);
@@ -101,8 +119,9 @@ TEST (HandOverTimer, ChangesFromOtherThreadsStillArriveWithinAFewTicks)
         processor->getParameters()[resonance]->setValueNotifyingHost (0.9f);
     });
     automation.join();
-    const int automationMs = millisecondsUntil ([&] { return watcher.modifiedTrue.load() > 0; });
-    EXPECT_GE (automationMs, 0) << "the automated change never reached the message thread";
+    const int automationTicks = ticksUntil ([&] { return watcher.modifiedTrue.load() > 0; });
+    EXPECT_GE (automationTicks, 0) << "the automated change never reached the message thread";
+    EXPECT_LE (automationTicks, fewTicks);
     EXPECT_TRUE (processor->isProgramModified());
 
     // A MIDI program change in an audio block on the audio thread.
@@ -110,8 +129,9 @@ TEST (HandOverTimer, ChangesFromOtherThreadsStillArriveWithinAFewTicks)
     midi.addEvent (juce::MidiMessage::programChange (1, 7), 0);
     std::thread audio ([&] { render (*processor, 1, midi); });
     audio.join();
-    const int programMs = millisecondsUntil ([&] { return watcher.programChanges.load() > 0; });
-    EXPECT_GE (programMs, 0) << "the program change never reached the message thread";
+    const int programTicks = ticksUntil ([&] { return watcher.programChanges.load() > 0; });
+    EXPECT_GE (programTicks, 0) << "the program change never reached the message thread";
+    EXPECT_LE (programTicks, fewTicks);
     EXPECT_EQ (processor->getCurrentProgram(), 7);
 
     processor->removeListener (&watcher);

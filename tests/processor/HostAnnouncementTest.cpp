@@ -256,10 +256,12 @@ TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
     static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
     processor->prepareToPlay (testRate, testBlock);
     const auto start = juce::Time::getMillisecondCounter();
-    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 30000)
         runMessageLoopFor (5);
+    const auto wrong = host.differences (*processor);
+    ASSERT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
     const float announced = parameter->getValue();
-    ASSERT_NE (announced, parameter->getDefaultValue()); // so it was announced
+    ASSERT_NE (announced, parameter->getDefaultValue()); // so the host was told it
     static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
 
     processor->prepareToPlay (testRate, testBlock); // and no message loop from here on
@@ -269,4 +271,96 @@ TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
         parameter->setValueNotifyingHost (announced);
     });
     EXPECT_EQ (parameter->getValue(), announced);
+}
+
+// DroppedAutomation: the replay guard stayed armed from a program pick until
+// the message thread announced it. With that thread away (a host's GUI thread
+// busy with an export started right after the pick), automation that returned
+// to the value announced before the pick was taken for a replay and dropped
+// for the whole render; on/off and choice parameters meet that value exactly.
+// Every value the host automates through the render must arrive, in the
+// parameter and in what the sound stores.
+TEST (HostAnnouncement, AutomationThroughARenderAfterAProgramPickArrivesWhole)
+{
+    struct Case
+    {
+        const char* id;
+        const char* what;
+    };
+    const Case cases[] { { "Fx2,0", "delay 1 Bypass (on/off)" }, { "36", "Filter 1 Type (choice)" },
+                         { "Fx4,4", "reverb Wet/Dry" } };
+    constexpr int picked = 3;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto processor = makeReadyProcessor();
+        juce::AudioProcessorParameter* parameter = nullptr;
+        for (auto* p : processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.id)
+                parameter = p;
+        ASSERT_NE (parameter, nullptr);
+        const int index = parameter->getParameterIndex();
+        const auto announceAll = [&] {
+            HostCopy host;
+            for (auto* p : processor->getParameters())
+                host.values[p->getParameterIndex()] = p->getDefaultValue();
+            static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+            const auto start = juce::Time::getMillisecondCounter();
+            while (host.values[index] != parameter->getValue() && juce::Time::getMillisecondCounter() - start < 3000)
+                runMessageLoopFor (5);
+            runMessageLoopFor (50);
+            static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+        };
+
+        // The picked program's value, and another that a load announces.
+        processor->setCurrentProgram (picked);
+        runMessageLoopFor (50);
+        const float pickedValue = parameter->getValue();
+        const int steps = parameter->getNumSteps();
+        const float step = steps > 1 && steps < 1000 ? 1.0f / (float) (steps - 1) : 0.25f;
+        parameter->setValueNotifyingHost (pickedValue + step <= 1.0f ? pickedValue + step : pickedValue - step);
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        processor->setCurrentProgram (picked);
+        announceAll();
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        announceAll();
+        const float announced = parameter->getValue();
+        ASSERT_NE (announced, pickedValue);
+
+        // The pick from the host's thread; no message loop from here on.
+        onHostThread ([&] { processor->setCurrentProgram (picked); });
+        ASSERT_EQ (parameter->getValue(), pickedValue);
+
+        const float values[] { pickedValue, announced, pickedValue, announced };
+        std::thread audio ([&] {
+            for (const float value : values)
+            {
+                parameter->setValueNotifyingHost (value);
+                render (*processor, 1);
+                EXPECT_EQ (parameter->getValue(), value) << c.what;
+                const float plain = processor->getParameterPlainValue (index);
+                if (index >= ZalAudioProcessor::numSynthParameters)
+                {
+                    int local = 0;
+                    int base = ZalAudioProcessor::numSynthParameters;
+                    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+                    {
+                        auto& effect = processor->getEffect (e);
+                        if (index - base < effect.getNumParameters())
+                        {
+                            local = index - base;
+                            EXPECT_EQ (effect.getParameter (local), plain) << c.what;
+                            break;
+                        }
+                        base += effect.getNumParameters();
+                    }
+                }
+                else
+                    EXPECT_EQ (processor->getEngine().getParameter ((unsigned) index), plain) << c.what;
+            }
+        });
+        audio.join();
+    }
 }

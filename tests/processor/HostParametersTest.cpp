@@ -121,9 +121,4 @@ TEST (HostParameters, EffectBaseIndicesByName)
     };
     for (const auto& [name, base] : cases)
         EXPECT_EQ (processor->getFxParameterBaseIndex (name), base) << name;
-
-    processor->bypassEffectByName ("ZAL Delay2");
-    EXPECT_EQ (processor->getParameterPlainValue (216), 1.0f);
-    EXPECT_EQ (processor->getEffect (3).getParameter (0), 1.0f);
-    processor->bypassEffectByName ("nothing");
 }

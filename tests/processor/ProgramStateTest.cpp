@@ -81,8 +81,8 @@ TEST (ProgramState, EffectsAreMatchedByNameAndPreviewIsSilent)
 }
 
 // Guards against a program without effect settings keeping the previous
-// program's effects: it gets the defaults with every effect bypassed, which
-// reaches the host even in preview.
+// program's effects: it gets the defaults with every effect bypassed, in the
+// effects themselves and in what reaches the host, even in preview.
 TEST (ProgramState, ProgramWithoutEffectsGetsDefaultsAllBypassed)
 {
     auto processor = makeProcessor();
@@ -94,6 +94,8 @@ TEST (ProgramState, ProgramWithoutEffectsGetsDefaultsAllBypassed)
     processor->applyProgramStateXml (*state, false);
     for (int base : { 200, 206, 210, 216, 222 })
         EXPECT_EQ (processor->getParameterPlainValue (base), 1.0f) << base;
+    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+        EXPECT_EQ (processor->getEffect (e).getParameter (0), 1.0f) << processor->getEffect (e).name;
     EXPECT_NEAR (processor->getEffect (4).getParameter (1), 7.0f, 1e-6f);
     EXPECT_NEAR (processor->getEffect (3).getParameter (1), 0.25f, 1e-6f);
     EXPECT_NEAR (processor->getEffect (2).getParameter (3), 15000.0f, 1e-3f);

@@ -173,10 +173,10 @@ class StandaloneProgram(unittest.TestCase):
             self.fail("the program ended at start: " + process.stderr.read())
         return process
 
-    def quit(self, process=None):
+    def quit(self, process=None, how=signal.SIGINT):
         # Ctrl+C in a terminal: JUCE's quit, the same shutdown as closing the window.
         process = process or self.running
-        process.send_signal(signal.SIGINT)
+        process.send_signal(how)
         out, err = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, err)
         return err
@@ -197,6 +197,14 @@ class StandaloneProgram(unittest.TestCase):
 
     def later_launch(self, *args):
         return subprocess.run([PROGRAM, *args], env=self.env, capture_output=True, text=True, timeout=60)
+
+    def exported_program(self, file_name, program):
+        """A program file with the saved state of a start and quit, renamed."""
+        self.start()
+        self.quit()
+        exported = saved_state()
+        exported.find("CurrentProgram/ZALProgram/Name").text = program
+        return self.program_file(file_name, ET.tostring(exported, encoding="unicode"))
 
     def program_file(self, name, text):
         path = os.path.join(WORK, name)
@@ -235,11 +243,7 @@ class StandaloneProgram(unittest.TestCase):
     # file not reaching the running instance; and against a missing or
     # malformed file changing the sound without saying why.
     def test_later_launch_hands_over_its_program_file(self):
-        self.start()
-        self.quit()
-        exported = saved_state()
-        exported.find("CurrentProgram/ZALProgram/Name").text = "Handed Over"
-        good = self.program_file("My Lead.zalprog", ET.tostring(exported, encoding="unicode"))
+        good = self.exported_program("My Lead.zalprog", "Handed Over")
         bad = self.program_file("broken.zalprog", "<ZALState><CurrentProgram>")
         missing = os.path.join(WORK, "no such program.zalprog")
 
@@ -258,6 +262,21 @@ class StandaloneProgram(unittest.TestCase):
         self.assertEqual(len(self.windows()), 1)
         self.quit()
         self.assertEqual(program_name(saved_state()), "Handed Over")
+
+    # Guards against SIGTERM (a desktop's logout, `kill`) ending the program
+    # without its quit: no settings written, so the next start brought back
+    # the program of the clean quit before.
+    def test_sigterm_quits_as_ctrl_c(self):
+        changed = self.exported_program("Before The Signal.zalprog", "Before The Signal")
+
+        self.start()
+        r = self.later_launch(changed)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.quit(how=signal.SIGTERM)
+        self.assertEqual(program_name(saved_state()), "Before The Signal")
+        self.start()
+        self.quit()
+        self.assertEqual(program_name(saved_state()), "Before The Signal", "the next start shows that program")
 
     # Guards against one instance per machine (a lock in the shared temporary
     # folder): the same user with another HOME was turned away with no word.

@@ -18,14 +18,6 @@ constexpr int32 periodSamples = 1024;
 constexpr double rate = 44100.0;
 constexpr int firstBlocks = 100;
 
-struct QuietHandler : HostObject<Vst::IComponentHandler>
-{
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-};
-
 double threadCpuMicroseconds()
 {
     timespec t {};

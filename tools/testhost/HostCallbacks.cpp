@@ -1,9 +1,9 @@
 #include "tools/testhost/HostCallbacks.h"
 
+#include "tools/testhost/HostFrame.h"
 #include "tools/testhost/RawVst3Plugin.h"
 
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -109,84 +109,6 @@ struct Handler : HostObject<Vst::IComponentHandler>
 
     Recorder& recorder;
     RawVst3Plugin& plugin;
-};
-
-// The editor's frame and the host's run loop, one object as Linux hosts give it.
-struct FrameAndLoop : IPlugFrame, Linux::IRunLoop
-{
-    explicit FrameAndLoop (Recorder& r) : recorder (r) {}
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            *obj = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
-        else
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        return kResultOk;
-    }
-    // Lives for the whole check: no reference counts.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
-    {
-        recorder.record ("resizeView");
-        return view != nullptr && size != nullptr ? view->onSize (size) : kInvalidArgument;
-    }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (auto& h) { return h.first == handler; }),
-                        handlers.end());
-        return kResultOk;
-    }
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval) override
-    {
-        timers.push_back (handler);
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.erase (std::remove (timers.begin(), timers.end(), handler), timers.end());
-        return kResultOk;
-    }
-
-    // One turn of the host's loop: waits up to `milliseconds` for the
-    // plug-in's descriptors and hands each ready one to its handler.
-    void turn (int milliseconds)
-    {
-        const auto registered = handlers; // a handler may change the list
-        std::vector<pollfd> fds;
-        for (auto& h : registered)
-            fds.push_back ({ h.second, POLLIN, 0 });
-        if (::poll (fds.data(), (nfds_t) fds.size(), milliseconds) > 0)
-            for (size_t i = 0; i < fds.size(); ++i)
-                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-                    registered[i].first->onFDIsSet (fds[i].fd);
-        for (auto* timer : std::vector<Linux::ITimerHandler*> (timers))
-            timer->onTimer();
-    }
-
-    void run (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            turn (5);
-    }
-
-    Recorder& recorder;
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
-    std::vector<Linux::ITimerHandler*> timers;
 };
 
 class RecordingHost
@@ -328,7 +250,11 @@ public:
     RawVst3Plugin plugin { u"ZAL3 recording host" };
     Recorder recorder;
     Handler handler { recorder, plugin };
-    FrameAndLoop loop { recorder };
+    // The host's window follows the plug-in's requests at once.
+    HostFrame loop { [this] (IPlugView* v, ViewRect* size) {
+        recorder.record ("resizeView");
+        return v->onSize (size);
+    } };
 
 private:
     bool fail (juce::String& error, const juce::String& text)

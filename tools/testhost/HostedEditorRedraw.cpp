@@ -2,6 +2,7 @@
 
 #include "tests/gui/RealScreen.h"
 #include "tools/testhost/HostedPluginWindow.h"
+#include "tools/testhost/HostedScreen.h"
 #include "tools/testhost/HostedStateChunk.h"
 #include "tools/testhost/PluginHost.h"
 
@@ -9,13 +10,11 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 
 namespace
 {
@@ -94,68 +93,6 @@ juce::Image settledPicture (guitest::RealScreen& screen, juce::Component& editor
     return last;
 }
 
-// A window that another client has mapped over everything since `before`
-// (the plug-in's open menu), or 0.
-::Window newOverrideRedirectWindow (::Display* display, const std::set<::Window>& before)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-    {
-        XWindowAttributes a {};
-        if (before.count (children[i]) == 0 && XGetWindowAttributes (display, children[i], &a) != 0
-            && a.override_redirect && a.map_state == IsViewable)
-            found = children[i];
-    }
-    if (children != nullptr)
-        XFree (children);
-    return found;
-}
-
-std::set<::Window> topLevelWindows (::Display* display)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::set<::Window> windows;
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
-        windows.insert (children, children + count);
-    if (children != nullptr)
-        XFree (children);
-    return windows;
-}
-
-// Opens the plug-in's combo box at `box` with the pointer and returns the
-// screen centre of the menu's first of `items` items; nothing when no menu came.
-std::optional<juce::Point<int>> openMenu (guitest::RealScreen& screen, ::Display* display, juce::Point<int> box, int items)
-{
-    const auto before = topLevelWindows (display);
-    screen.click (box);
-    ::Window menu = 0;
-    if (! pumpUntil ([&] { return (menu = newOverrideRedirectWindow (display, before)) != 0; }, 3000))
-        return {};
-    pumpUntil ([] { return false; }, 300);
-    ::Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned int w = 0, h = 0, border = 0, depth = 0;
-    XGetGeometry (display, menu, &root, &x, &y, &w, &h, &border, &depth);
-    XTranslateCoordinates (display, menu, root, 0, 0, &x, &y, &child);
-    return juce::Point<int> { x + (int) w / 2, y + (int) h / (2 * items) };
-}
-
-void savePng (const juce::Image& image, const juce::String& name)
-{
-    const auto* chosen = std::getenv ("ZAL_TESTHOST_IMAGES");
-    const auto folder = chosen != nullptr ? juce::File (chosen)
-                                          : juce::File::getCurrentWorkingDirectory().getChildFile ("gui-images");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 } // namespace
 
 bool runHostedEditorRedrawCheck (const juce::File& bundle)
@@ -259,14 +196,20 @@ bool runHostedEditorRedrawCheck (const juce::File& bundle)
     };
     screen.click (card (1148, 44)); // the settings button
     const auto viewSizeBox = card (2 * 760, 2 * 172); // the settings page draws at twice its size
-    auto item = openMenu (screen, display, viewSizeBox, 5);
+    const Pump pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    const auto firstItem = [&]() -> std::optional<juce::Point<int>> {
+        if (auto menu = openComboMenu (screen, display, viewSizeBox, pump))
+            return menuItemCentre (*menu, 0, 5);
+        return {};
+    };
+    auto item = firstItem();
     check (item.has_value(), "the View Size box opens its menu");
     if (item.has_value())
     {
         screen.click (*item);
         // With the pointer where the choice leaves it.
         const auto beforeMenu = settledPicture (screen, *editor, display, plugin);
-        item = openMenu (screen, display, viewSizeBox, 5);
+        item = firstItem();
         check (item.has_value(), "the View Size box opens its menu again");
         if (item.has_value())
         {

@@ -6,12 +6,31 @@ namespace
 {
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
-// The component stream, and where the plug-in's binary XML chunk sits in it.
+// Where the plug-in's binary XML chunk sits in a component stream.
+struct ChunkPlace
+{
+    size_t offset = 0, size = 0;
+};
+
+ChunkPlace findChunk (const juce::MemoryBlock& component)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (component.getData());
+    for (size_t i = 0; i + 8 <= component.getSize(); ++i)
+    {
+        if (juce::ByteOrder::littleEndianInt (bytes + i) != binaryXmlMagic)
+            continue;
+        const auto size = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + i + 4);
+        if (i + size <= component.getSize())
+            return { i, size };
+    }
+    return {};
+}
+
+// The component stream inside a JUCE host's state.
 struct Located
 {
     std::unique_ptr<juce::XmlElement> head;
     juce::MemoryBlock component;
-    size_t offset = 0, size = 0;
 };
 
 Located locate (const juce::MemoryBlock& hostState)
@@ -21,43 +40,46 @@ Located locate (const juce::MemoryBlock& hostState)
     auto* element = l.head != nullptr ? l.head->getChildByName ("IComponent") : nullptr;
     if (element == nullptr || ! l.component.fromBase64Encoding (element->getAllSubText()))
         return {};
-    const auto* bytes = static_cast<const juce::uint8*> (l.component.getData());
-    for (size_t i = 0; i + 8 <= l.component.getSize(); ++i)
-    {
-        if (juce::ByteOrder::littleEndianInt (bytes + i) != binaryXmlMagic)
-            continue;
-        l.offset = i;
-        l.size = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + i + 4);
-        if (l.offset + l.size <= l.component.getSize())
-            return l;
-    }
-    return {};
+    return l;
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readPluginChunkXml (const juce::MemoryBlock& hostState)
+std::unique_ptr<juce::XmlElement> readComponentChunkXml (const juce::MemoryBlock& componentState)
 {
-    auto l = locate (hostState);
-    if (l.size == 0)
+    const auto place = findChunk (componentState);
+    if (place.size == 0)
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (l.component.getData()) + l.offset,
-                                                   (int) l.size);
+    return juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (componentState.getData()) + place.offset,
+                                                   (int) place.size);
 }
 
-juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const juce::XmlElement& chunkXml)
+juce::MemoryBlock withComponentChunkXml (const juce::MemoryBlock& componentState, const juce::XmlElement& chunkXml)
 {
-    auto l = locate (hostState);
-    if (l.size == 0)
+    const auto place = findChunk (componentState);
+    if (place.size == 0)
         return {};
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (chunkXml, chunk);
 
     juce::MemoryBlock component;
-    component.append (l.component.getData(), l.offset);
+    component.append (componentState.getData(), place.offset);
     component.append (chunk.getData(), chunk.getSize());
-    component.append (static_cast<const char*> (l.component.getData()) + l.offset + l.size,
-                      l.component.getSize() - l.offset - l.size);
+    component.append (static_cast<const char*> (componentState.getData()) + place.offset + place.size,
+                      componentState.getSize() - place.offset - place.size);
+    return component;
+}
 
+std::unique_ptr<juce::XmlElement> readPluginChunkXml (const juce::MemoryBlock& hostState)
+{
+    return readComponentChunkXml (locate (hostState).component);
+}
+
+juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const juce::XmlElement& chunkXml)
+{
+    auto l = locate (hostState);
+    const auto component = withComponentChunkXml (l.component, chunkXml);
+    if (component.isEmpty())
+        return {};
     auto* element = l.head->getChildByName ("IComponent");
     element->deleteAllChildElements();
     element->addTextElement (component.toBase64Encoding());

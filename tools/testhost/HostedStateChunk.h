@@ -9,3 +9,7 @@
 // edited one back in its place.
 std::unique_ptr<juce::XmlElement> readPluginChunkXml (const juce::MemoryBlock& hostState);
 juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const juce::XmlElement& chunkXml);
+
+// The same in the component's own stream, as a plain VST3 host holds it.
+std::unique_ptr<juce::XmlElement> readComponentChunkXml (const juce::MemoryBlock& componentState);
+juce::MemoryBlock withComponentChunkXml (const juce::MemoryBlock& componentState, const juce::XmlElement& chunkXml);

@@ -3,6 +3,7 @@
 #include "tools/testhost/FirstBlocks.h"
 #include "tools/testhost/HostCallbacks.h"
 #include "tools/testhost/HostedEditorRedraw.h"
+#include "tools/testhost/HostedViewSize.h"
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
@@ -28,6 +29,9 @@ int usage()
                  "       zal_testhost --hosted-redraw <ZAL3.vst3>\n"
                  "                                          the editor's picture after it grows and shrinks, in a\n"
                  "                                          window of a private X server with a window manager\n"
+                 "       zal_testhost --view-size <ZAL3.vst3>\n"
+                 "                                          the player's View Size picks reach the host's window;\n"
+                 "                                          a size the host keeps is not stored as the pick\n"
                  "       zal_testhost --automation-takes <ZAL3.vst3>\n"
                  "                                          effect automation: export and playback identical\n"
                  "       zal_testhost --transport-takes <ZAL3.vst3>\n"
@@ -64,9 +68,10 @@ int main (int argc, char** argv)
 
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
-    if (command == "--editor-teardown" || command == "--host-callbacks" || command == "--hosted-redraw")
+    const bool windowManager = command == "--hosted-redraw" || command == "--view-size";
+    if (command == "--editor-teardown" || command == "--host-callbacks" || windowManager)
     {
-        xServer = std::make_unique<PrivateXServer> (command == "--hosted-redraw");
+        xServer = std::make_unique<PrivateXServer> (windowManager);
         if (! xServer->isRunning())
             return 1;
     }
@@ -94,5 +99,7 @@ int main (int argc, char** argv)
         return runEditorTeardownCheck (bundle, 50) ? 0 : 1;
     if (command == "--hosted-redraw")
         return runHostedEditorRedrawCheck (bundle) ? 0 : 1;
+    if (command == "--view-size")
+        return runHostedViewSizeChecks (bundle) ? 0 : 1;
     return usage();
 }

@@ -31,6 +31,18 @@ struct HostObject : Interface
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
 
+// A component handler that takes every edit and asks nothing more.
+struct QuietHandler : HostObject<Steinberg::Vst::IComponentHandler>
+{
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
+};
+
 struct HostApplication : HostObject<Steinberg::Vst::IHostApplication>
 {
     explicit HostApplication (const char16_t* hostName) : name (hostName) {}

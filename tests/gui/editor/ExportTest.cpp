@@ -32,6 +32,13 @@ juce::File exportFolder()
     return f;
 }
 
+// The folder with nothing another test (or an earlier run) left in it.
+juce::File emptyExportFolder()
+{
+    exportFolder().deleteRecursively();
+    return exportFolder();
+}
+
 bool hasAlert (juce::Component& view)
 {
     return findChild<kdjuce::KdAlertComponent> (view) != nullptr;
@@ -64,7 +71,7 @@ TEST (Export, WritesAndReplacesTheChosenFile)
     processor->setCurrentProgramName ("Night/Sky");
     auto editor = openEditor (*processor);
     auto* view = editor->getCurrentView();
-    const auto target = exportFolder().getChildFile ("existing.zalprog");
+    const auto target = emptyExportFolder().getChildFile ("existing.zalprog");
     ASSERT_TRUE (target.replaceWithText ("old content that must go"));
 
     ScriptedDialog dialog (target);

@@ -59,6 +59,41 @@ bool allShown (IphoneEditorBase& page, ZalAudioProcessor& processor)
     }
     return true;
 }
+
+// Whether the page has applied every change it was told of.
+bool upToDate (IphoneEditorBase& page, ZalAudioProcessor& processor)
+{
+    for (int b = 0; b < page.getNumBindings(); ++b)
+        if (page.getBinding (b).dirty.load())
+            return false;
+    return allShown (page, processor);
+}
+
+// Only against a hang: a loaded machine may hold the message loop for seconds.
+constexpr int hangMs = 60000;
+
+// Loads the program and waits for the host's announcement of its values,
+// which comes with the processor's next hand-over tick.
+::testing::AssertionResult loadProgramAndAnnounce (ZalAudioProcessor& processor, int index)
+{
+    struct Announcements : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++count;
+        }
+        int count = 0;
+    } announcements;
+    auto& plugin = static_cast<juce::AudioProcessor&> (processor);
+    plugin.addListener (&announcements);
+    processor.setCurrentProgram (index);
+    const bool announced = guitest::pumpUntil ([&] { return announcements.count > 0; }, hangMs);
+    plugin.removeListener (&announcements);
+    return announced ? ::testing::AssertionSuccess()
+                     : ::testing::AssertionFailure() << "program " << index << " was never announced";
+}
 } // namespace
 
 // Guards against a page bound to the wrong parameters or in the wrong order
@@ -105,31 +140,26 @@ TEST (SectionPageBindings, BuildingShowingAndRefreshingWriteNothing)
     ParameterWatch watch (*processor);
 
     // What a program change writes by itself, with no page open.
-    processor->setCurrentProgram (0);
-    guitest::pumpPending();
+    ASSERT_TRUE (loadProgramAndAnnounce (*processor, 0));
     watch.reset();
-    processor->setCurrentProgram (3);
-    guitest::pumpPending();
+    ASSERT_TRUE (loadProgramAndAnnounce (*processor, 3));
     const int programChangeWrites = watch.totalWrites();
     ASSERT_GT (programChangeWrites, 0);
 
     for (auto& which : allPages())
     {
         SCOPED_TRACE (which.name.toStdString());
-        processor->setCurrentProgram (0);
-        guitest::pumpPending();
+        ASSERT_TRUE (loadProgramAndAnnounce (*processor, 0));
         watch.reset();
         {
             ShownPage shown (*processor, which);
-            guitest::pumpPending();
-            EXPECT_TRUE (allShown (*shown.page, *processor));
+            EXPECT_TRUE (guitest::pumpUntil ([&] { return upToDate (*shown.page, *processor); }, hangMs));
             shown.page->refreshAllControls();
-            guitest::pumpPending();
+            EXPECT_TRUE (guitest::pumpUntil ([&] { return upToDate (*shown.page, *processor); }, hangMs));
             EXPECT_EQ (watch.totalWrites(), 0);
 
-            processor->setCurrentProgram (3);
-            guitest::pumpPending();
-            EXPECT_TRUE (allShown (*shown.page, *processor));
+            ASSERT_TRUE (loadProgramAndAnnounce (*processor, 3));
+            EXPECT_TRUE (guitest::pumpUntil ([&] { return upToDate (*shown.page, *processor); }, hangMs));
             EXPECT_EQ (watch.totalWrites(), programChangeWrites);
         }
         EXPECT_EQ (watch.totalGestures(), 0);
@@ -220,7 +250,7 @@ TEST (SectionPageBindings, HostChangesMoveTheControlsWithoutWriteBack)
             watch.reset();
             parameter->setValueNotifyingHost (otherNormalisedValue (*parameter));
             const float v = processor->getParameterPlainValue (index);
-            EXPECT_TRUE (guitest::pumpUntil ([&] { return (bool) shows (*page.getBinding (b).control, v); }, 2000));
+            EXPECT_TRUE (guitest::pumpUntil ([&] { return (bool) shows (*page.getBinding (b).control, v); }, hangMs));
             guitest::pumpPending();
             EXPECT_EQ (watch.totalWrites(), 1);
             EXPECT_EQ (watch.totalGestures(), 0);
@@ -249,7 +279,7 @@ TEST (SectionPageBindings, AutomationFromAnotherThreadReachesTheControls)
                 processor->getParameters()[p.getBinding (b).parameterIndex]->setValueNotifyingHost (targets[(size_t) b]);
         });
         host.join();
-        EXPECT_TRUE (guitest::pumpUntil ([&] { return allShown (p, *processor); }, 3000)) << name;
+        EXPECT_TRUE (guitest::pumpUntil ([&] { return allShown (p, *processor); }, hangMs)) << name;
         guitest::pumpPending();
         EXPECT_EQ (watch.totalWrites(), p.getNumBindings()) << name << ": a refresh wrote back";
     }

@@ -19,39 +19,47 @@ struct Counts
     bool operator== (const Counts&) const = default;
 };
 
-// Blocks rendered on a thread of their own while the message loop runs the
-// views' timers, as in a host; the counts of each block but the first.
-std::vector<Counts> countBlocks (ZalAudioProcessor& processor, int blocks)
+// Blocks rendered while the message loop runs the views' timers, as in a
+// host that moves its processing to a new thread now and then; the counts of
+// every block, each thread's first included.
+std::vector<Counts> countBlocks (ZalAudioProcessor& processor, int threads, int blocksPerThread)
 {
     std::vector<Counts> counts;
-    counts.reserve ((size_t) blocks);
-    std::atomic<bool> done { false };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1024);
-        for (int i = 0; i <= blocks; ++i)
+    counts.reserve ((size_t) (threads * blocksPerThread));
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    int block = 0;
+    const auto render = [&] {
+        for (int b = 0; b < blocksPerThread; ++b, ++block)
         {
             midi.clear();
-            if (i % 16 == 0)
+            if (block % 16 == 0)
             {
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 100), 0);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 40 + i % 60), 0);
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), 5);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 40 + block % 60), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, (juce::uint8) 100), 5);
             }
-            if (i % 16 == 12)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (i - 12) % 12), 7);
+            if (block % 16 == 12)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (block - 12) % 12), 7);
             buffer.clear();
             AllocationCounter::Scope scope;
             processor.processBlock (buffer, midi);
-            if (i > 0) // the first block of a thread may settle lazily built state
-                counts.push_back ({ scope.allocations(), scope.deallocations(), scope.locks() });
+            counts.push_back ({ scope.allocations(), scope.deallocations(), scope.locks() });
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    };
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int t = 0; t < threads; ++t)
+        {
+            std::thread audio (render);
+            audio.join();
         }
         done = true;
     });
     pumpUntil ([&] { return done.load(); }, 120000);
-    audio.join();
+    host.join();
     return counts;
 }
 } // namespace
@@ -76,10 +84,12 @@ TEST (AudioTapAllocation, OpenEditorTapsWithoutAllocatingOrLocking)
             view->showLiveView (true);
         pumpPending();
 
-        const auto counts = countBlocks (*processor, 200);
-        ASSERT_EQ (counts.size(), 200u);
+        const int threads = 4, blocksPerThread = 50;
+        const auto counts = countBlocks (*processor, threads, blocksPerThread);
+        ASSERT_EQ (counts.size(), (size_t) (threads * blocksPerThread));
         for (size_t i = 0; i < counts.size(); ++i)
-            ASSERT_EQ (counts[i], (Counts { 0, 0, 0 })) << "block " << i << ": " << counts[i].allocations
+            ASSERT_EQ (counts[i], (Counts { 0, 0, 0 })) << "block " << i % blocksPerThread << " of thread "
+                                                         << i / blocksPerThread << ": " << counts[i].allocations
                                                          << " allocations, " << counts[i].deallocations << " frees, "
                                                          << counts[i].locks << " locks";
     }
