@@ -1,6 +1,7 @@
 // The whole audio callback: MIDI, voice, five effects, clipping and the tap.
 // CPU seconds per second of audio for a held note with breath.
 #include "processor/ZalAudioProcessor.h"
+#include "tests/support/TestTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,41 @@ void processorBlock (benchmark::State& state)
     state.counters["cpu_s_per_audio_s"] = benchmark::Counter (
         block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The block in which the host's transport starts, after one standing, with
+// the voice silent: the voice starts afresh and (range 0 = 1, the output
+// quiet for long enough) the effects' lines are cleared.
+void transportStartBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ZalAudioProcessor processor;
+    while (! processor.isLoadingFinished())
+        juce::Thread::sleep (5);
+    constexpr int block = 256;
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    TestTransport transport;
+    transport.samples = 96000;
+    processor.setPlayHead (&transport);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int standingBlocks = state.range (0) == 1 ? (int) (4.0 * rate / block) : 1;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        transport.rolling = false;
+        for (int b = 0; b < standingBlocks; ++b)
+            processor.processBlock (buffer, midi);
+        transport.rolling = true;
+        state.ResumeTiming();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    processor.setPlayHead (nullptr);
+}
 } // namespace
 
 BENCHMARK (processorBlock)->Args ({ 256, 2 })->Args ({ 64, 2 })->Args ({ 4096, 1 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (transportStartBlock)->Arg (0)->Arg (1)->Iterations (50)->Unit (benchmark::kMicrosecond);

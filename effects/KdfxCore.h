@@ -33,6 +33,11 @@ public:
     virtual const std::string* getParameterChoices (int index, int& count) const;
     virtual void process (const float* const* inputs, float* const* outputs, int numSamples) = 0;
     virtual void reset() {}
+    // Audio thread, before process(): the host's transport starts rolling at
+    // this song position (host samples), and free-running modulation follows.
+    virtual void restartAtSongPosition (int64_t songSample) { (void) songSample; }
+    // Clears the lines and filter states that still hold the effect's tail.
+    virtual void clearTail() {}
     virtual void prepare (double newSampleRate) { sampleRate = zal::usableSampleRate (newSampleRate); }
 
     int getParameterIndex (const char* identifier) const;

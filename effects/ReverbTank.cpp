@@ -100,6 +100,12 @@ void ReverbTank::reset()
     }
 }
 
+void ReverbTank::reachSettings() noexcept
+{
+    for (Ramp* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        value->reachTarget();
+}
+
 void ReverbTank::processStereo(float* left, float* right, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples; done += blockSize)

@@ -22,6 +22,8 @@ public:
     void setParameters(const Parameters& newParameters);
     void setSampleRate(double sampleRate);
     void reset();
+    // The settings' ramps stand at their targets.
+    void reachSettings() noexcept;
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
     // Whether the combs and all-passes run eight to a 256-bit vector (same
@@ -96,6 +98,7 @@ private:
     public:
         void reset(double sampleRate, double seconds) noexcept;
         void setTargetValue(float newValue) noexcept;
+        void reachTarget() noexcept { current = target; countdown = 0; }
         template <int N>
         static void fillTogether(Ramp* const (&ramps)[N], float* const (&values)[N], int numSamples) noexcept;
 

@@ -1,6 +1,7 @@
 #include "effects/ZalChorus.h"
 
 #include "effects/FourSampleLines.h"
+#include "effects/SongPhase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -89,13 +90,28 @@ void ZalChorus::reset()
     mixSmoothed = 0.0f;
     depthSmoothed = 1.0f;
     lfoPhase = 0.0f;
-
-    if (line != nullptr)
-        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+    clearTail();
 
     reapplyStoredValues();
 
     applyChangesAtBlockEnd();
+}
+
+void ZalChorus::clearTail()
+{
+    if (line != nullptr)
+        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+}
+
+void ZalChorus::restartAtSongPosition (int64_t songSample)
+{
+    // The settings the song starts with, reached at once, and the LFO where
+    // the song has it.
+    applyChangesDue (0);
+    bypassSmoothed = bypassTargetFor (bypassTarget);
+    depthSmoothed = depthTarget;
+    mixSmoothed = mixTarget;
+    lfoPhase = songPhase (lfoIncrement, songSample);
 }
 
 void ZalChorus::process (const float* const* inputs, float* const* outputs, int numSamples)

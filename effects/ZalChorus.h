@@ -15,6 +15,8 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
+    void restartAtSongPosition (int64_t songSample) override;
+    void clearTail() override;
     void prepare (double newSampleRate) override;
 
     int getLineLength() const { return length; }

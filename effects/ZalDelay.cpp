@@ -131,17 +131,31 @@ void ZalDelay::reset()
     bypassSmoothed = 1.0f;
     feedbackSmoothed = 0.0f;
     wetSmoothed = 0.0f;
-
-    if (line != nullptr)
-        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+    clearTail();
 
     reapplyStoredValues();
 
     timeSmoothed = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        highpassIn1[c] = highpassOut1[c] = lowpassOut1[c] = 0.0f;
 
     applyChangesAtBlockEnd();
+}
+
+void ZalDelay::clearTail()
+{
+    if (line != nullptr)
+        std::fill (line.get(), line.get() + 2 * length, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        highpassIn1[c] = highpassOut1[c] = lowpassOut1[c] = 0.0f;
+}
+
+void ZalDelay::restartAtSongPosition (int64_t)
+{
+    // The settings the song starts with, reached at once.
+    applyChangesDue (0);
+    bypassSmoothed = bypassTargetFor (bypassTarget);
+    feedbackSmoothed = feedbackTarget;
+    timeSmoothed = timeTarget;
+    wetSmoothed = wetTarget;
 }
 
 void ZalDelay::process (const float* const* inputs, float* const* outputs, int numSamples)

@@ -1,5 +1,7 @@
 #include "effects/ZalPhaser.h"
 
+#include "effects/SongPhase.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -121,6 +123,17 @@ void ZalPhaser::prepare (double newSampleRate)
 
 void ZalPhaser::reset()
 {
+    clearTail();
+    lfoPhase = 0.0f;
+    stereoSmoothed = feedbackSmoothed = lowpassSmoothed = drySmoothed = wetSmoothed = 0.0f;
+
+    reapplyStoredValues();
+
+    applyChangesAtBlockEnd();
+}
+
+void ZalPhaser::clearTail()
+{
     for (int c = 0; c < 2; ++c)
     {
         chainInput[c] = 0.0f;
@@ -128,13 +141,20 @@ void ZalPhaser::reset()
         for (auto& stage : stageOutput)
             stage[c] = 0.0f;
     }
+}
 
-    lfoPhase = 0.0f;
-    stereoSmoothed = feedbackSmoothed = lowpassSmoothed = drySmoothed = wetSmoothed = 0.0f;
-
-    reapplyStoredValues();
-
-    applyChangesAtBlockEnd();
+void ZalPhaser::restartAtSongPosition (int64_t songSample)
+{
+    // The settings the song starts with, reached at once, and the LFO where
+    // the song has it.
+    applyChangesDue (0);
+    const bool forced = isBypassForced();
+    stereoSmoothed = stereoTarget;
+    feedbackSmoothed = feedbackTarget;
+    lowpassSmoothed = lowpassTarget;
+    drySmoothed = forced ? 1.0f : dryTarget;
+    wetSmoothed = forced ? 0.0f : wetTarget;
+    lfoPhase = songPhase (lfoIncrement, songSample);
 }
 
 void ZalPhaser::process (const float* const* inputs, float* const* outputs, int numSamples)

@@ -88,8 +88,22 @@ void ZalReverb::prepare (double newSampleRate)
 void ZalReverb::reset()
 {
     bypassSmoothed = 1.0f;
-    reverb.reset();
+    clearTail();
     takeStoredValues();
+}
+
+void ZalReverb::clearTail()
+{
+    reverb.reset();
+}
+
+void ZalReverb::restartAtSongPosition (int64_t)
+{
+    // The settings the song starts with, reached at once.
+    applyChangesDue (0);
+    bypassSmoothed = bypassTargetFor (bypassTarget);
+    handOverSettings();
+    reverb.reachSettings();
 }
 
 void ZalReverb::takeStoredValues()

@@ -20,6 +20,8 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
+    void restartAtSongPosition (int64_t songSample) override;
+    void clearTail() override;
     void prepare (double newSampleRate) override;
 
     // The settings the reverb runs with; read it only where audio is not running.

@@ -56,6 +56,10 @@ public:
     void reset();
     void prepare(double newSampleRate);
     void resetVoice();
+    // Audio thread, between beginAudioBlock() and the block's MIDI: the host's
+    // transport starts rolling at this song position (host samples). True
+    // when the voice was silent and starts afresh.
+    bool restartAtSongPosition(int64_t songSample);
     void setTuning(double frequency);
     void setBreathController(int number) { breathController = number; }
     void setVibratoController(int number) { vibratoController = number; }
@@ -185,6 +189,10 @@ public:
     void stepRamps();
     void releaseFinishedRamps();
     void resetRamps();
+    // Every ramp jumps to its end value and frees its slot.
+    void finishRamps();
+    // The ramp on this field, if any, stops where it is.
+    void cancelRamp(const float* target);
 
     // Audio thread ------------------------------------------------------
     // Marks the calling thread as the audio thread for this block: its
@@ -275,6 +283,9 @@ private:
     void storeDirect(float* field, float value);
     float programValue(unsigned index) const;
     void releaseVoice();
+    // The voice's running state as a freshly prepared engine has it; the
+    // parameters' targets stay.
+    void clearVoice();
     void clearDelayLines();
     void renderIdleBlock(float* const* outputs, int numSamples);
     void renderEvents(unsigned limit);

@@ -252,6 +252,24 @@ void ZalCore::releaseFinishedRamps()
     }
 }
 
+void ZalCore::finishRamps()
+{
+    for (Ramp& r : ramps)
+        if (r.target != &rampDummy)
+            *r.target = r.endValue;
+    resetRamps();
+}
+
+void ZalCore::cancelRamp(const float* target)
+{
+    for (int i = 0; i < numRampSlots; ++i)
+        if (ramps[i].target == target)
+        {
+            ramps[i] = Ramp { &rampDummy, 0.0f, 0.0f, 0 };
+            runningRamps &= ~(1u << i);
+        }
+}
+
 void ZalCore::resetRamps()
 {
     for (Ramp& r : ramps)

@@ -104,7 +104,50 @@ void ZalCore::prepare(double newSampleRate)
 void ZalCore::resetVoice()
 {
     audioLive.store(false, std::memory_order_release);
+    clearVoice();
+    applyAllParameters();
+}
+
+bool ZalCore::restartAtSongPosition(int64_t songSample)
+{
     DspState& s = *dspState;
+    const bool voiceIdle = s.tailSamplesLeft == 0 && s.heldKeys == 0
+                           && std::atomic_ref<int32_t>(s.notePending).load(std::memory_order_acquire) == 0;
+    if (voiceIdle)
+    {
+        // Silent, so nothing is cut: the voice starts as a freshly prepared
+        // one whose parameter ramps have run out.
+        finishRamps();
+        clearVoice();
+        applyAllParameters();
+        int expected = 0;
+        if (consumer.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        {
+            renderEvents(0);
+            consumer.store(0, std::memory_order_release);
+        }
+        finishRamps();
+    }
+
+    // A free LFO stands where it would had it run from the song's start at
+    // its present rate; a key-synced one follows its notes instead.
+    for (int l = 0; l < 2; ++l)
+        if (s.lfoKeySync[l] == 0.0f)
+        {
+            const double cycles = static_cast<double>(s.lfoIncrement[l]) * static_cast<double>(songSample);
+            const float phase = static_cast<float>(cycles - std::floor(cycles));
+            s.lfoPhase[l] = phase < 1.0f ? phase : 0.0f;
+        }
+    return voiceIdle;
+}
+
+void ZalCore::clearVoice()
+{
+    DspState& s = *dspState;
+    // A note's gate and velocity ramps end with the note; the parameters'
+    // ramps run on to the values they were heading for.
+    cancelRamp(&s.gate);
+    cancelRamp(&s.velocity);
     s.masterLevelSmoothed = 0.0f;
 
     std::memset(s.keyCount, 0, sizeof(s.keyCount));
@@ -112,9 +155,15 @@ void ZalCore::resetVoice()
     s.currentNote = 60;
     s.glideNote = 60.0f;
     s.targetNote = 60.0f;
-    s.velocity = 0.0f;
-    s.gate = 0.0f;
+    s.glideDistance = s.glideDirection = 0.0f;
+    s.pitch = 60.0f;
+    s.velocityTarget = s.velocity = 0.0f;
+    s.gateTarget = s.gate = 0.0f;
     s.glideSwitch = 1;
+    s.tailSamplesLeft = 0;
+    s.idle = true;
+    s.vibratoHighPassInput = s.vibratoHighPassOutput = 0.0f;
+    std::atomic_ref<float>(s.vibrato).store(0.0f, std::memory_order_relaxed);
 
     s.breath = s.breathTarget;
     s.glideInput = s.glideInputTarget;
@@ -123,7 +172,8 @@ void ZalCore::resetVoice()
     for (int o = 0; o < 4; ++o)
     {
         s.noiseStateA[o] = 0xEFCDAB89u;
-        s.noiseHoldCounter[o] = 0.0f;
+        s.noiseStateB[o] = 0u; // as the engine is made
+        s.noiseHoldCounter[o] = s.noiseHeld[o] = 0.0f;
         s.oscPhase[o] = 0.0f;
         s.oscSawOut[o] = s.oscTriOut[o] = s.oscPwmOut[o] = s.noiseOut[o] = s.oscOut[o] = 0.0f;
     }
@@ -131,6 +181,8 @@ void ZalCore::resetVoice()
     s.noteClockPhase = 0.0f;
 
     std::memset(s.filterRouteBuffer, 0, sizeof(s.filterRouteBuffer));
+    for (auto* outputs : { s.filterLp24Out, s.filterLp12Out, s.filterHp12Out, s.filterBp12Out })
+        std::memset(outputs, 0, sizeof(DspState::Lanes));
     std::memset(s.filterFeedback, 0, sizeof(s.filterFeedback));
     std::memset(s.filterY, 0, sizeof(s.filterY));
     std::memset(s.filterLastY4, 0, sizeof(s.filterLastY4));
@@ -140,6 +192,9 @@ void ZalCore::resetVoice()
 
     std::memset(s.filter3State, 0, sizeof(s.filter3State));
     s.filter3UpdatePending = 0;
+    s.filter3TapRead = 0;
+    std::memset(s.filter3QueuedInput, 0, sizeof(s.filter3QueuedInput));
+    std::memset(s.filter3QueuedCoefficient, 0, sizeof(s.filter3QueuedCoefficient));
     s.filter3EnabledSmoothed = s.filter3Enabled;
     s.filter3FrequencySmoothed = s.filter3Frequency;
     s.filter3ResonanceSmoothed = s.filter3Resonance;
@@ -154,10 +209,16 @@ void ZalCore::resetVoice()
         s.egLevel[k] = 0.0f;
         s.egSegment[k] = 1.0f;
         s.egSustainSmoothed[k] = 0.0f;
+        s.egRestartLevel[k] = s.egReleaseLevel[k] = 0.0f;
     }
     for (int l = 0; l < 4; ++l)
-        s.lfoPhase[l] = s.lfoDisplaySum[l] = 0.0f;
-    s.lfoDisplayCount[0] = s.lfoDisplayCount[1] = 0;
+        s.lfoPhase[l] = s.lfoOutput[l] = 0.0f;
+    // The display reader clears these from another thread.
+    for (int l = 0; l < 2; ++l)
+    {
+        std::atomic_ref<float>(s.lfoDisplaySum[l]).store(0.0f, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(s.lfoDisplayCount[l]).store(0, std::memory_order_relaxed);
+    }
     std::memset(s.modDepthSmoothed, 0, sizeof(s.modDepthSmoothed));
     s.eqX1 = s.eqHighY1 = s.eqLowY1 = 0.0f;
 
@@ -167,7 +228,14 @@ void ZalCore::resetVoice()
     {
         s.dcBlockerX1[lane] = s.dcBlockerY1[lane] = 0.0f;
         s.decimatorX1[lane] = s.decimatorX2[lane] = s.decimatorY1[lane] = s.decimatorY2[lane] = 0.0f;
+        s.outputFrame[lane] = 0.0f;
     }
+    s.decimatedA = s.decimatedB = 0.0f;
+    s.ampInput[0] = s.ampInput[1] = 0.0f;
 
-    applyAllParameters();
+    // What the modulation matrix wrote last: read as sources before the
+    // next sample writes them again.
+    for (int w = 0; w < modWrittenCount; ++w)
+        *modWritten[w] = 0.0f;
+    modWrittenCount = 0;
 }

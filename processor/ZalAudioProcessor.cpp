@@ -17,6 +17,10 @@ namespace
 {
 // Off-message-thread changes reach the message thread within this period.
 constexpr int handoverIntervalMs = 10;
+// Output below this level (-100 dBFS) is inaudible; after this long of it
+// (longer than the longest echo) what the effects still hold is residue.
+constexpr float inaudibleLevel = 1.0e-5f;
+constexpr double residueSeconds = 3.0;
 } // namespace
 
 ZalAudioProcessor::ZalAudioProcessor()
@@ -124,6 +128,7 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
         effect->prepare (sampleRate);
         effect->reset();
     }
+    activations.fetch_add (1);
     // The host activates an instance only after it has connected to it: its
     // copy of the values may still be the declared defaults from before.
     requestHostAnnouncement();
@@ -161,6 +166,9 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     engine->beginAudioBlock();
     passPendingParametersToSound();
+    for (int i = 0; i < effects.size(); ++i)
+        effects.getUnchecked (i)->setBypassForced (i < numEffects && fxBypass[(size_t) i].load());
+    followTransport();
 
     // One output channel: the right channel lives in the scratch block, so a
     // long block is worked through in scratch-sized spans (MIDI kept in place).
@@ -187,8 +195,59 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         start += len;
     } while (start < n);
 
+    float level = 0.0f;
+    for (int c = 0; c < numOut; ++c)
+        level = juce::jmax (level, buffer.getMagnitude (c, 0, n));
+    quietSamples = level < inaudibleLevel ? quietSamples + n : 0;
+
     if (editorWatcher.open.load())
         listeners.callOnAudioThread ([&buffer] (Listener& l) { l.audioBlockProcessed (buffer); });
+}
+
+namespace
+{
+// The song position in host samples; the start of the song when the host
+// gives neither samples nor beats with a tempo.
+juce::int64 songSampleOf (const juce::AudioPlayHead::PositionInfo& position, double sampleRate)
+{
+    if (const auto samples = position.getTimeInSamples())
+        return *samples;
+    const auto beats = position.getPpqPosition();
+    const auto bpm = position.getBpm();
+    if (beats && bpm && *bpm > 0.0)
+        return (juce::int64) std::llround (*beats * 60.0 / *bpm * sampleRate);
+    return 0;
+}
+} // namespace
+
+void ZalAudioProcessor::followTransport() noexcept
+{
+    // Only a start from a standstill restarts: while the transport rolls on,
+    // through a loop's jump back or a locate, modulation runs on unbroken.
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* playHead = getPlayHead())
+        position = playHead->getPosition();
+    const bool rolling = position && position->getIsPlaying();
+    if (const auto count = activations.load(); count != activationsSeen)
+    {
+        activationsSeen = count;
+        transportRolling = false;
+    }
+    if (rolling && ! transportRolling)
+    {
+        const auto songSample = songSampleOf (*position, getSampleRate());
+        // With the voice silent and the output long inaudible, the effects'
+        // residue (the reverb's network never quite dies away) goes too.
+        const bool silent = engine->restartAtSongPosition (songSample)
+                            && (double) quietSamples >= residueSeconds * getSampleRate();
+        for (auto* effect : effects)
+        {
+            if (silent)
+                effect->clearTail();
+            effect->restartAtSongPosition (songSample);
+        }
+    }
+    transportRolling = rolling;
 }
 
 void ZalAudioProcessor::passPendingParametersToSound() noexcept
@@ -229,11 +288,8 @@ void ZalAudioProcessor::processSpan (const float* const* inputs, float* const* o
     // The effects work in place on the voice: with one output channel and a
     // host input, the input pair would otherwise replace the voice's right side.
     const float* const voice[2] { outputs[0], outputs[1] };
-    for (int i = 0; i < effects.size(); ++i)
-    {
-        effects.getUnchecked (i)->setBypassForced (i < numEffects && fxBypass[(size_t) i].load());
-        effects.getUnchecked (i)->process (voice, outputs, numSamples);
-    }
+    for (auto* effect : effects)
+        effect->process (voice, outputs, numSamples);
 
     float* left = outputs[0];
     float* right = outputs[1];

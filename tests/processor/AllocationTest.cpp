@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestTransport.h"
 
 #include <atomic>
 #include <thread>
@@ -153,6 +154,46 @@ TEST (Allocation, ProcessBlockNeitherAllocatesNorLocksOnAnyThread)
         thread.join();
 
     EXPECT_EQ (counts.size(), 24u);
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ (counts[i], (Counts { 0, 0, 0 })) << "block " << i << ": " << counts[i].allocations << " allocations, "
+                                                      << counts[i].deallocations << " frees, " << counts[i].locks << " locks";
+}
+
+// Guards against a start of the host's transport allocating or locking on
+// the audio thread: the voice and the effects take up the song position
+// there, silent (the voice starts afresh) and sounding.
+TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
+{
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << "sanitizer build";
+
+    auto processor = makeReadyProcessor (true);
+    TestTransport transport;
+    processor->setPlayHead (&transport);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (64);
+    struct Counts { juce::uint64 allocations, deallocations, locks; bool operator== (const Counts&) const = default; };
+    std::vector<Counts> counts;
+    counts.reserve (16);
+    std::thread ([&]
+    {
+        processor->processBlock (buffer, midi);
+        for (int i = 0; i < 16; ++i)
+        {
+            midi.clear();
+            if (i == 8)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0);
+            transport.rolling = i % 2 == 1;
+            transport.samples = 48000 * i;
+            AllocationCounter::Scope scope;
+            processor->processBlock (buffer, midi);
+            counts.push_back ({ scope.allocations(), scope.deallocations(), scope.locks() });
+        }
+    }).join();
+    processor->setPlayHead (nullptr);
+
     for (size_t i = 0; i < counts.size(); ++i)
         EXPECT_EQ (counts[i], (Counts { 0, 0, 0 })) << "block " << i << ": " << counts[i].allocations << " allocations, "
                                                       << counts[i].deallocations << " frees, " << counts[i].locks << " locks";

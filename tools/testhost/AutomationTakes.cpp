@@ -1,5 +1,6 @@
 #include "tools/testhost/AutomationTakes.h"
 
+#include "tests/support/TestTransport.h"
 #include "tools/testhost/PluginHost.h"
 
 #include <atomic>
@@ -49,22 +50,6 @@ void activate (PluginHost& host)
     host.plugin().prepareToPlay (PluginHost::sampleRate, PluginHost::blockSize);
 }
 
-// The song's transport, rolling from the take's start, as a DAW's is while
-// it plays or exports automation. JUCE's wrapper hands the processor the
-// values its host sets on the controller only while the transport stands;
-// JUCE's own host sets them from its message thread, whenever its timer runs.
-struct RollingTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (true);
-        position.setTimeInSamples (samples);
-        return position;
-    }
-    juce::int64 samples = 0; // the audio thread's own
-};
-
 // One take from a reset start; the samples of both channels, block by block.
 std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
 {
@@ -84,7 +69,13 @@ std::vector<float> take (PluginHost& host, bool paced, bool runMessageLoop)
             if (parameters[i] != nullptr)
                 parameters[i]->setValue (lanes()[i].valueAt (t));
     };
-    RollingTransport transport;
+    // The song's transport, rolling from the take's start, as a DAW's is
+    // while it plays or exports automation. JUCE's wrapper hands the
+    // processor the values its host sets on the controller only while the
+    // transport stands; JUCE's own host sets them from its message thread,
+    // whenever its timer runs.
+    TestTransport transport;
+    transport.rolling = true;
     host.plugin().setPlayHead (&transport);
     std::thread audio ([&] {
         // The same lead-in for every take: the lanes at their start, breath
@@ -160,17 +151,8 @@ bool check (const char* what, const std::vector<float>& played, const std::vecto
 bool runAutomationTakeChecks (const juce::File& bundle)
 {
     PluginHost host;
-    juce::String error;
-    if (! host.load (bundle, error))
-    {
-        std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
+    if (! host.loadUntilSounding (bundle))
         return false;
-    }
-    if (! host.waitUntilSounding (120000.0))
-    {
-        std::cout << "FAIL no sound two minutes after loading\n";
-        return false;
-    }
     for (const auto& lane : lanes())
         if (host.findParameter (lane.id) == nullptr)
         {

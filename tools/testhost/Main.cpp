@@ -8,6 +8,7 @@
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
 #include "tools/testhost/RawVst3Host.h"
+#include "tools/testhost/TransportTakes.h"
 
 #include <iostream>
 #include <memory>
@@ -33,6 +34,9 @@ int usage()
                  "                                          a size the host keeps is not stored as the pick\n"
                  "       zal_testhost --automation-takes <ZAL3.vst3>\n"
                  "                                          effect automation: export and playback identical\n"
+                 "       zal_testhost --transport-takes <ZAL3.vst3>\n"
+                 "                                          the same song position and notes give the same take,\n"
+                 "                                          whatever came before the transport started\n"
                  "       zal_testhost --first-blocks <ZAL3.vst3>\n"
                  "                                          times of the first blocks after inserting and after\n"
                  "                                          a session load, as a DAW plays them\n";
@@ -81,6 +85,8 @@ int main (int argc, char** argv)
         return runHostViewChecks (bundle) ? 0 : 1;
     if (command == "--automation-takes")
         return runAutomationTakeChecks (bundle) ? 0 : 1;
+    if (command == "--transport-takes")
+        return runTransportTakeChecks (bundle) ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--first-blocks")

@@ -1,5 +1,7 @@
 #include "tools/testhost/PluginHost.h"
 
+#include <iostream>
+
 juce::File PluginHost::findBundle (const juce::File& path)
 {
     for (auto f = path; f != f.getParentDirectory(); f = f.getParentDirectory())
@@ -112,4 +114,20 @@ bool PluginHost::waitUntilSounding (double timeoutMs)
         juce::Thread::sleep (1); // a DAW's pace; lets the loading thread get on
     }
     return false;
+}
+
+bool PluginHost::loadUntilSounding (const juce::File& bundle)
+{
+    juce::String error;
+    if (! load (bundle, error))
+    {
+        std::cout << "FAIL loading " << bundle.getFullPathName() << ": " << error << "\n";
+        return false;
+    }
+    if (! waitUntilSounding (120000.0))
+    {
+        std::cout << "FAIL no sound two minutes after loading\n";
+        return false;
+    }
+    return true;
 }

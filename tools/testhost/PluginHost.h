@@ -36,6 +36,9 @@ public:
     // note with breath sent again every 20 blocks after one already sent;
     // false when the time-out passes first.
     bool waitUntilSounding (double timeoutMs);
+    // load() and waitUntilSounding() for up to two minutes; prints a FAIL
+    // line and returns false when either fails.
+    bool loadUntilSounding (const juce::File& bundle);
 
     juce::MemoryBlock saveState();
     void restoreState (const juce::MemoryBlock& state);

@@ -1,0 +1,162 @@
+#include "RenderFixture.h"
+
+#include <functional>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 256;
+
+// The default program (a free LFO on modulation slot 1) with the noise
+// source and glide on: every source that runs on between notes.
+void useDriftingProgram(ZalCore& engine)
+{
+    for (unsigned i = 0; i < 200; ++i)
+        engine.setParameter(i, ZalCore::getParameterInfo(i)->defaultValue);
+    engine.setParameter(32, 4.0f);  // OSC 4 noise level
+    engine.setParameter(120, 5.0f); // glide speed
+    engine.setParameter(88, 21.0f); // slot 2: LFO 1 (+-)
+    engine.setParameter(90, 1.0f);  // on the master pitch
+    engine.setParameter(91, 3.0f);
+}
+
+std::unique_ptr<ZalCore> makeEngine()
+{
+    auto engine = std::make_unique<ZalCore>();
+    engine->initialise();
+    zal::test::sharedWaveTables();
+    engine->initWaveTables();
+    engine->prepare(rate);
+    engine->resetVoice();
+    useDriftingProgram(*engine);
+    return engine;
+}
+
+// Blocks rendered as a host's audio thread does: `atBlock` runs at the start
+// of each (MIDI, a transport start), then the block renders.
+std::vector<float> renderBlocks(ZalCore& engine, int blocks, const std::function<void(int)>& atBlock)
+{
+    std::vector<float> out;
+    float left[blockSize], right[blockSize];
+    float* outputs[2] = { left, right };
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Without inputs the engine reads its host input from the outputs.
+        std::fill(left, left + blockSize, 0.0f);
+        std::fill(right, right + blockSize, 0.0f);
+        engine.beginAudioBlock();
+        atBlock(b);
+        engine.render(nullptr, outputs, blockSize);
+        out.insert(out.end(), left, left + blockSize);
+        out.insert(out.end(), right, right + blockSize);
+    }
+    return out;
+}
+
+// Vibrato and breath, a note, a legato note that glides, both let go.
+void phrase(ZalCore& engine, int block, int firstNote)
+{
+    if (block == 0)
+    {
+        engine.handleMidiMessage(0xB0, 1, 90, 0);
+        engine.handleMidiMessage(0xB0, 2, 110, 0);
+        engine.handleMidiMessage(0x90, firstNote, 100, 0);
+    }
+    if (block == 20)
+        engine.handleMidiMessage(0x90, firstNote + 5, 100, 17);
+    if (block == 50)
+    {
+        engine.handleMidiMessage(0x80, firstNote, 0, 3);
+        engine.handleMidiMessage(0x80, firstNote + 5, 0, 3);
+    }
+}
+
+float peak(const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (float v : x)
+        p = std::max(p, std::abs(v));
+    return p;
+}
+} // namespace
+
+// Guards against a re-activation (prepare and voice reset) that leaves what
+// was playing in the voice: a tail still counting, the noise generator's
+// run-on state, the vibrato high-pass, a note's gate ramp. The same
+// controllers and notes after it must sound as from a fresh engine.
+TEST(VoiceRestart, ReactivationSoundsLikeAFreshEngine)
+{
+    auto fresh = makeEngine();
+    auto used = makeEngine();
+    // Cut off in the middle of a held, gliding note.
+    renderBlocks(*used, 30, [&](int b) { phrase(*used, b, 57); });
+
+    // Controllers first, as the host resends them, then silence, then the phrase.
+    std::vector<OfflineRender::Event> events;
+    for (auto [number, value] : { std::pair { 1, 90 }, std::pair { 2, 0 } })
+    {
+        OfflineRender::Event controller;
+        controller.kind = OfflineRender::Event::controller;
+        controller.number = number;
+        controller.value = value;
+        events.push_back(controller);
+    }
+    OfflineRender::Event breath;
+    breath.kind = OfflineRender::Event::breathCurve;
+    breath.time = 0.3;
+    breath.endTime = 0.4;
+    breath.endValue = 127;
+    events.push_back(breath);
+    for (auto [time, note] : { std::pair { 0.3, 62 }, std::pair { 0.5, 67 } })
+    {
+        OfflineRender::Event on;
+        on.time = time;
+        on.number = note;
+        on.value = 100;
+        events.push_back(on);
+    }
+
+    const auto expected = OfflineRender::render(*fresh, events, rate, 1.0, blockSize);
+    const auto actual = OfflineRender::render(*used, events, rate, 1.0, blockSize);
+    ASSERT_GT(peak(expected.left), 0.01f);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.right, expected.right);
+}
+
+// Guards against a transport start that leaves the voice and the free LFO as
+// the time since activation and the notes before left them: the same song
+// position must give the same take whatever came before, and a different
+// position a different LFO phase.
+TEST(VoiceRestart, TransportStartFollowsTheSongPosition)
+{
+    constexpr int64_t songSample = 123457;
+    auto start = [&](ZalCore& engine, int blocksBefore, int64_t at)
+    {
+        renderBlocks(engine, blocksBefore, [](int) {});
+        return renderBlocks(engine, 120, [&](int b) {
+            if (b == 0)
+                engine.restartAtSongPosition(at);
+            phrase(engine, b, 62);
+        });
+    };
+
+    auto fresh = makeEngine();
+    const auto expected = start(*fresh, 10, songSample);
+    ASSERT_GT(peak(expected), 0.01f);
+
+    // Other notes, let go until the voice is idle, then a longer wait.
+    auto used = makeEngine();
+    renderBlocks(*used, 80, [&](int b) { phrase(*used, b, 50); });
+    for (int b = 0; b < 2000 && used->dspState->tailSamplesLeft != 0; ++b)
+        renderBlocks(*used, 1, [](int) {});
+    ASSERT_EQ(used->dspState->tailSamplesLeft, 0);
+    used->handleMidiMessage(0xB0, 1, 0, 0);
+    used->handleMidiMessage(0xB0, 2, 0, 0);
+    const auto actual = start(*used, 77, songSample);
+    EXPECT_EQ(actual, expected);
+
+    // Half an LFO period on, the LFO stands elsewhere.
+    auto other = makeEngine();
+    const int64_t halfPeriod = static_cast<int64_t>(0.5f / other->dspState->lfoIncrement[0]);
+    EXPECT_NE(start(*other, 10, songSample + halfPeriod), expected);
+}
