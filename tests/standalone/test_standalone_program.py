@@ -17,6 +17,7 @@ PROGRAM = None
 SCREENSHOT = None
 HOME = os.environ["HOME"]
 SETTINGS = os.path.join(HOME, ".ZAL3", "ZAL3.settings")
+USER_SETTINGS = os.path.join(HOME, ".config", "TORVELD", "ZAL_Settings.xml")
 WORK = os.path.join(HOME, "standalone-test")
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
@@ -129,6 +130,33 @@ class TopLevelMaps:
 
     def close(self):
         self.x11.XCloseDisplay(self.display)
+
+
+class DrivesTheProgram:
+    """What the tests that drive one running program share: a fresh start for
+    each case (each subtest may call setUp too), the program ended after it,
+    and xdotool on the test's own display (self.env)."""
+
+    def setUp(self):
+        # No program left from a failed case, which would take the next start
+        # over as the running instance, and no settings, so each start is a first.
+        self.end_program()
+        for path in (SETTINGS, USER_SETTINGS):
+            if os.path.exists(path):
+                os.remove(path)
+
+    def tearDown(self):
+        self.end_program()
+
+    def end_program(self):
+        process, self.process = getattr(self, "process", None), None
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.communicate()
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              check=True).stdout
 
 
 class StandaloneProgram(unittest.TestCase):

@@ -18,7 +18,6 @@ import test_standalone_program as base  # noqa: E402
 
 PROGRAM = None
 CARD_WIDTH, CARD_HEIGHT = 1752, 960
-USER_SETTINGS = os.path.join(base.HOME, ".config", "TORVELD", "ZAL_Settings.xml")
 SANITIZER_MARKS = ("runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 
@@ -77,7 +76,7 @@ class WindowManagerStandIn:
         self.x11.XCloseDisplay(self.display)
 
 
-class StandaloneQuit(unittest.TestCase):
+class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.env = base.start_xvfb()
@@ -89,30 +88,7 @@ class StandaloneQuit(unittest.TestCase):
         cls.xvfb.terminate()
         cls.xvfb.wait(10)
 
-    def setUp(self):
-        # A fresh start each time (each subtest calls this too): no program
-        # left from a failed subtest, which would take the next start over as
-        # the running instance, and no settings, so the installation question
-        # comes.
-        self.end_program()
-        for path in (base.SETTINGS, USER_SETTINGS):
-            if os.path.exists(path):
-                os.remove(path)
-
-    def tearDown(self):
-        self.end_program()
-
-    def end_program(self):
-        process, self.process = getattr(self, "process", None), None
-        if process is not None and process.poll() is None:
-            process.kill()
-            process.communicate()
-
     # --- driving the program -------------------------------------------------
-    def xdo(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
-                              check=True).stdout
-
     def windows(self, name):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
                               capture_output=True, text=True).stdout.split()

@@ -17,7 +17,6 @@ import test_standalone_program as base  # noqa: E402
 PROGRAM = None
 IMAGES = None
 CARD_WIDTH, CARD_HEIGHT = 1752, 960
-USER_SETTINGS = os.path.join(base.HOME, ".config", "TORVELD", "ZAL_Settings.xml")
 
 
 def parameter(state, identifier):
@@ -30,7 +29,7 @@ def program_index(state):
     return int(node.text) if node is not None else None
 
 
-class StandaloneViews(unittest.TestCase):
+class StandaloneViews(base.DrivesTheProgram, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.env = base.start_xvfb()
@@ -40,22 +39,7 @@ class StandaloneViews(unittest.TestCase):
         cls.xvfb.terminate()
         cls.xvfb.wait(10)
 
-    def setUp(self):
-        for path in (base.SETTINGS, USER_SETTINGS):
-            if os.path.exists(path):
-                os.remove(path)
-        self.process = None
-
-    def tearDown(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
     # --- driving the program -------------------------------------------------
-    def xdo(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
-                              check=True).stdout
-
     def window(self):
         ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZAL3$"], env=self.env,
                              capture_output=True, text=True).stdout.split()
@@ -152,7 +136,7 @@ class StandaloneViews(unittest.TestCase):
         self.shot("standalone-views-settings-ja")
         self.click(2 * (8 + 12), 2 * (8 + 12))  # the page's close button
         self.quit()
-        settings = ET.parse(USER_SETTINGS).getroot()
+        settings = ET.parse(base.USER_SETTINGS).getroot()
         values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
         self.assertEqual(values.get("Language"), "ja", "the language was not saved")
 

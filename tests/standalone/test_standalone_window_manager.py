@@ -18,7 +18,6 @@ import test_standalone_quit as quitting  # noqa: E402
 PROGRAM = None
 IMAGES = None
 CARD_WIDTH, CARD_HEIGHT = 1752, 960
-USER_SETTINGS = os.path.join(base.HOME, ".config", "TORVELD", "ZAL_Settings.xml")
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -83,7 +82,7 @@ class Screen:
         self.x11.XCloseDisplay(self.display)
 
 
-class StandaloneUnderWindowManager(unittest.TestCase):
+class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.xvfb, cls.env = base.start_xvfb()
@@ -104,22 +103,7 @@ class StandaloneUnderWindowManager(unittest.TestCase):
         cls.xvfb.terminate()
         cls.xvfb.wait(10)
 
-    def setUp(self):
-        for path in (base.SETTINGS, USER_SETTINGS):
-            if os.path.exists(path):
-                os.remove(path)
-        self.process = None
-
-    def tearDown(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.communicate()
-
     # --- driving the program -------------------------------------------------
-    def xdo(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
-                              check=True).stdout
-
     def windows(self):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZAL3$"], env=self.env,
                               capture_output=True, text=True).stdout.split()
