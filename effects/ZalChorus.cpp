@@ -93,8 +93,6 @@ void ZalChorus::reset()
     clearTail();
 
     reapplyStoredValues();
-
-    applyChangesAtBlockEnd();
 }
 
 void ZalChorus::clearTail()

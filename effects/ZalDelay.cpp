@@ -136,8 +136,6 @@ void ZalDelay::reset()
     reapplyStoredValues();
 
     timeSmoothed = 0.0f;
-
-    applyChangesAtBlockEnd();
 }
 
 void ZalDelay::clearTail()

@@ -128,8 +128,6 @@ void ZalPhaser::reset()
     stereoSmoothed = feedbackSmoothed = lowpassSmoothed = drySmoothed = wetSmoothed = 0.0f;
 
     reapplyStoredValues();
-
-    applyChangesAtBlockEnd();
 }
 
 void ZalPhaser::clearTail()
