@@ -116,6 +116,12 @@ std::vector<Event> defaultEvents(double seconds)
 
 Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRate, double seconds, int blockSize)
 {
+    return render(engine, events, sampleRate, seconds, std::vector<int> { blockSize });
+}
+
+Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRate, double seconds,
+              const std::vector<int>& blockSizes)
+{
     engine.prepare(sampleRate);
     engine.resetVoice();
 
@@ -126,12 +132,12 @@ Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRa
     Result result;
     result.left.assign(static_cast<size_t>(total), 0.0f);
     result.right.assign(static_cast<size_t>(total), 0.0f);
-    blockSize = std::max(1, blockSize);
-
     size_t next = 0;
-    for (long long start = 0; start < total; start += blockSize)
+    size_t block = 0;
+    for (long long start = 0, length = 0; start < total; start += length, ++block)
     {
-        const int length = static_cast<int>(std::min<long long>(blockSize, total - start));
+        const int size = blockSizes.empty() ? 512 : std::max(1, blockSizes[block % blockSizes.size()]);
+        length = std::min<long long>(size, total - start);
         engine.beginAudioBlock();
         for (; next < midi.size() && midi[next].sample < start + length; ++next)
         {
@@ -140,7 +146,7 @@ Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRa
                                      static_cast<unsigned>(offset));
         }
         float* outputs[2] = { result.left.data() + start, result.right.data() + start };
-        engine.render(nullptr, outputs, length);
+        engine.render(nullptr, outputs, static_cast<int>(length));
     }
     return result;
 }

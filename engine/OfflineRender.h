@@ -44,4 +44,8 @@ struct Result
 // result is silence).
 Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRate, double seconds,
               int blockSize = 512);
+// The same in blocks of the given sizes, used in turn (as a host whose
+// blocks vary does).
+Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRate, double seconds,
+              const std::vector<int>& blockSizes);
 }

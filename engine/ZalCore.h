@@ -287,8 +287,17 @@ private:
     // parameters' targets stay.
     void clearVoice();
     void clearDelayLines();
-    void renderIdleBlock(float* const* outputs, int numSamples);
     void renderEvents(unsigned limit);
+    // The earliest sample offset among the events queued (all lanes).
+    unsigned nextEventDue() const;
+    // The voice over samples [start, end) of the block; silence while it
+    // rests, where only the LFOs and ramps run on.
+    void renderVoice(const WaveTableRow* waves, const float* inLeft, const float* inRight, float* const* outputs,
+                     int start, int end);
+    void renderSilence(float* const* outputs, int start, int end);
+    // On each chunkSize-th sample of the running count: a voice that holds a
+    // key or a running envelope stays awake for tailLength samples more.
+    void keepVoiceAlive();
     void runControlStage();
     void runLfos();
 
@@ -322,6 +331,11 @@ private:
     void runBackHalf(const SampleInFlight& sample, float& left, float& right);
     // input1 and input2: amplifier 1's and 2's inputs (as stored in ampInput).
     void runOutputStage(const BackInputs& in, float input1, float input2, float& left, float& right);
+
+    // Samples rendered since the voice was last cleared (prepare, a reset, a
+    // restart at a song position, which sets it to that position): the
+    // grid on which the voice's keep-alive is decided.
+    int64_t renderedSamples = 0;
 
     // Destination fields the modulation matrix wrote in the latest host
     // sample: the only ones that can be non-zero before its next pass.

@@ -125,8 +125,13 @@ void ZalCore::applyDataEvent(const DataEvent& event)
 void ZalCore::applyNoteEvent(const NoteEvent& event)
 {
     if (event.rampTarget != nullptr)
+    {
         startRamp(event.rampEndValue, event.rampTarget, event.rampSeconds);
-    else if (event.note == NoteEvent::allNotesOff)
+        return;
+    }
+    // Any note wakes the voice, from this sample on.
+    dspState->tailSamplesLeft = dspState->tailLength + chunkSize;
+    if (event.note == NoteEvent::allNotesOff)
         allNotesOff();
     else
         noteOn(event.note, event.velocity);
@@ -233,6 +238,9 @@ void ZalCore::stepRamps()
         *r.target += r.increment;
         if (--r.samplesLeft == 0)
         {
+            // Ends exactly on its value, at its own sample.
+            *r.target = r.endValue;
+            r.target = &rampDummy;
             r.increment = 0.0f;
             runningRamps &= ~(1u << i);
         }

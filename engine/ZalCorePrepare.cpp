@@ -4,6 +4,7 @@
 
 #include "engine/ParameterTable.h"
 #include "engine/UsableSampleRate.h"
+#include "effects/SongPhase.h"
 
 #include <cmath>
 #include <cstring>
@@ -113,32 +114,33 @@ bool ZalCore::restartAtSongPosition(int64_t songSample)
     DspState& s = *dspState;
     const bool voiceIdle = s.tailSamplesLeft == 0 && s.heldKeys == 0
                            && std::atomic_ref<int32_t>(s.notePending).load(std::memory_order_acquire) == 0;
-    if (voiceIdle)
+    // While the voice sounds its modulation and smoothing run on unbroken.
+    if (!voiceIdle)
+        return false;
+
+    // Silent, so nothing is cut: the voice starts as a freshly prepared one
+    // whose parameter ramps have run out, counting from the song position.
+    finishRamps();
+    clearVoice();
+    applyAllParameters();
+    int expected = 0;
+    if (consumer.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
     {
-        // Silent, so nothing is cut: the voice starts as a freshly prepared
-        // one whose parameter ramps have run out.
-        finishRamps();
-        clearVoice();
-        applyAllParameters();
-        int expected = 0;
-        if (consumer.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-        {
-            renderEvents(0);
-            consumer.store(0, std::memory_order_release);
-        }
-        finishRamps();
+        renderEvents(0);
+        consumer.store(0, std::memory_order_release);
     }
+    finishRamps();
+    renderedSamples = songSample;
 
     // A free LFO stands where it would had it run from the song's start at
     // its present rate; a key-synced one follows its notes instead.
     for (int l = 0; l < 2; ++l)
         if (s.lfoKeySync[l] == 0.0f)
         {
-            const double cycles = static_cast<double>(s.lfoIncrement[l]) * static_cast<double>(songSample);
-            const float phase = static_cast<float>(cycles - std::floor(cycles));
+            const auto phase = static_cast<float>(songTurn(static_cast<double>(s.lfoIncrement[l]), songSample));
             s.lfoPhase[l] = phase < 1.0f ? phase : 0.0f;
         }
-    return voiceIdle;
+    return true;
 }
 
 void ZalCore::clearVoice()
@@ -162,6 +164,7 @@ void ZalCore::clearVoice()
     s.glideSwitch = 1;
     s.tailSamplesLeft = 0;
     s.idle = true;
+    renderedSamples = 0;
     s.vibratoHighPassInput = s.vibratoHighPassOutput = 0.0f;
     std::atomic_ref<float>(s.vibrato).store(0.0f, std::memory_order_relaxed);
 

@@ -146,6 +146,19 @@ void ZalCore::renderEvents(unsigned limit)
     processDataEvents(limit);
 }
 
+unsigned ZalCore::nextEventDue() const
+{
+    unsigned due = std::numeric_limits<unsigned>::max();
+    for (const EventLane* lane : { &controlLane, &audioLane })
+    {
+        if (const NoteEvent* e = lane->notes.front())
+            due = std::min(due, e->sampleOffset);
+        if (const DataEvent* e = lane->data.front())
+            due = std::min(due, e->sampleOffset);
+    }
+    return due;
+}
+
 void ZalCore::render(const float* const* inputs, float* const* outputs, int numSamples)
 {
     beginAudioBlock();
@@ -168,79 +181,107 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
         ~TokenRelease() { if (held) token.store(0, std::memory_order_release); }
     } release { consumer, mayConsume };
 
+    // Set again by any note queued from here on: one not yet played.
     std::atomic_ref<int32_t> pending(s.notePending);
-    if (s.tailSamplesLeft == 0 && pending.load(std::memory_order_acquire) == 0)
-    {
-        if (mayConsume && resyncPending.exchange(false, std::memory_order_acq_rel))
-            resyncParameters();
-        if (mayConsume)
-            renderEvents(static_cast<unsigned>(numSamples));
-        renderIdleBlock(outputs, numSamples);
-        return;
-    }
-
-    if (pending.load(std::memory_order_acquire) != 0 || s.heldKeys > 0 || !s.idle)
-        s.tailSamplesLeft = s.tailLength + numSamples;
-    pending.store(0, std::memory_order_release);
+    const bool notesQueued = pending.exchange(0, std::memory_order_acq_rel) != 0;
 
     const WaveTableRow* waves = holdsWaveTables.load(std::memory_order_acquire) ? readyWaveTables() : nullptr;
-    if (waves == nullptr)
+    if (waves == nullptr && (s.tailSamplesLeft > 0 || notesQueued))
     {
+        // No voice without its tables: the notes wait for them.
+        if (notesQueued)
+            pending.store(1, std::memory_order_release);
         std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(numSamples));
         std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(numSamples));
+        renderedSamples += numSamples;
         return;
     }
 
     if (mayConsume && resyncPending.exchange(false, std::memory_order_acq_rel))
         resyncParameters();
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    // Each event applies at its own sample, and the voice's keep-alive is
+    // decided on the grid of the running sample count: where the host cuts
+    // its blocks changes nothing. An event due past the block's end plays on
+    // its last sample.
+    const unsigned last = static_cast<unsigned>(numSamples - 1);
+    for (int start = 0; start < numSamples;)
     {
+        unsigned due = last + 1;
         if (mayConsume)
-            renderEvents(static_cast<unsigned>(start + chunkSize - 1));
-        // Routing changes only here (and in the resync above).
-        oscillatorBank.refreshReadOutputs(s);
-        const int end = std::min(numSamples, start + chunkSize);
-        // The first sample's front half alone; then each sample's ladder
-        // steps carry the next one's front half, within this chunk (events
-        // apply between chunks, when no sample is in flight).
-        SampleInFlight& first = inFlight[start & 1];
-        runControlStage();
-        runFrontHalf(first, waves, inLeft[start], inRight[start]);
-        runOscillatorSteps(first, 0, oversampling);
-        for (int n = start; n < end; ++n)
         {
-            SampleInFlight& current = inFlight[n & 1];
-            const bool more = n + 1 < end;
-            runLadderSteps(current, more ? &inFlight[(n + 1) & 1] : nullptr, waves, more ? inLeft[n + 1] : 0.0f,
-                           more ? inRight[n + 1] : 0.0f);
-            runBackHalf(current, outputs[0][n], outputs[1][n]);
+            renderEvents(static_cast<unsigned>(start) < last ? static_cast<unsigned>(start)
+                                                             : std::numeric_limits<unsigned>::max());
+            // One queued by another thread since is due at the next sample;
+            // one due past the block's end, at its last.
+            const unsigned next = nextEventDue();
+            if (next <= static_cast<unsigned>(start))
+                due = static_cast<unsigned>(start) + 1;
+            else if (next != std::numeric_limits<unsigned>::max())
+                due = std::min(next, static_cast<unsigned>(start) < last ? last : due);
         }
+        const int toGrid = chunkSize - static_cast<int>((renderedSamples + start) & (chunkSize - 1));
+        const int end = std::min({ numSamples, static_cast<int>(due), start + toGrid });
+        if (s.tailSamplesLeft > 0 && waves != nullptr)
+            renderVoice(waves, inLeft, inRight, outputs, start, end);
+        else
+            renderSilence(outputs, start, end);
+        start = end;
+        if (((renderedSamples + start) & (chunkSize - 1)) == 0)
+            keepVoiceAlive();
     }
-    releaseFinishedRamps();
+    renderedSamples += numSamples;
+}
 
+void ZalCore::renderVoice(const WaveTableRow* waves, const float* inLeft, const float* inRight,
+                          float* const* outputs, int start, int end)
+{
+    // Routing changes only here (and in the resync).
+    oscillatorBank.refreshReadOutputs(*dspState);
+    // The first sample's front half alone; then each sample's ladder steps
+    // carry the next one's front half, within this span (events apply
+    // between spans, when no sample is in flight).
+    SampleInFlight& first = inFlight[start & 1];
+    runControlStage();
+    runFrontHalf(first, waves, inLeft[start], inRight[start]);
+    runOscillatorSteps(first, 0, oversampling);
+    for (int n = start; n < end; ++n)
+    {
+        SampleInFlight& current = inFlight[n & 1];
+        const bool more = n + 1 < end;
+        runLadderSteps(current, more ? &inFlight[(n + 1) & 1] : nullptr, waves, more ? inLeft[n + 1] : 0.0f,
+                       more ? inRight[n + 1] : 0.0f);
+        runBackHalf(current, outputs[0][n], outputs[1][n]);
+    }
+}
+
+void ZalCore::renderSilence(float* const* outputs, int start, int end)
+{
+    for (int n = start; n < end; ++n)
+    {
+        runLfos();
+        if (runningRamps != 0)
+            stepRamps();
+    }
+    std::memset(outputs[0] + start, 0, sizeof(float) * static_cast<size_t>(end - start));
+    std::memset(outputs[1] + start, 0, sizeof(float) * static_cast<size_t>(end - start));
+}
+
+void ZalCore::keepVoiceAlive()
+{
+    DspState& s = *dspState;
+    if (s.tailSamplesLeft == 0)
+        return;
     s.idle = true;
     for (int k = 0; k < 4; ++k)
         if (s.egStage[k] < 4)
             s.idle = false;
-    if (s.tailSamplesLeft > 0)
-    {
-        s.tailSamplesLeft -= numSamples;
-        if (s.tailSamplesLeft <= 0)
-            s.tailSamplesLeft = 0;
-    }
-}
-
-void ZalCore::renderIdleBlock(float* const* outputs, int numSamples)
-{
-    for (int n = 0; n < numSamples; ++n)
-    {
-        runLfos();
-        stepRamps();
-    }
-    releaseFinishedRamps();
-    std::memset(outputs[0], 0, sizeof(float) * static_cast<size_t>(numSamples));
-    std::memset(outputs[1], 0, sizeof(float) * static_cast<size_t>(numSamples));
+    // Counted from the next grid point on: the voice rests tailLength
+    // samples or more after the grid point that first finds it at rest.
+    if (s.heldKeys > 0 || !s.idle)
+        s.tailSamplesLeft = s.tailLength + chunkSize;
+    else
+        s.tailSamplesLeft = std::max(0, s.tailSamplesLeft - chunkSize);
 }
 
 void ZalCore::runControlStage()

@@ -6,8 +6,8 @@
 
 // An engine brought up the way the processor does it (construct, initialise,
 // prepare, reset the voice), plus a stand-in for the render's event loop that
-// needs no wave tables: apply due events at each 64-sample chunk, step the
-// ramps every sample, release finished ramps at the end.
+// needs no wave tables: apply the events due at each sample, then step the
+// ramps.
 struct EngineFixture
 {
     explicit EngineFixture(double sampleRate = 44100.0)
@@ -27,14 +27,11 @@ struct EngineFixture
         engine->beginAudioBlock();
         for (int n = 0; n < numSamples; ++n)
         {
-            if (n % ZalCore::chunkSize == 0)
-            {
-                engine->processNoteEvents(static_cast<unsigned>(n + 63));
-                engine->processDataEvents(static_cast<unsigned>(n + 63));
-            }
+            const unsigned due = n + 1 < numSamples ? static_cast<unsigned>(n) : ~0u;
+            engine->processNoteEvents(due);
+            engine->processDataEvents(due);
             engine->stepRamps();
         }
-        engine->releaseFinishedRamps();
     }
 
     // Applies everything queued now and lets every ramp of up to `seconds` end.

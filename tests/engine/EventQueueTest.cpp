@@ -37,9 +37,9 @@ TEST(EngineEvents, FullRingsDropAndCount)
 
 namespace
 {
-// An engine on the render's busy path: a held note keeps it from the idle
-// shortcut (which applies a whole block's events at its start). The ramps of
-// the set-up and of the note have ended, so every ramp slot is free.
+// An engine on the render's busy path: a held note keeps the voice awake.
+// The ramps of the set-up and of the note have ended, so every ramp slot is
+// free.
 struct BusyRender
 {
     RenderFixture fx;
@@ -68,66 +68,62 @@ struct BusyRender
 };
 } // namespace
 
-// Guards against events being applied a chunk early or late by the render:
-// an event is due at the first 64-sample chunk whose last sample reaches its
-// offset (so offset 63 goes with the chunk at 0, 64 and 100 with the one at
-// 64); an offset beyond every chunk of the block stays queued.
-TEST(EngineEvents, EventsApplyAtTheirChunk)
+// Guards against events being applied early or late by the render (at the
+// start of a 64-sample chunk, of a block, or of the busy part of one): each
+// applies at its own sample, whatever its offset within a chunk; one due
+// past the block's end plays on the block's last sample.
+TEST(EngineEvents, EventsApplyAtTheirSample)
 {
     ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
-    struct Case
+    for (const unsigned offset : { 0u, 1u, 63u, 64u, 100u, 127u, 128u, 255u, 256u, 600u })
     {
-        unsigned offset;
-        float samplesAfter; // in a 256-sample block
-    };
-    const Case cases[] = { { 0, 256.0f }, { 63, 256.0f }, { 64, 192.0f }, { 100, 192.0f },
-                           { 127, 192.0f }, { 128, 128.0f }, { 255, 64.0f }, { 256, 0.0f } };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.offset);
+        SCOPED_TRACE(offset);
         BusyRender r;
         float noteQueued = 0.0f; // a ramp started through the note queue
         float dataQueued = 0.0f; // a ramp from sample 0, set back to 0 through the data queue
         r.pushCountingRamp(&dataQueued, 0);
-        r.pushCountingRamp(&noteQueued, c.offset);
-        r.fx.core().pushData(&dataQueued, 0.0f, c.offset);
+        r.pushCountingRamp(&noteQueued, offset);
+        r.fx.core().pushData(&dataQueued, 0.0f, offset);
         r.render(256);
-        EXPECT_EQ(noteQueued, c.samplesAfter);
-        EXPECT_EQ(dataQueued, c.offset < 256 ? c.samplesAfter : 256.0f);
+        const float samplesAfter = 256.0f - static_cast<float>(std::min(offset, 255u));
+        EXPECT_EQ(noteQueued, samplesAfter);
+        EXPECT_EQ(dataQueued, samplesAfter);
     }
 
-    // An event beyond the block holds back the events queued behind it.
+    // Nothing stays queued for a later block: an event past the block's end
+    // and the events behind it all play within it.
     BusyRender r;
     float a = 0.0f, b = 0.0f;
     r.fx.core().pushData(&a, 2.0f, 600);
     r.fx.core().pushData(&b, 3.0f, 0);
     r.render(512);
-    EXPECT_EQ(a, 0.0f);
-    EXPECT_EQ(b, 0.0f);
-    r.render(640);
     EXPECT_EQ(a, 2.0f);
     EXPECT_EQ(b, 3.0f);
 }
 
-// Guards against a value event overtaking a note-queue event of the same
-// chunk in the render: the note queue drains first, so a value written in
-// that chunk wins over a ramp started there.
-TEST(EngineEvents, NoteQueueDrainsBeforeDataQueue)
+// Guards against one queue overtaking the other: value events and note-queue
+// events (notes, ramps) apply in the order of their samples, whichever queue
+// holds them; at one sample the note queue goes first, so a value written
+// there wins over a ramp started there.
+TEST(EngineEvents, QueuesApplyInTheOrderOfTheirSamples)
 {
     ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
-    BusyRender r;
-    float field = 0.0f;
-    r.fx.core().pushData(&field, 5.0f, 10);
-    r.fx.core().pushRampEvent(2.0f, &field, 0.0f, 20); // zero-time ramp writes at once
-    r.render(64);
-    EXPECT_EQ(field, 5.0f);
-
-    // The same in a later chunk of a block.
-    float later = 0.0f;
-    r.fx.core().pushData(&later, 7.0f, 70);
-    r.fx.core().pushRampEvent(4.0f, &later, 0.0f, 65);
-    r.render(128);
-    EXPECT_EQ(later, 7.0f);
+    struct Case
+    {
+        unsigned dataAt, rampAt;
+        float expected;
+    };
+    for (const Case c : { Case { 10, 20, 2.0f }, Case { 20, 10, 5.0f }, Case { 15, 15, 5.0f }, Case { 70, 65, 5.0f },
+                          Case { 65, 70, 2.0f } })
+    {
+        SCOPED_TRACE(testing::Message() << c.dataAt << " " << c.rampAt);
+        BusyRender r;
+        float field = 0.0f;
+        r.fx.core().pushData(&field, 5.0f, c.dataAt);
+        r.fx.core().pushRampEvent(2.0f, &field, 0.0f, c.rampAt); // zero-time ramp writes at once
+        r.render(128);
+        EXPECT_EQ(field, c.expected);
+    }
 }
 
 // Guards against the printed diagnostics: a full ring prints its line once

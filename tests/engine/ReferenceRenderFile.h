@@ -32,8 +32,9 @@ struct Case
 };
 
 // The render of a case by a fresh engine, so that no case depends on the
-// ones before it. The shared wave tables must be ready.
-inline OfflineRender::Result renderCase(const Case& c)
+// ones before it, in the case's blocks or in blocks of the given sizes in
+// turn. The shared wave tables must be ready.
+inline OfflineRender::Result renderCase(const Case& c, const std::vector<int>& blockSizes = {})
 {
     auto fresh = std::make_unique<ZalCore>();
     ZalCore& engine = *fresh;
@@ -48,7 +49,8 @@ inline OfflineRender::Result renderCase(const Case& c)
     std::string error;
     if (!OfflineRender::parseEvents(c.events, events, error))
         return {};
-    return OfflineRender::render(engine, events, c.rate, c.seconds, c.blockSize);
+    return OfflineRender::render(engine, events, c.rate, c.seconds,
+                                 blockSizes.empty() ? std::vector<int> { c.blockSize } : blockSizes);
 }
 
 inline float peakOf(const OfflineRender::Result& r)

@@ -68,3 +68,34 @@ TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
     // Rounding of the stored values alone reaches about -96 dB.
     std::printf("largest difference: %.1f dB of the peak\n", worstOverall > 0.0 ? 20.0 * std::log10(worstOverall) : -999.0);
 }
+
+// Guards against sound that depends on where the host cuts its blocks: a
+// note that starts at its block or its chunk instead of its sample, events
+// applied early, the keep-alive or a ramp's end decided at a block's end.
+// Every reference case, rendered in blocks of other sizes (from one sample
+// to more than the whole render) and in an uneven sequence, gives the same
+// bits as in its own.
+TEST(ReferenceRender, SameBitsAtAnyBlockSize)
+{
+    std::vector<ReferenceRenders::Case> cases;
+    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
+    RenderFixture fx(44100.0);
+    ASSERT_TRUE(ZalCore::wavesReady());
+
+    const size_t step = threadSanitizerBuild ? 8 : 1;
+    for (size_t i = 0; i < cases.size(); i += step)
+    {
+        const ReferenceRenders::Case& c = cases[i];
+        const OfflineRender::Result expected = ReferenceRenders::renderCase(c);
+        ASSERT_GT(ReferenceRenders::peakOf(expected), 0.0f) << c.name;
+        const std::vector<std::vector<int>> cuts { { 1 }, { 37 }, { 64 }, { 441 }, { 4096 }, { 1 << 20 },
+                                                   { 1, 17, 256, 100, 33, 4096, 7, 441, 64, 1000, 2, 63, 65 } };
+        for (const auto& blockSizes : cuts)
+        {
+            const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes);
+            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right)
+                << c.name << " (" << c.rate << " Hz): blocks of " << blockSizes[0]
+                << (blockSizes.size() > 1 ? ", ... (uneven)" : "") << " against " << c.blockSize;
+        }
+    }
+}

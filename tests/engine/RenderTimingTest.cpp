@@ -74,8 +74,9 @@ TEST(RenderTiming, GlideFollowsItsFormulas)
 }
 
 // Guards against the keep-alive: after the last generator finishes, the
-// voice renders 1 + trunc(0.2 fs) more samples (whole blocks), then goes
-// idle, where the LFOs keep running.
+// voice renders 1 + trunc(0.2 fs) more samples, rounded up to the 64-sample
+// grid of the running count (never to a block's end), then goes idle, where
+// the LFOs keep running.
 TEST(RenderTiming, TailLengthThenIdle)
 {
     ZAL_SKIP_HEAVY_UNDER_THREAD_SANITIZER();
@@ -94,22 +95,24 @@ TEST(RenderTiming, TailLengthThenIdle)
     core.beginAudioBlock();
     core.queueNoteOn(0, 60, 100, 0);
     core.queueNoteOff(0, 60, 10); // on and off in one block still wake the voice
-    core.render(nullptr, outputs, block);
+    core.render(nullptr, outputs, 100);
     EXPECT_GT(s.tailSamplesLeft, 0);
-    int blocks = 0;
-    while (!s.idle && blocks < 1000)
+    // One sample at a time: where the voice rests must not wait for a block's end.
+    int64_t sample = 100;
+    while (!s.idle && sample < 100000)
     {
-        core.render(nullptr, outputs, block);
-        ++blocks;
+        core.render(nullptr, outputs, 1);
+        ++sample;
     }
     ASSERT_TRUE(s.idle);
-    int activeAfter = 0;
-    while (s.tailSamplesLeft > 0 && activeAfter < 1000)
+    EXPECT_EQ(sample % 64, 0);
+    const int64_t idleAt = sample;
+    while (s.tailSamplesLeft > 0 && sample < 200000)
     {
-        core.render(nullptr, outputs, block);
-        ++activeAfter;
+        core.render(nullptr, outputs, 1);
+        ++sample;
     }
-    EXPECT_EQ(activeAfter, (9601 + block - 1) / block);
+    EXPECT_EQ(sample - idleAt, (9601 + 63) / 64 * 64);
 
     const float phase = s.lfoPhase[0];
     core.render(nullptr, outputs, block);

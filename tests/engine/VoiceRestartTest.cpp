@@ -160,3 +160,26 @@ TEST(VoiceRestart, TransportStartFollowsTheSongPosition)
     const int64_t halfPeriod = static_cast<int64_t>(0.5f / other->dspState->lfoIncrement[0]);
     EXPECT_NE(start(*other, 10, songSample + halfPeriod), expected);
 }
+
+// Guards against a transport start that restarts the LFOs or jumps the
+// smoothers while the voice sounds (a click at the start; a host flipping
+// its playing flag every block would click on every other block): against
+// the same take without the starts, no bit may change, in the note, its
+// release and its tail.
+TEST(VoiceRestart, TransportStartWhileSoundingChangesNothing)
+{
+    constexpr int64_t songSample = 123457;
+    auto standing = makeEngine();
+    const auto expected = renderBlocks(*standing, 70, [&](int b) { phrase(*standing, b, 62); });
+    ASSERT_GT(peak(expected), 0.01f);
+
+    auto started = makeEngine();
+    const auto actual = renderBlocks(*started, 70, [&](int b) {
+        if (b % 2 == 1)
+        {
+            EXPECT_FALSE(started->restartAtSongPosition(songSample + 256 * b)) << "block " << b;
+        }
+        phrase(*started, b, 62);
+    });
+    EXPECT_EQ(actual, expected);
+}

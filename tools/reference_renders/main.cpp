@@ -4,6 +4,12 @@
 //   zal_reference_renders [--out FILE]   (default tests/engine/data/ReferenceRenders.bin.gz)
 //   zal_reference_renders --digest [FILE] prints one line per stored case with a
 //                                         digest of every bit of today's render
+//   zal_reference_renders --measure [FILE] prints per stored case today's
+//                                         render's peak and RMS (dB), rough
+//                                         frequency (zero crossings), largest
+//                                         step between samples and onset, to
+//                                         compare two builds' sound before a
+//                                         re-pin
 //   zal_reference_renders --out FILE --random N --seconds S
 //                                         a larger set for a local before/after
 //                                         digest comparison (not to commit)
@@ -177,18 +183,56 @@ int printDigests(const juce::File& file)
     return 0;
 }
 
+// Level, rough pitch, clicks and onset of today's render of every stored case.
+int printMeasures(const juce::File& file)
+{
+    std::vector<ReferenceRenders::Case> cases;
+    if (!ReferenceRenders::read(file, cases))
+    {
+        std::fprintf(stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    std::printf("case\tpeak_db\trms_db\tcrossings_hz\tlargest_step\tonset\n");
+    for (const ReferenceRenders::Case& c : cases)
+    {
+        const OfflineRender::Result r = ReferenceRenders::renderCase(c);
+        double sum = 0.0;
+        float step = 0.0f;
+        int crossings = 0;
+        size_t onset = r.left.size();
+        for (size_t n = 0; n < r.left.size(); ++n)
+        {
+            sum += static_cast<double>(r.left[n]) * r.left[n] + static_cast<double>(r.right[n]) * r.right[n];
+            if (onset == r.left.size() && std::max(std::fabs(r.left[n]), std::fabs(r.right[n])) > 1.0e-4f)
+                onset = n;
+            if (n > 0)
+            {
+                step = std::max({ step, std::fabs(r.left[n] - r.left[n - 1]), std::fabs(r.right[n] - r.right[n - 1]) });
+                crossings += (r.left[n] >= 0.0f) != (r.left[n - 1] >= 0.0f) ? 1 : 0;
+            }
+        }
+        const double rms = std::sqrt(sum / (2.0 * static_cast<double>(std::max<size_t>(1, r.left.size()))));
+        std::printf("%s\t%.2f\t%.2f\t%.1f\t%.4f\t%zu\n", c.name.c_str(),
+                    20.0 * std::log10(std::max(1.0e-9f, ReferenceRenders::peakOf(r))), 20.0 * std::log10(std::max(1.0e-9, rms)),
+                    0.5 * crossings / c.seconds, static_cast<double>(step), onset);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("tests/engine/data/ReferenceRenders.bin.gz");
     const bool digest = argc >= 2 && std::string(argv[1]) == "--digest";
-    if (digest && argc <= 3)
+    const bool measure = argc >= 2 && std::string(argv[1]) == "--measure";
+    if ((digest || measure) && argc <= 3)
     {
         ZalCore engine;
         engine.initialise();
         engine.initWaveTables();
         if (!ZalCore::wavesReady())
             return 1;
-        return printDigests(argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]) : out);
+        const juce::File file = argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]) : out;
+        return digest ? printDigests(file) : printMeasures(file);
     }
     for (int a = 1; a < argc; a += 2)
     {
