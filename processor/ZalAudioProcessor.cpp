@@ -21,6 +21,9 @@ constexpr int handoverIntervalMs = 10;
 // (longer than the longest echo) what the effects still hold is residue.
 constexpr float inaudibleLevel = 1.0e-5f;
 constexpr double residueSeconds = 3.0;
+// A transport start restarts modulation only after this long of inaudible
+// output: long enough that a signal's zero crossing is not taken for silence.
+constexpr double restartQuietSeconds = 0.01;
 } // namespace
 
 ZalAudioProcessor::ZalAudioProcessor()
@@ -195,10 +198,19 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         start += len;
     } while (start < n);
 
-    float level = 0.0f;
+    // Counted to the sample: the same whatever the blocks' lengths.
+    int lastAudible = -1;
     for (int c = 0; c < numOut; ++c)
-        level = juce::jmax (level, buffer.getMagnitude (c, 0, n));
-    quietSamples = level < inaudibleLevel ? quietSamples + n : 0;
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int k = n - 1; k > lastAudible; --k)
+            if (std::abs (samples[k]) >= inaudibleLevel)
+            {
+                lastAudible = k;
+                break;
+            }
+    }
+    quietSamples = lastAudible < 0 ? quietSamples + n : n - 1 - lastAudible;
 
     if (editorWatcher.open.load())
         listeners.callOnAudioThread ([&buffer] (Listener& l) { l.audioBlockProcessed (buffer); });
@@ -230,21 +242,29 @@ void ZalAudioProcessor::followTransport() noexcept
     const bool rolling = position && position->getIsPlaying();
     if (const auto count = activations.load(); count != activationsSeen)
     {
+        // A fresh activation holds no sound at all.
         activationsSeen = count;
         transportRolling = false;
+        quietSamples = std::numeric_limits<juce::int64>::max() / 2;
     }
-    if (rolling && ! transportRolling)
+    // A restart (modulation to the song position, smoothers to their
+    // targets) runs only where it cannot be heard: the voice silent and the
+    // output inaudible. While sound passes everything runs on unbroken.
+    const double rate = getSampleRate();
+    if (rolling && ! transportRolling && (double) quietSamples >= restartQuietSeconds * rate)
     {
-        const auto songSample = songSampleOf (*position, getSampleRate());
-        // With the voice silent and the output long inaudible, the effects'
-        // residue (the reverb's network never quite dies away) goes too.
-        const bool silent = engine->restartAtSongPosition (songSample)
-                            && (double) quietSamples >= residueSeconds * getSampleRate();
-        for (auto* effect : effects)
+        const auto songSample = songSampleOf (*position, rate);
+        if (engine->restartAtSongPosition (songSample))
         {
-            if (silent)
-                effect->clearTail();
-            effect->restartAtSongPosition (songSample);
+            // After long silence the effects' residue (the reverb's network
+            // never quite dies away) goes too.
+            const bool residue = (double) quietSamples >= residueSeconds * rate;
+            for (auto* effect : effects)
+            {
+                if (residue)
+                    effect->clearTail();
+                effect->restartAtSongPosition (songSample);
+            }
         }
     }
     transportRolling = rolling;
