@@ -1,4 +1,5 @@
 #include "tools/testhost/AutomationTakes.h"
+#include "tools/testhost/BlockSizeTakes.h"
 #include "tools/testhost/EditorTeardown.h"
 #include "tools/testhost/FirstBlocks.h"
 #include "tools/testhost/HostCallbacks.h"
@@ -37,6 +38,11 @@ int usage()
                  "       zal_testhost --transport-takes <ZAL3.vst3>\n"
                  "                                          the same song position and notes give the same take,\n"
                  "                                          whatever came before the transport started\n"
+                 "       zal_testhost --block-sizes <ZAL3.vst3>\n"
+                 "       zal_testhost --block-sizes-dry <ZAL3.vst3>\n"
+                 "                                          one song gives the same bits at any block size, and a\n"
+                 "                                          transport start while a note sounds changes none;\n"
+                 "                                          every effect on, or (-dry) every effect bypassed\n"
                  "       zal_testhost --first-blocks <ZAL3.vst3>\n"
                  "                                          times of the first blocks after inserting and after\n"
                  "                                          a session load, as a DAW plays them\n";
@@ -87,6 +93,8 @@ int main (int argc, char** argv)
         return runAutomationTakeChecks (bundle) ? 0 : 1;
     if (command == "--transport-takes")
         return runTransportTakeChecks (bundle) ? 0 : 1;
+    if (command == "--block-sizes" || command == "--block-sizes-dry")
+        return runBlockSizeTakeChecks (bundle, command == "--block-sizes") ? 0 : 1;
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--first-blocks")
