@@ -88,9 +88,10 @@ protected:
             apply (std::countr_zero (taken));
     }
 
-    // Runs body (start, end) over the block in segments that end on a grid of
-    // Length samples counted since reset, so that where segments begin does
-    // not depend on the block sizes; the marked changes play before each.
+    // Runs body (start, end) over the block in segments cut where the block
+    // ends and on a grid of Length samples counted since reset, carried
+    // across blocks. The marked changes play before each segment, so a change
+    // made between blocks plays from the next block's first sample.
     template <int Length = 64, typename Body>
     void forEachSegment (int numSamples, Body&& body)
     {
