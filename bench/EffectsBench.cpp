@@ -87,7 +87,7 @@ namespace
                     chain.engine->render (nullptr, channels, blockSize);
                 }
                 for (const auto& m : chain.moving)
-                    m.effect->setParameter (m.index, sweep (*m.effect, m.index, block), 0);
+                    m.effect->setParameter (m.index, sweep (*m.effect, m.index, block));
                 for (auto& effect : chain.effects)
                     effect->process (channels, channels, blockSize);
                 const auto end = std::chrono::steady_clock::now();
@@ -114,8 +114,8 @@ namespace
         auto* effect = chain.effects.back().get();
         if (auto* delay = dynamic_cast<ZalDelay*> (effect))
         {
-            delay->setParameter (1, 2.0f, 0);
-            delay->setParameter (2, 8.0f, 0);
+            delay->setParameter (1, 2.0f);
+            delay->setParameter (2, 8.0f);
         }
         for (int i = 1; i < effect->getNumParameters(); ++i)
             if (dynamic_cast<ZalDelay*> (effect) == nullptr || i > 2)
@@ -134,8 +134,8 @@ namespace
         auto& fx = chain.effects;
         for (auto* delay : { fx[2].get(), fx[3].get() })
         {
-            delay->setParameter (1, 2.0f, 0); // both delays at 2 s
-            delay->setParameter (2, 8.0f, 0); // feedback on
+            delay->setParameter (1, 2.0f); // both delays at 2 s
+            delay->setParameter (2, 8.0f); // feedback on
         }
 
         // Ten parameters changing every block.

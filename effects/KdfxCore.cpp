@@ -23,14 +23,14 @@ float KdfxCore::getParameterByName (const char* identifier) const
     return 0.0f;
 }
 
-void KdfxCore::setParameterByName (const char* identifier, float value, int sampleOffset)
+void KdfxCore::setParameterByName (const char* identifier, float value)
 {
     if (identifier == nullptr)
         return;
 
     for (int i = 0; i < getNumParameters(); ++i)
         if (std::strncmp (getParameterInfo (i)->identifier, identifier, 256) == 0)
-            setParameter (i, value, sampleOffset);
+            setParameter (i, value);
 }
 
 int KdfxCore::getParameterIndex (const char* identifier) const
@@ -114,7 +114,7 @@ void KdfxCore::setParameterFromText (int index, std::string text)
         value = (float) leadingNumber (text);
     }
 
-    setParameter (index, value, 0);
+    setParameter (index, value);
 }
 
 const std::string* KdfxCore::getParameterChoices (int, int&) const

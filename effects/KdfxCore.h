@@ -7,9 +7,9 @@
 
 // Base of every effect in the chain. Any thread may set a parameter: the
 // setter stores the plain value and marks it. Only the audio thread (the one
-// that calls process) derives the DSP values, from the stored value, at the
-// 64-sample segment that holds the change's offset; so what plays is always
-// what is stored, whole, whichever threads set it.
+// that calls process) derives the DSP values, from the stored value, before
+// the next block; so what plays is always what is stored, whole, whichever
+// threads set it.
 class KdfxCore
 {
 public:
@@ -23,10 +23,10 @@ public:
     virtual const ParameterInfo* getParameterInfo (int index) const = 0;
     virtual float getParameterByName (const char* identifier) const;
     virtual float getParameter (int index) const = 0;
-    virtual void setParameterByName (const char* identifier, float value, int sampleOffset);
-    // Any thread. The value is stored at once; it plays from the segment
-    // holding sampleOffset in the next block, behind the changes marked before it.
-    virtual void setParameter (int index, float value, int sampleOffset) = 0;
+    virtual void setParameterByName (const char* identifier, float value);
+    // Any thread. The value is stored at once; it plays from the first sample
+    // of the next block.
+    virtual void setParameter (int index, float value) = 0;
     virtual float getUnityValue() const { return 1.0f; }
     virtual std::string getParameterText (int index) const;
     virtual void setParameterFromText (int index, std::string text);

@@ -5,17 +5,28 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+
+// Where a test may hold a setting thread between its two steps; the effects
+// hold nothing.
+struct NoSetterPause
+{
+    static void valueStored (int) noexcept {}
+};
 
 // What every effect keeps the same way: its parameter table, the plain value
-// last set for each row, and which rows wait to be played. A value is one
-// atomic 32-bit float, stored by any setting thread and read by any thread.
-// The audio thread alone turns stored values into DSP values (applyParameter).
-template <int NumParameters>
+// last set for each row, and a mark for each row whose value waits to play.
+// Any thread may set: it stores the value, then marks the row. The audio
+// thread alone turns stored values into DSP values (applyParameter): it takes
+// the marks, then reads the values, so a value stored after the take is
+// marked again and plays at the next one.
+template <int NumParameters, typename SetterPause = NoSetterPause>
 class KdfxEffect : public KdfxCore
 {
+    static_assert (NumParameters <= 32, "one mark bit a row");
+
 public:
     static constexpr int numParameters = NumParameters;
 
@@ -31,28 +42,21 @@ public:
         return contains (index) ? parameterValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
-    void setParameter (int index, float value, int sampleOffset) final
+    void setParameter (int index, float value) final
     {
         if (! storeValue (index, value))
             return;
-        valueStored (index);
-        markChanged (index, sampleOffset);
+        SetterPause::valueStored (index);
+        marks.fetch_or (1u << index, std::memory_order_release);
     }
 
 protected:
-    explicit KdfxEffect (const ParameterInfo* rows) : table (rows)
-    {
-        for (auto& mark : dueAt)
-            mark.store (nothingDue, std::memory_order_relaxed);
-    }
+    explicit KdfxEffect (const ParameterInfo* rows) : table (rows) {}
 
     static bool contains (int index) { return index >= 0 && index < NumParameters; }
 
     // Audio thread, or audio stopped: the DSP values of one row's plain value.
     virtual void applyParameter (int index, float value) noexcept = 0;
-
-    // A seam for tests: runs between a setter's store and its mark.
-    virtual void valueStored (int) {}
 
     // The plain value the DSP values were last derived from (audio thread).
     float appliedValue (int index) const noexcept { return appliedValues[(size_t) index]; }
@@ -61,52 +65,48 @@ protected:
     void applyDefaults()
     {
         for (int i = 0; i < NumParameters; ++i)
-            setParameter (i, table[i].defaultValue, 0);
+            setParameter (i, table[i].defaultValue);
     }
 
-    // Reset only (audio stopped): every row's DSP values from its stored value.
-    void reapplyStoredValues() noexcept
+    // Reset only (audio stopped): the segment grid starts again, and every
+    // row plays its stored value. The marks are taken first, as on the audio
+    // thread: a setter that marks meanwhile keeps its mark.
+    void resetToStoredValues() noexcept
     {
-        for (int i = 0; i < NumParameters; ++i)
-            dueAt[(size_t) i].store (nothingDue, std::memory_order_relaxed);
-        latestDue.store (0, std::memory_order_relaxed);
+        samplesSinceReset = 0;
+        marks.exchange (0, std::memory_order_acquire);
         for (int i = 0; i < NumParameters; ++i)
             apply (i);
     }
 
-    // Plays every marked row whose change is due at or before the limit.
-    void applyChangesDue (uint32_t limit) noexcept
+    // Audio thread: plays every marked row from its stored value.
+    void applyMarkedChanges() noexcept
     {
-        for (int i = 0; i < NumParameters; ++i)
-            if (dueAt[(size_t) i].load (std::memory_order_relaxed) <= limit)
-            {
-                dueAt[(size_t) i].exchange (nothingDue, std::memory_order_acquire);
-                apply (i);
-            }
+        if (marks.load (std::memory_order_relaxed) == 0)
+            return;
+        for (auto taken = marks.exchange (0, std::memory_order_acquire); taken != 0; taken &= taken - 1)
+            apply (std::countr_zero (taken));
     }
 
-    // The end-of-block rule: every marked row plays from the next block.
-    void applyChangesAtBlockEnd() noexcept
-    {
-        applyChangesDue (nothingDue - 1);
-        latestDue.store (0, std::memory_order_relaxed);
-    }
-
-    // Runs body (start, end) over the block in 64-sample segments, playing
-    // the changes due in each segment before it.
-    template <typename Body>
+    // Runs body (start, end) over the block in segments cut where the block
+    // ends and on a grid of Length samples counted since reset, carried
+    // across blocks. The marked changes play before each segment, so a change
+    // made between blocks plays from the next block's first sample.
+    template <int Length = 64, typename Body>
     void forEachSegment (int numSamples, Body&& body)
     {
-        for (int start = 0; start < numSamples; start += 64)
+        static_assert (Length > 0 && (Length & (Length - 1)) == 0, "the grid survives the count's wrap");
+        for (int start = 0; start < numSamples;)
         {
-            applyChangesDue ((uint32_t) start + 63u);
-            body (start, start + 64 < numSamples ? start + 64 : numSamples);
+            applyMarkedChanges();
+            const int end = std::min (numSamples, start + Length - (int) (samplesSinceReset & (Length - 1)));
+            body (start, end);
+            samplesSinceReset += (uint32_t) (end - start);
+            start = end;
         }
     }
 
 private:
-    static constexpr uint32_t nothingDue = std::numeric_limits<uint32_t>::max();
-
     // Stores the value a setter was given, made safe first: non-finite input
     // becomes the row's default and anything else is clamped to the row's
     // range, since program files, patches and hosts all reach the setters.
@@ -122,27 +122,6 @@ private:
         return true;
     }
 
-    // A change waits for every change marked before it (they play in the
-    // order they were made); a row marked twice plays its latest value from
-    // the earlier place. The write is a release even when the place stays,
-    // so the audio thread that takes the mark sees the stored value.
-    void markChanged (int index, int sampleOffset) noexcept
-    {
-        uint32_t due = (uint32_t) std::max (sampleOffset, 0);
-        uint32_t latest = latestDue.load (std::memory_order_relaxed);
-        while (latest < due && ! latestDue.compare_exchange_weak (latest, due, std::memory_order_relaxed))
-        {
-        }
-        due = std::max (due, latest);
-
-        auto& mark = dueAt[(size_t) index];
-        uint32_t marked = mark.load (std::memory_order_relaxed);
-        while (! mark.compare_exchange_weak (marked, std::min (marked, due), std::memory_order_release,
-                                             std::memory_order_relaxed))
-        {
-        }
-    }
-
     void apply (int index) noexcept
     {
         const float value = parameterValues[(size_t) index].load (std::memory_order_relaxed);
@@ -152,9 +131,9 @@ private:
 
     const ParameterInfo* table;
     std::array<std::atomic<float>, NumParameters> parameterValues {};
-    // Per row: the offset from which its marked change plays, or nothingDue.
-    std::array<std::atomic<uint32_t>, NumParameters> dueAt {};
-    // The latest place of the changes marked since the last block ended.
-    std::atomic<uint32_t> latestDue { 0 };
+    // Bit i: row i holds a value stored since the audio thread last took it.
+    std::atomic<uint32_t> marks { 0 };
+    // Samples played since reset (wrapping), for the segment grid.
+    uint32_t samplesSinceReset = 0;
     std::array<float, NumParameters> appliedValues {};
 };

@@ -92,7 +92,7 @@ void ZalChorus::reset()
     lfoPhase = 0.0f;
     clearTail();
 
-    reapplyStoredValues();
+    resetToStoredValues();
 }
 
 void ZalChorus::clearTail()
@@ -105,7 +105,7 @@ void ZalChorus::restartAtSongPosition (int64_t songSample)
 {
     // The settings the song starts with, reached at once, and the LFO where
     // the song has it.
-    applyChangesDue (0);
+    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     depthSmoothed = depthTarget;
     mixSmoothed = mixTarget;
@@ -278,6 +278,4 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
         lfoPhase = phase;
         writePosition = write;
     });
-
-    applyChangesAtBlockEnd();
 }

@@ -133,7 +133,7 @@ void ZalDelay::reset()
     wetSmoothed = 0.0f;
     clearTail();
 
-    reapplyStoredValues();
+    resetToStoredValues();
 
     timeSmoothed = 0.0f;
 }
@@ -149,7 +149,7 @@ void ZalDelay::clearTail()
 void ZalDelay::restartAtSongPosition (int64_t)
 {
     // The settings the song starts with, reached at once.
-    applyChangesDue (0);
+    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     feedbackSmoothed = feedbackTarget;
     timeSmoothed = timeTarget;
@@ -369,6 +369,4 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         unpair (hpOut1, highpassOut1);
         unpair (lpOut1, lowpassOut1);
     });
-
-    applyChangesAtBlockEnd();
 }

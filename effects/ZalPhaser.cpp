@@ -127,7 +127,7 @@ void ZalPhaser::reset()
     lfoPhase = 0.0f;
     stereoSmoothed = feedbackSmoothed = lowpassSmoothed = drySmoothed = wetSmoothed = 0.0f;
 
-    reapplyStoredValues();
+    resetToStoredValues();
 }
 
 void ZalPhaser::clearTail()
@@ -145,7 +145,7 @@ void ZalPhaser::restartAtSongPosition (int64_t songSample)
 {
     // The settings the song starts with, reached at once, and the LFO where
     // the song has it.
-    applyChangesDue (0);
+    applyMarkedChanges();
     const bool forced = isBypassForced();
     stereoSmoothed = stereoTarget;
     feedbackSmoothed = feedbackTarget;
@@ -251,6 +251,4 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
         for (int s = 0; s < 4; ++s)
             unpair (stages[s], stageOutput[s]);
     });
-
-    applyChangesAtBlockEnd();
 }

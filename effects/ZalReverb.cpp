@@ -100,7 +100,7 @@ void ZalReverb::clearTail()
 void ZalReverb::restartAtSongPosition (int64_t)
 {
     // The settings the song starts with, reached at once.
-    applyChangesDue (0);
+    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     handOverSettings();
     reverb.reachSettings();
@@ -109,7 +109,7 @@ void ZalReverb::restartAtSongPosition (int64_t)
 void ZalReverb::takeStoredValues()
 {
     // Audio is stopped here: the bypass and the settings from the stored values.
-    reapplyStoredValues();
+    resetToStoredValues();
     handOverSettings();
 }
 
@@ -120,51 +120,47 @@ void ZalReverb::process (const float* const* inputs, float* const* outputs, int 
     float* const left = scratch.get();
     float* const right = scratch.get() + chunkSize;
 
-    for (int done = 0; done < numSamples; done += chunkSize)
+    // The changes marked before a chunk reach the reverb before it runs, so a
+    // setting plays from the chunk's first sample.
+    forEachSegment<chunkSize> (numSamples, [&] (int start, int end)
     {
-        const int m = std::min (chunkSize, numSamples - done);
-
-        std::copy (inputs[0] + done, inputs[0] + done + m, left);
-        std::copy (inputs[1] + done, inputs[1] + done + m, right);
+        const int m = end - start;
+        std::copy (inputs[0] + start, inputs[0] + end, left);
+        std::copy (inputs[1] + start, inputs[1] + end, right);
 
         handOverSettings();
         reverb.processStereo (left, right, m);
 
-        forEachSegment (m, [&] (int start, int end)
+        const float bypassGoal = bypassTargetFor (bypassTarget);
+        const float rate = bypassCoefficient;
+        // In a local: the output stores could otherwise alias it.
+        float bypass = bypassSmoothed;
+
+        int j = 0;
+        // Settled (one more step gives the same value): the crossfade is
+        // the same for every sample, four at a time.
+        if ((1.0f - rate) * bypassGoal + rate * bypass == bypass)
         {
-            const float bypassGoal = bypassTargetFor (bypassTarget);
-            const float rate = bypassCoefficient;
-            // In a local: the output stores could otherwise alias it.
-            float bypass = bypassSmoothed;
+            const __m128 keep = _mm_set1_ps (1.0f - bypass), pass = _mm_set1_ps (bypass);
+            for (; j + 4 <= m; j += 4)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float* wet = c == 0 ? left : right;
+                    const int i = start + j;
+                    const __m128 in = _mm_loadu_ps (inputs[c] + i);
+                    _mm_storeu_ps (outputs[c] + i, _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (wet + j)), _mm_mul_ps (pass, in)));
+                }
+        }
 
-            int j = start;
-            // Settled (one more step gives the same value): the crossfade is
-            // the same for every sample, four at a time.
-            if ((1.0f - rate) * bypassGoal + rate * bypass == bypass)
-            {
-                const __m128 keep = _mm_set1_ps (1.0f - bypass), pass = _mm_set1_ps (bypass);
-                for (; j + 4 <= end; j += 4)
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const float* wet = c == 0 ? left : right;
-                        const int i = done + j;
-                        const __m128 in = _mm_loadu_ps (inputs[c] + i);
-                        _mm_storeu_ps (outputs[c] + i, _mm_add_ps (_mm_mul_ps (keep, _mm_loadu_ps (wet + j)), _mm_mul_ps (pass, in)));
-                    }
-            }
+        for (; j < m; ++j)
+        {
+            const int i = start + j;
+            const float inLeft = inputs[0][i], inRight = inputs[1][i];
+            outputs[0][i] = (1.0f - bypass) * left[j] + bypass * inLeft;
+            outputs[1][i] = (1.0f - bypass) * right[j] + bypass * inRight;
+            smooth (bypass, bypassGoal, rate);
+        }
 
-            for (; j < end; ++j)
-            {
-                const int i = done + j;
-                const float inLeft = inputs[0][i], inRight = inputs[1][i];
-                outputs[0][i] = (1.0f - bypass) * left[j] + bypass * inLeft;
-                outputs[1][i] = (1.0f - bypass) * right[j] + bypass * inRight;
-                smooth (bypass, bypassGoal, rate);
-            }
-
-            bypassSmoothed = bypass;
-        });
-    }
-
-    applyChangesAtBlockEnd();
+        bypassSmoothed = bypass;
+    });
 }

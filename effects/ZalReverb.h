@@ -9,7 +9,8 @@
 
 // Stereo reverb (ReverbTank: juce::Reverb's network, faster) with a smoothed
 // bypass crossfade. The reverb's settings are derived like every other DSP
-// value and handed to the reverb on the audio thread between chunks.
+// value and handed to the reverb on the audio thread before each chunk (256
+// samples on the grid counted since reset), after the chunk's changes.
 class ZalReverb : public KdfxEffect<5>
 {
 public:

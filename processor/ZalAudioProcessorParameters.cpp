@@ -147,7 +147,7 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
         pendingSoundBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     }
     else if (int local = 0; auto* effect = effectOfParameter (parameterIndex, local))
-        effect->setParameter (local, plain, 0);
+        effect->setParameter (local, plain);
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
 }
@@ -216,7 +216,7 @@ void ZalAudioProcessor::applyParameterChange (int index, bool includingSound)
         if (auto* effect = effectOfParameter (index, local))
         {
             if (includingSound)
-                effect->setParameter (local, x, 0);
+                effect->setParameter (local, x);
             parameterModifiedFlags[index] = x != parameterSnapshot[index] ? 1 : 0;
         }
     }

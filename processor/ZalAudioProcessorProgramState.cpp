@@ -77,7 +77,7 @@ void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, boo
             // Each effect's own Bypass on; the host hears of it with the rest.
             for (int i = 0; i < effects.size(); ++i)
             {
-                effects.getUnchecked (i)->setParameter (0, 1.0f, 0);
+                effects.getUnchecked (i)->setParameter (0, 1.0f);
                 setHostValueQuietly (getFxParameterBaseIndex (effects.getUnchecked (i)->name), 1.0f);
             }
         }

@@ -30,7 +30,7 @@ TEST (EffectAllocation, ProcessAndSettersAllocateNothing)
             for (int i = 0; i < effect->getNumParameters(); ++i)
             {
                 const auto* row = effect->getParameterInfo (i);
-                effect->setParameter (i, block % 2 ? row->maximum : row->minimum, 0);
+                effect->setParameter (i, block % 2 ? row->maximum : row->minimum);
             }
             effect->setBypassForced (block % 5 == 0);
             effect->process (channels, channels, n);

@@ -34,7 +34,7 @@ TEST (EffectBypass, OutputGlidesToTheInputWithinTenMilliseconds)
             auto effect = makePrepared (kind, rate);
             run (*effect, Stereo::noise (samplesFor (0.1, rate), 2, 0.5f));
 
-            effect->setParameter (0, 1.0f, 0);
+            effect->setParameter (0, 1.0f);
             const auto input = Stereo::noise (samplesFor (0.03, rate), 3, 0.5f);
             const auto out = run (*effect, input);
 
@@ -52,7 +52,7 @@ TEST (EffectBypass, BypassedEffectPassesTheInputRightAfterReset)
     {
         SCOPED_TRACE (kind);
         auto effect = makeEffect (kind);
-        effect->setParameter (0, 1.0f, 0);
+        effect->setParameter (0, 1.0f);
         effect->prepare (48000.0);
         effect->reset();
 
@@ -63,8 +63,9 @@ TEST (EffectBypass, BypassedEffectPassesTheInputRightAfterReset)
 }
 
 // Guards the processor's per-block bypass flag: it crossfades like Bypass,
-// leaves the stored Bypass (and so saved programs) alone, and needs no room
-// in the parameter queue, which the setting thread alone feeds.
+// leaves the stored Bypass (and so saved programs) alone, and goes its own
+// way past the stored values, so that changes waiting in the rows neither
+// hold it back nor are taken for it.
 TEST (EffectBypass, ForcedBypassHasItsOwnPath)
 {
     for (const char* kind : kinds)
@@ -73,8 +74,8 @@ TEST (EffectBypass, ForcedBypassHasItsOwnPath)
         auto effect = makePrepared (kind, 44100.0);
         run (*effect, Stereo::noise (4410, 2, 0.5f));
 
-        for (int i = 0; i < 1023; ++i) // fill the queue; the flag must not need it
-            effect->setParameter (1, effect->getParameter (1), 0);
+        for (int i = 0; i < 1023; ++i) // changes waiting; the flag must not go through them
+            effect->setParameter (1, effect->getParameter (1));
 
         effect->setBypassForced (true);
         const auto input = Stereo::noise (1323, 3, 0.5f);

@@ -7,9 +7,9 @@ namespace
     void configure (ZalChorus& chorus, double rate, float depth, float mix, float speed = 1.0f)
     {
         chorus.prepare (rate);
-        chorus.setParameter (1, speed, 0);
-        chorus.setParameter (2, depth, 0);
-        chorus.setParameter (3, mix, 0);
+        chorus.setParameter (1, speed);
+        chorus.setParameter (2, depth);
+        chorus.setParameter (3, mix);
         chorus.reset();
     }
 

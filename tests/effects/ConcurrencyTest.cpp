@@ -1,4 +1,5 @@
 #include "EffectHarness.h"
+#include "ProbeEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,10 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareOnlyStoredValues)
                         continue;
                     const auto* row = effect->getParameterInfo (i);
                     std::uniform_real_distribution<float> dist (row->minimum, row->maximum);
-                    effect->setParameter (i, dist (rng), 0);
+                    effect->setParameter (i, dist (rng));
                 }
             for (int i = 0; i < effect->getNumParameters(); ++i)
-                effect->setParameter (i, c.finalValues[(size_t) i], 0);
+                effect->setParameter (i, c.finalValues[(size_t) i]);
             done = true;
         });
 
@@ -78,7 +79,7 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareOnlyStoredValues)
         int processed = 0;
         for (int block = 0; ! done || block < 8; ++block)
         {
-            effect->setParameter (c.audioRow, c.finalValues[(size_t) c.audioRow], 0);
+            effect->setParameter (c.audioRow, c.finalValues[(size_t) c.audioRow]);
             Stereo buffer = input;
             float* channels[2] = { buffer.left.data(), buffer.right.data() };
             effect->setBypassForced (block % 3 == 0);
@@ -98,7 +99,7 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareOnlyStoredValues)
         for (int i = 0; i < effect->getNumParameters(); ++i)
         {
             EXPECT_EQ (effect->getParameter (i), c.finalValues[(size_t) i]) << i;
-            fresh->setParameter (i, effect->getParameter (i), 0);
+            fresh->setParameter (i, effect->getParameter (i));
         }
         fresh->prepare (44100.0);
 
@@ -134,44 +135,19 @@ const SharedRow sharedRows[] = {
     { "chorus", 3, 1.0f, 9.0f },      // Mix
 };
 
-// An effect whose setter can be held between storing the value and what follows.
-struct PauseHook
-{
-    std::function<void()> pauseOnce;
-    void takePause()
-    {
-        if (auto pause = std::exchange (pauseOnce, nullptr))
-            pause();
-    }
-};
-
-template <typename Effect>
-struct Pausable : Effect, PauseHook
-{
-    void valueStored (int) override { takePause(); }
-};
-
-std::unique_ptr<KdfxCore> makePausable (const std::string& kind)
-{
-    if (kind == "phaser") return std::make_unique<Pausable<ZalPhaser>>();
-    if (kind == "chorus") return std::make_unique<Pausable<ZalChorus>>();
-    if (kind == "delay") return std::make_unique<Pausable<ZalDelay>>();
-    return std::make_unique<Pausable<ZalReverb>>();
-}
-
 // The effect two threads set and a reference that gets the stored value
 // alone, prepared alike, with echoes short enough to be heard at once.
 struct Pair
 {
     std::unique_ptr<KdfxCore> effect, reference;
 
-    Pair (const char* kind, bool pausable) : effect (pausable ? makePausable (kind) : makeEffect (kind)), reference (makeEffect (kind))
+    explicit Pair (const char* kind) : effect (makeEffect (kind)), reference (makeEffect (kind))
     {
         for (auto* e : { effect.get(), reference.get() })
         {
             e->prepare (44100.0);
             if (dynamic_cast<ZalDelay*> (e) != nullptr)
-                e->setParameter (1, 0.001f, 0);
+                e->setParameter (1, 0.001f);
             e->reset();
         }
     }
@@ -180,44 +156,43 @@ struct Pair
 bool sameBits (const Stereo& a, const Stereo& b) { return a.left == b.left && a.right == b.right; }
 } // namespace
 
-// Guards against two threads setting one parameter at once leaving the
-// effect playing the value stored first while the parameter, the host and
-// the saved state hold the one stored last (the first setter took its place
-// among the changes after the second). One setter is held between its store
-// and the rest of its work while the other sets the same parameter; after
-// both, the effect must sound as one given the stored value alone.
+// Guards the setter's order: it stores the value, then marks the row.
+// Marked first, a block that came between the two steps would take the mark
+// with the older value, and the value stored after it would never play while
+// the parameter, the host and the saved state hold it. One setter is held
+// between its two steps while another thread sets the same row and, in one
+// case, a block plays; afterwards the stored value plays.
 TEST (EffectConcurrency, ASetterHeldHalfWayLeavesTheStoredValuePlaying)
 {
-    const auto signal = Stereo::noise (4096, 31, 0.5f);
-    for (const auto& c : sharedRows)
+    for (const bool blockWhileHeld : { false, true })
     {
-        SCOPED_TRACE (c.kind);
-        Pair pair (c.kind, true);
+        SCOPED_TRACE (blockWhileHeld ? "a block plays while the setter is held" : "no block while the setter is held");
+        ProbeEffect effect;
+        effect.prepare (44100.0);
+        effect.reset();
 
-        std::atomic<bool> held { false }, release { false };
-        dynamic_cast<PauseHook&> (*pair.effect).pauseOnce = [&] {
+        bool held = false;
+        HeldSetter::holdOnce = [&] {
             held = true;
-            while (! release)
-                std::this_thread::yield();
+            std::thread ([&] { effect.setParameter (0, 7.0f); }).join();
+            if (blockWhileHeld)
+                effect.playBlock();
         };
-        std::thread first ([&] { pair.effect->setParameter (c.row, c.first, 0); });
-        while (! held)
-            std::this_thread::yield();
-        std::thread ([&] { pair.effect->setParameter (c.row, c.second, 0); }).join();
-        release = true;
-        first.join();
+        std::thread ([&] { effect.setParameter (0, 3.0f); }).join();
+        HeldSetter::holdOnce = nullptr;
+        ASSERT_TRUE (held);
 
-        EXPECT_EQ (pair.effect->getParameter (c.row), c.second);
-        pair.reference->setParameter (c.row, pair.effect->getParameter (c.row), 0);
-        EXPECT_TRUE (sameBits (run (*pair.effect, signal, 256), run (*pair.reference, signal, 256)))
-            << "the effect plays a value that is not the stored one";
+        effect.playBlock();
+        EXPECT_EQ (effect.getParameter (0), 7.0f);
+        EXPECT_EQ (effect.playing (0), effect.getParameter (0)) << "the effect plays a value that is not the stored one";
     }
 }
 
-// Guards the same without a pause, over many rounds in which two threads set
-// one parameter at the same moment: after each round one block plays, and it
-// must sound as the stored value alone does, never another value nor
-// coefficients of both (the delay's low-pass takes three from one value).
+// Guards the hand-over of each real effect, over many rounds in which two
+// threads set one parameter at the same moment: after each round one block
+// plays, and it must sound as the stored value alone does, never another
+// value nor coefficients of both (the delay's low-pass takes three from one
+// value).
 TEST (EffectConcurrency, TwoThreadsSettingOneParameterLeaveTheStoredValuePlaying)
 {
     constexpr int rounds = 3000;
@@ -225,7 +200,7 @@ TEST (EffectConcurrency, TwoThreadsSettingOneParameterLeaveTheStoredValuePlaying
     for (const auto& c : sharedRows)
     {
         SCOPED_TRACE (c.kind);
-        Pair pair (c.kind, false);
+        Pair pair (c.kind);
 
         std::atomic<int> round { -1 }, setsDone { 0 };
         std::atomic<bool> stop { false };
@@ -239,7 +214,7 @@ TEST (EffectConcurrency, TwoThreadsSettingOneParameterLeaveTheStoredValuePlaying
                 // Each round's values differ from the last round's and from each other.
                 const float t = (float) (r % 7) / 7.0f;
                 const float value = isFirst ? c.first + t * 0.5f * (c.second - c.first) : c.second - t * 0.4f * (c.second - c.first);
-                pair.effect->setParameter (c.row, value, 0);
+                pair.effect->setParameter (c.row, value);
                 ++setsDone;
             }
         };
@@ -251,7 +226,7 @@ TEST (EffectConcurrency, TwoThreadsSettingOneParameterLeaveTheStoredValuePlaying
             round = r;
             while (setsDone.load() < 2 * (r + 1))
                 std::this_thread::yield();
-            pair.reference->setParameter (c.row, pair.effect->getParameter (c.row), 0);
+            pair.reference->setParameter (c.row, pair.effect->getParameter (c.row));
             if (! sameBits (run (*pair.effect, block), run (*pair.reference, block)))
                 wrongRound = r;
         }

@@ -7,9 +7,9 @@ namespace
     void configure (ZalDelay& delay, double rate, float time, float depth, float wetDry = 10.0f)
     {
         delay.prepare (rate);
-        delay.setParameter (1, time, 0);
-        delay.setParameter (2, depth, 0);
-        delay.setParameter (5, wetDry, 0);
+        delay.setParameter (1, time);
+        delay.setParameter (2, depth);
+        delay.setParameter (5, wetDry);
         delay.reset();
     }
 }
@@ -89,8 +89,8 @@ TEST (Delay, CornersAtOrAboveNyquistStayStable)
         SCOPED_TRACE (rate);
         ZalDelay delay;
         configure (delay, rate, 0.01f, 10.0f);
-        delay.setParameter (3, 20000.0f, 0);
-        delay.setParameter (4, 20000.0f, 0); // high-pass corner above Nyquist too
+        delay.setParameter (3, 20000.0f);
+        delay.setParameter (4, 20000.0f); // high-pass corner above Nyquist too
 
         const auto noisy = run (delay, Stereo::noise (samplesFor (1.0, rate)));
         for (size_t i = 0; i < noisy.left.size(); ++i)

@@ -6,6 +6,7 @@
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -50,6 +51,14 @@ struct Stereo
         return s;
     }
 };
+
+inline Stereo slice (const Stereo& s, int from, int to)
+{
+    Stereo part (to - from);
+    std::copy (s.left.begin() + from, s.left.begin() + to, part.left.begin());
+    std::copy (s.right.begin() + from, s.right.begin() + to, part.right.begin());
+    return part;
+}
 
 inline Stereo run (KdfxCore& effect, Stereo signal, int blockSize = 512)
 {

@@ -2,12 +2,14 @@
 
 #include "EffectHarness.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
-// A render that works an effect (or a chain) hard: uneven block sizes,
-// parameter changes at offsets inside blocks, bypass switches, a forced
-// bypass, separate output buffers and a stretch of silence. Each block's
-// output goes to take().
+// A render that works an effect (or a chain) hard: uneven block sizes, each
+// effect's block cut further where its parameter changes play, bypass
+// switches, a forced bypass, separate output buffers and a stretch of
+// silence. Each block's output goes to take().
 namespace scenario
 {
     // A value along the row's range, moving with the block number.
@@ -24,8 +26,8 @@ namespace scenario
         {
             if (auto* delay = dynamic_cast<ZalDelay*> (effect))
             {
-                delay->setParameter (1, 0.013f, 0); // a short time, so echoes come back within the render
-                delay->setParameter (2, 8.0f, 0);
+                delay->setParameter (1, 0.013f); // a short time, so echoes come back within the render
+                delay->setParameter (2, 8.0f);
             }
             effect->prepare (rate);
             effect->reset();
@@ -58,19 +60,46 @@ namespace scenario
 
             for (auto* effect : chain)
             {
+                // This block's changes, in the order made (rows from 1 up,
+                // then Bypass), each with the sample it plays from: the
+                // 64-sample step at or before its place in the block, and
+                // never before the change made before it.
+                struct Change
+                {
+                    int at, row;
+                    float value;
+                };
+                std::vector<Change> changes;
+                int latest = 0;
+                const auto change = [&] (int row, float value, int place) {
+                    latest = std::max (latest, place);
+                    changes.push_back ({ latest / 64 * 64, row, value });
+                };
                 for (int p = 1; p < effect->getNumParameters(); ++p)
                     if ((block + p) % 3 != 0)
-                        effect->setParameter (p, sweep (*effect->getParameterInfo (p), block, p), (block * 7 + p * 13) % n);
+                        change (p, sweep (*effect->getParameterInfo (p), block, p), (block * 7 + p * 13) % n);
                 if (block % 17 == 5)
-                    effect->setParameter (0, 1.0f, n / 2);
+                    change (0, 1.0f, n / 2);
                 if (block % 17 == 9)
-                    effect->setParameter (0, 0.0f, 0);
+                    change (0, 0.0f, 0);
                 effect->setBypassForced (block % 23 == 20);
 
-                float* channels[2] = { left.data(), right.data() };
-                float* separate[2] = { outLeft.data(), outRight.data() };
                 const bool inPlace = block % 4 != 3;
-                effect->process (channels, inPlace ? channels : separate, n);
+                int done = 0;
+                const auto play = [&] (int to) {
+                    if (to <= done)
+                        return;
+                    float* channels[2] = { left.data() + done, right.data() + done };
+                    float* separate[2] = { outLeft.data() + done, outRight.data() + done };
+                    effect->process (channels, inPlace ? channels : separate, to - done);
+                    done = to;
+                };
+                for (const auto& c : changes)
+                {
+                    play (c.at);
+                    effect->setParameter (c.row, c.value);
+                }
+                play (n);
                 if (! inPlace)
                 {
                     std::copy_n (outLeft.begin(), n, left.begin());

@@ -25,7 +25,7 @@ TEST (EffectExtremes, EveryCornerStaysFiniteAndBoundedAtEveryRate)
                 for (int i = 0; i < numParameters; ++i)
                 {
                     const auto* row = effect->getParameterInfo (i);
-                    effect->setParameter (i, (corner >> i) & 1 ? row->maximum : row->minimum, 0);
+                    effect->setParameter (i, (corner >> i) & 1 ? row->maximum : row->minimum);
                 }
                 effect->prepare (rate);
                 effect->reset();

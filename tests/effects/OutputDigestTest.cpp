@@ -70,14 +70,14 @@ TEST (EffectOutputDigest, EveryEffectAndTheChainSoundBitForBitAsBefore)
         { "delay", 48000.0, 0x5985fe63a6e6f960ull },
         { "delay", 96000.0, 0x9a9845761e4978fcull },
         { "delay", 192000.0, 0x53e6d0957686d9dbull },
-        { "reverb", 44100.0, 0xfafef3d4450928cfull },
-        { "reverb", 48000.0, 0x251a84b3eeeb1026ull },
-        { "reverb", 96000.0, 0xac84419ee3597b33ull },
-        { "reverb", 192000.0, 0x280fe85f88e258d8ull },
-        { "chain", 44100.0, 0xb23dc7ed1a0898b1ull },
-        { "chain", 48000.0, 0x18c183ff53864f76ull },
-        { "chain", 96000.0, 0xe9905c1ad89ddcd6ull },
-        { "chain", 192000.0, 0xda7b2026c29ab79full },
+        { "reverb", 44100.0, 0xa6e6ca71a2a0e300ull },
+        { "reverb", 48000.0, 0x4aca8d18aad2d451ull },
+        { "reverb", 96000.0, 0xdf68c4618e2bc2daull },
+        { "reverb", 192000.0, 0x868822dc9e9446c9ull },
+        { "chain", 44100.0, 0xbcc2d95833c59183ull },
+        { "chain", 48000.0, 0x5f9e0063c3d35e35ull },
+        { "chain", 96000.0, 0x8787b05d9184d0bcull },
+        { "chain", 192000.0, 0xa821747dda375afcull },
     };
 
     for (const auto& c : cases)

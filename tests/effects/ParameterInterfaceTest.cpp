@@ -47,32 +47,34 @@ TEST (EffectParameterTables, NamesAndIdentifiersInTableOrder)
 }
 
 // Guards against a setter that waits for the audio thread before the stored
-// value changes, and against changes applied before their 64-sample segment.
-TEST (EffectParameterQueue, ChangesApplyAtTheSegmentHoldingTheirOffset)
+// value changes, and against a change that plays anywhere but from the first
+// sample of the next block, wherever that block begins on the effect's
+// 64-sample grid and however long it is.
+TEST (EffectParameterHandOver, AChangePlaysFromTheNextBlocksFirstSample)
 {
-    struct Case { int offset; int firstChangedSample; };
-    // The wet share is smoothed after each sample, so a change applied at the
-    // start of a segment shows one sample later.
-    for (const Case c : { Case { 0, 1 }, Case { 100, 65 }, Case { 191, 129 }, Case { 300, 257 } })
+    struct Case { int played; int blockSize; };
+    // The wet share is smoothed after each sample, so a change that plays
+    // from a block's first sample shows in its second.
+    for (const Case c : { Case { 4410, 256 }, Case { 4447, 256 }, Case { 4415, 100 }, Case { 4416, 441 }, Case { 4400, 1 } })
     {
-        SCOPED_TRACE (c.offset);
+        SCOPED_TRACE (testing::Message() << c.played << " played, then blocks of " << c.blockSize);
         ZalDelay delay;
         delay.prepare (44100.0);
-        delay.setParameter (1, 2.0f, 0); // no echo inside the test
-        delay.setParameter (5, 0.0f, 0);
+        delay.setParameter (1, 2.0f); // no echo inside the test
+        delay.setParameter (5, 0.0f);
         delay.reset();
-        silence (delay, 4410);
+        run (delay, Stereo (c.played), 37);
 
-        delay.setParameter (5, 10.0f, c.offset);
+        delay.setParameter (5, 10.0f);
         EXPECT_EQ (delay.getParameter (5), 10.0f);
 
-        const auto out = run (delay, Stereo::generate (512, [] (int) { return 1.0f; }), 256);
+        const auto out = run (delay, Stereo::generate (512, [] (int) { return 1.0f; }), c.blockSize);
         int firstChanged = -1;
         for (int i = 0; i < out.size() && firstChanged < 0; ++i)
             if (out.left[(size_t) i] != 1.0f)
                 firstChanged = i;
 
-        EXPECT_EQ (firstChanged, c.firstChangedSample);
+        EXPECT_EQ (firstChanged, 1);
     }
 }
 
@@ -84,7 +86,7 @@ TEST (EffectParameterText, ValueTextsAndParsing)
     ZalDelay delay;
 
     EXPECT_EQ (phaser.getParameterText (0), "Off");
-    phaser.setParameter (0, 1.0f, 0);
+    phaser.setParameter (0, 1.0f);
     EXPECT_EQ (phaser.getParameterText (0), "On");
     EXPECT_EQ (phaser.getParameterText (1), "2.50");
     EXPECT_EQ (delay.getParameterText (3), "20000.00");
@@ -106,7 +108,7 @@ TEST (EffectParameterText, ValueTextsAndParsing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        c.effect->setParameter (c.index, c.before, 0);
+        c.effect->setParameter (c.index, c.before);
         c.effect->setParameterFromText (c.index, c.text);
         EXPECT_FLOAT_EQ (c.effect->getParameter (c.index), c.expected);
     }
@@ -130,10 +132,10 @@ TEST (EffectParameterText, AccessByIdentifier)
     EXPECT_EQ (chorus.getParameterByName (nullptr), 0.0f);
     EXPECT_EQ (chorus.getParameterIndex ("Nope"), -1);
 
-    chorus.setParameterByName ("Mix", 4.0f, 0);
+    chorus.setParameterByName ("Mix", 4.0f);
     EXPECT_EQ (chorus.getParameter (3), 4.0f);
 
-    chorus.setParameterByName ("Nope", 4.0f, 0);
+    chorus.setParameterByName ("Nope", 4.0f);
     for (int i = 0; i < chorus.getNumParameters(); ++i)
         EXPECT_EQ (chorus.getParameter (i), i == 3 ? 4.0f : chorus.getParameterInfo (i)->defaultValue);
 
@@ -142,12 +144,11 @@ TEST (EffectParameterText, AccessByIdentifier)
     EXPECT_EQ (count, 7);
 }
 
-// Guards against changes lost when many arrive between two blocks (a change
-// store that could fill up dropped them: the effect then played a Bypass no
-// longer stored until the next reset), and against a reset, with changes
-// still waiting, that leaves the stored values. However many changes come
-// first, each effect's Bypass plays from the next block, reset or not.
-TEST (EffectParameterQueue, ABypassAfterManyChangesPlaysAtOnce)
+// Guards against a change lost or held back behind others: however many
+// changes come between two blocks, each effect's Bypass, set last, plays from
+// the next block; and a reset with changes still waiting plays the stored
+// values, not older ones.
+TEST (EffectParameterHandOver, ABypassAfterManyChangesPlaysAtOnce)
 {
     for (const char* kind : { "phaser", "chorus", "delay", "reverb" })
         for (const bool resetFirst : { false, true })
@@ -155,8 +156,8 @@ TEST (EffectParameterQueue, ABypassAfterManyChangesPlaysAtOnce)
             SCOPED_TRACE (std::string (kind) + (resetFirst ? ", reset first" : ""));
             auto effect = makePrepared (kind, 44100.0);
             for (int i = 0; i < 5000; ++i)
-                effect->setParameter (1, effect->getParameter (1), 0);
-            effect->setParameter (0, 1.0f, 0);
+                effect->setParameter (1, effect->getParameter (1));
+            effect->setParameter (0, 1.0f);
             if (resetFirst)
                 effect->reset();
 

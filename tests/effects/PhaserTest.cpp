@@ -15,10 +15,10 @@ namespace
     ZalPhaser& configure (ZalPhaser& phaser, double rate, float speed, float stereo, float wetDry, float feedback = 0.0f)
     {
         phaser.prepare (rate);
-        phaser.setParameter (1, stereo, 0);
-        phaser.setParameter (2, speed, 0);
-        phaser.setParameter (3, feedback, 0);
-        phaser.setParameter (5, wetDry, 0);
+        phaser.setParameter (1, stereo);
+        phaser.setParameter (2, speed);
+        phaser.setParameter (3, feedback);
+        phaser.setParameter (5, wetDry);
         phaser.reset();
         return phaser;
     }
@@ -81,7 +81,7 @@ TEST (Phaser, WetDryLawAndBypass)
     auto render = [&] (float wetDry, float bypass) {
         ZalPhaser phaser;
         configure (phaser, rate, 1.0f, 2.5f, wetDry, 5.0f);
-        phaser.setParameter (0, bypass, 0);
+        phaser.setParameter (0, bypass);
         return run (phaser, input);
     };
 
@@ -101,7 +101,7 @@ TEST (Phaser, WetDryLawAndBypass)
 
     ZalPhaser bypassed;
     configure (bypassed, rate, 1.0f, 2.5f, 5.0f, 5.0f);
-    bypassed.setParameter (0, 1.0f, 0);
+    bypassed.setParameter (0, 1.0f);
     const auto loud = run (bypassed, Stereo::generate (4096, [] (int i) { return i % 2 ? 1.5f : -0.5f; }));
     EXPECT_NEAR (loud.left[4000], -0.5f, 1e-6f);
     EXPECT_EQ (loud.left[4001], 1.0f);
@@ -135,7 +135,7 @@ TEST (Phaser, FullFeedbackDiesAwayAfterTheInputStops)
         SCOPED_TRACE (feedback);
         ZalPhaser phaser;
         configure (phaser, 44100.0, 0.02f, 2.5f, 10.0f, feedback);
-        phaser.setParameter (4, 0.0f, 0);
+        phaser.setParameter (4, 0.0f);
 
         run (phaser, Stereo::noise (44100 * 2, 5, 0.5f));
         run (phaser, Stereo::generate (44100, [] (int) { return 0.3f; }));

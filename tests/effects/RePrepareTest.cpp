@@ -17,8 +17,8 @@ TEST (EffectRePrepare, LowerRateAfterRunningKeepsEchoesWhereTheyBelong)
     {
         SCOPED_TRACE (c.kind);
         auto effect = makeEffect (c.kind);
-        effect->setParameter (1, c.kind == std::string ("delay") ? 0.25f : 1.0f, 0);
-        effect->setParameter (2, 0.0f, 0); // chorus: no sweep; delay: no repeats
+        effect->setParameter (1, c.kind == std::string ("delay") ? 0.25f : 1.0f);
+        effect->setParameter (2, 0.0f); // chorus: no sweep; delay: no repeats
         effect->prepare (c.firstRate);
         effect->reset();
         silence (*effect, c.run);

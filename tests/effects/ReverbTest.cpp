@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 // Guards the wet and dry levels of the WetDry law (juce::Reverb doubles its
 // dry path): at 10 the output carries no dry signal, at 0 no reverb tail.
@@ -13,7 +12,7 @@ TEST (Reverb, WetDryLaw)
     {
         SCOPED_TRACE (c.wetDry);
         ZalReverb reverb;
-        reverb.setParameter (4, c.wetDry, 0);
+        reverb.setParameter (4, c.wetDry);
         reverb.prepare (44100.0);
         silence (reverb, 4410);
 
@@ -27,7 +26,8 @@ TEST (Reverb, WetDryLaw)
 }
 
 // Guards against the reverb's settings being written from the setting thread:
-// a setter only queues them, and the audio thread hands them over between chunks.
+// a setter only stores and marks them, and the audio thread hands them over
+// before the next block plays.
 TEST (Reverb, SettingsReachTheReverbOnlyThroughProcess)
 {
     ZalReverb reverb;
@@ -35,10 +35,10 @@ TEST (Reverb, SettingsReachTheReverbOnlyThroughProcess)
     EXPECT_FLOAT_EQ (reverb.getReverbSettings().roomSize, 0.3f);
     EXPECT_FLOAT_EQ (reverb.getReverbSettings().wetLevel, 1.0f);
 
-    reverb.setParameter (1, 10.0f, 0);
-    reverb.setParameter (2, 2.0f, 0);
-    reverb.setParameter (3, 4.0f, 0);
-    reverb.setParameter (4, 0.0f, 0);
+    reverb.setParameter (1, 10.0f);
+    reverb.setParameter (2, 2.0f);
+    reverb.setParameter (3, 4.0f);
+    reverb.setParameter (4, 0.0f);
     EXPECT_FLOAT_EQ (reverb.getReverbSettings().roomSize, 0.3f);
     EXPECT_FLOAT_EQ (reverb.getParameter (1), 10.0f);
 
@@ -53,30 +53,44 @@ TEST (Reverb, SettingsReachTheReverbOnlyThroughProcess)
     EXPECT_EQ (settings.freezeMode, 0.0f);
 }
 
-// Guards the 256-sample chunking: marked changes are compared with positions
-// inside the chunk, so an offset past 255 waits for the end of the block.
-TEST (Reverb, QueuedChangesFollowTheChunkPositions)
+// Guards the reverb's hand-over: a setting changed between two blocks
+// reaches the reverb's network from the next block's first sample, wherever
+// that sample falls among the reverb's 256-sample chunks and whatever the
+// block size, never a chunk later. A Bypass change shows from the second
+// sample (the crossfade steps after each sample).
+TEST (Reverb, ASettingPlaysFromTheNextBlocksFirstSample)
 {
-    const auto input = Stereo::noise (600, 9, 0.5f);
+    const auto input = Stereo::noise (8192, 9, 0.5f);
 
-    auto render = [&] (int blockSize, std::optional<int> bypassOffset) {
-        ZalReverb reverb;
-        reverb.prepare (44100.0);
-        silence (reverb, 4410);
-        if (bypassOffset)
-            reverb.setParameter (0, 1.0f, *bypassOffset);
-        return run (reverb, Stereo (input), blockSize);
+    // Played first: enough for the network's tail to sound, ending at
+    // several places on the 256-sample chunks.
+    struct Case { int played; int blockSize; int row; float value; int firstChanged; };
+    const Case cases[] = {
+        { 4096, 512, 4, 5.0f, 0 },   // Wet/Dry: the network's wet and dry levels
+        { 4196, 512, 4, 5.0f, 0 },
+        { 4351, 64, 2, 1.0f, 0 },    // Width
+        { 4352, 1024, 4, 2.0f, 0 },
+        { 4396, 100, 4, 5.0f, 0 },
+        { 4410, 600, 2, 0.0f, 0 },
+        { 4396, 100, 0, 1.0f, 1 },   // Bypass
+        { 4410, 512, 0, 1.0f, 1 },
     };
-
-    struct Case { int blockSize; int offset; int firstChanged; };
-    for (const Case c : { Case { 512, 100, 65 }, Case { 512, 300, -1 }, Case { 600, 300, -1 }, Case { 600, 200, 193 } })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.blockSize << " / " << c.offset);
-        const auto reference = render (c.blockSize, std::nullopt);
-        const auto changed = render (c.blockSize, c.offset);
+        SCOPED_TRACE (testing::Message() << c.played << " played, then blocks of " << c.blockSize << ", row " << c.row);
+        auto render = [&] (bool change) {
+            ZalReverb reverb;
+            reverb.prepare (44100.0);
+            run (reverb, slice (input, 0, c.played), 37);
+            if (change)
+                reverb.setParameter (c.row, c.value);
+            return run (reverb, slice (input, c.played, input.size()), c.blockSize);
+        };
+        const auto reference = render (false);
+        const auto changed = render (true);
 
         int firstChanged = -1;
-        for (int i = 0; i < c.blockSize && firstChanged < 0; ++i)
+        for (int i = 0; i < changed.size() && firstChanged < 0; ++i)
             if (changed.left[(size_t) i] != reference.left[(size_t) i])
                 firstChanged = i;
         EXPECT_EQ (firstChanged, c.firstChanged);

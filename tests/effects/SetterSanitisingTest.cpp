@@ -33,8 +33,8 @@ TEST (EffectSetterSanitising, EveryRowClampsAndReplacesNonFiniteInput)
 
             for (const auto& c : cases)
             {
-                effect->setParameter (i, (row.minimum + row.maximum) * 0.5f, 0);
-                effect->setParameter (i, c.input, 0);
+                effect->setParameter (i, (row.minimum + row.maximum) * 0.5f);
+                effect->setParameter (i, c.input);
                 EXPECT_EQ (effect->getParameter (i), c.expected) << "input " << c.input;
             }
 
