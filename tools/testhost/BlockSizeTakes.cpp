@@ -232,7 +232,8 @@ bool runBlockSizeTakeChecks (const juce::File& bundle, bool effectsOn)
     }
 
     // What host automation leaves to the block size: the wrapper passes one
-    // point per parameter (and per controller mapped to one) per block.
+    // point per parameter per block (at its start); this host also moves a
+    // mapped controller to its block's start.
     {
         using M = juce::MidiMessage;
         constexpr int length = 96000;
@@ -249,7 +250,7 @@ bool runBlockSizeTakeChecks (const juce::File& bundle, bool effectsOn)
         const auto at1024 = session.play (breathMoving, length, [] (int) { return 1024; }, rollingFromStart);
         size_t first = 0;
         const float breathDifference = largestDifference (at64, at1024, first);
-        std::cout << "FIGURE breath moving every 32 samples, blocks of 64 against 1024" << effects << ": "
+        std::cout << "FIGURE breath moving every 32 samples through JUCE's hosting (at block starts), blocks of 64 against 1024" << effects << ": "
                   << decibelsOfPeak (breathDifference, peakOf (at64)) << "\n";
 
         auto* reverbMix = host.findParameter ("Fx4,4");

@@ -11,3 +11,9 @@
 // for breath moving as host automation, how far apart two block sizes end
 // up (a figure, not a check). True when all passed.
 bool runBlockSizeTakeChecks (const juce::File& bundle, bool effectsOn);
+
+// Breath and bends at odd samples while notes sound, and breath moving every
+// 32 samples, in a plain VST3 host that hands each controller change over at
+// its own sample (as a DAW does through the plug-in's MIDI mapping), every
+// effect on: the same bits at every block size. True when all passed.
+bool runPlainHostBlockSizeChecks (const juce::File& bundle);

@@ -94,7 +94,12 @@ int main (int argc, char** argv)
     if (command == "--transport-takes")
         return runTransportTakeChecks (bundle) ? 0 : 1;
     if (command == "--block-sizes" || command == "--block-sizes-dry")
-        return runBlockSizeTakeChecks (bundle, command == "--block-sizes") ? 0 : 1;
+    {
+        const bool wet = command == "--block-sizes";
+        const bool passed = runBlockSizeTakeChecks (bundle, wet);
+        const bool plainPassed = ! wet || runPlainHostBlockSizeChecks (bundle);
+        return passed && plainPassed ? 0 : 1;
+    }
     if (command == "--chunk-timing")
         return runChunkTimings (bundle) ? 0 : 1;
     if (command == "--first-blocks")

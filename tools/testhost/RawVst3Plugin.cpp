@@ -120,6 +120,32 @@ void RawVst3Plugin::process (Vst::IParameterChanges* changes, Vst::IParameterCha
     processor->process (data);
 }
 
+void RawVst3Plugin::process (int32 numSamples, Vst::IEventList* events, Vst::ProcessContext* context,
+                             Vst::IParameterChanges* hostChanges)
+{
+    float* outs[] { channels[0].data(), channels[1].data() };
+    float* ins[] { channels[2].data(), channels[3].data() };
+    Vst::AudioBusBuffers input {}, output {};
+    input.numChannels = output.numChannels = 2;
+    input.channelBuffers32 = ins;
+    output.channelBuffers32 = outs;
+    Vst::ProcessData data;
+    data.numSamples = juce::jmin (numSamples, (int32) channels[0].size());
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    data.inputEvents = events;
+    data.processContext = context;
+    data.inputParameterChanges = hostChanges;
+    processor->process (data);
+}
+
+void RawVst3Plugin::deactivate()
+{
+    processor->setProcessing (false);
+    component->setActive (false);
+}
+
 StateStream RawVst3Plugin::saveState()
 {
     StateStream stream (new MemoryStream(), [] (MemoryStream* s) { s->release(); });

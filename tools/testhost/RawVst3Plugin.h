@@ -97,6 +97,25 @@ struct ParameterChanges : HostObject<Steinberg::Vst::IParameterChanges>
     }
 };
 
+// The notes of one block, as a host hands them over.
+struct EventList : HostObject<Steinberg::Vst::IEventList>
+{
+    std::vector<Steinberg::Vst::Event> events;
+    Steinberg::int32 PLUGIN_API getEventCount() override { return (Steinberg::int32) events.size(); }
+    Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) override
+    {
+        if (index < 0 || index >= (Steinberg::int32) events.size())
+            return Steinberg::kResultFalse;
+        e = events[(size_t) index];
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent (Steinberg::Vst::Event& e) override
+    {
+        events.push_back (e);
+        return Steinberg::kResultOk;
+    }
+};
+
 inline juce::String fromString128 (const Steinberg::Vst::String128 text)
 {
     return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) text));
@@ -126,6 +145,13 @@ public:
     // One block; the plug-in's output parameter changes go to `changes`,
     // `hostChanges` holds the host's for this block.
     void process (Steinberg::Vst::IParameterChanges* changes = nullptr, Steinberg::Vst::IParameterChanges* hostChanges = nullptr);
+    // A block of numSamples (up to the activated size) with the host's notes,
+    // transport and parameter changes, as a DAW plays a song; the output
+    // stays in output (0 or 1) until the next block.
+    void process (Steinberg::int32 numSamples, Steinberg::Vst::IEventList* events, Steinberg::Vst::ProcessContext* context,
+                  Steinberg::Vst::IParameterChanges* hostChanges);
+    const float* output (int channel) const { return channels[channel].data(); }
+    void deactivate();
     // The component's state, read from its start.
     StateStream saveState();
     void close();
