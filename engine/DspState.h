@@ -164,6 +164,8 @@ struct alignas(16) DspState
     float gateTarget, gate;
     float gateOpenSmoothTime, gateCloseSmoothTime, pitchBendSmoothTime, breathSmoothTime, glideSmoothTime;
 
+    // Samples the voice stays awake, counted from the next keep-alive grid
+    // point; 0 while it rests.
     int32_t tailSamplesLeft, tailLength;
     bool idle;
     int32_t notePending; // set by producers, cleared by the render: atomic access only

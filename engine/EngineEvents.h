@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Elements of the engine's event rings. Every event carries the sample
-// position within the current block at which it becomes due.
+// position within the current block at which it becomes due; the render
+// applies it there (one past the block's end, on its last sample).
 
 // Stores a value (pointerValue null) or a pointer (pointerValue non-null)
 // into an engine field.

@@ -36,6 +36,7 @@ public:
 
     static constexpr uint32_t queueCapacity = 8192;
     static constexpr int numRampSlots = 16;
+    // The grid, in samples of the running count, of the voice's keep-alive.
     static constexpr int chunkSize = 64;
 
     struct Ramp
@@ -57,8 +58,9 @@ public:
     void prepare(double newSampleRate);
     void resetVoice();
     // Audio thread, between beginAudioBlock() and the block's MIDI: the host's
-    // transport starts rolling at this song position (host samples). True
-    // when the voice was silent and starts afresh.
+    // transport starts rolling at this song position (host samples). Only a
+    // silent voice starts afresh (true), its LFOs and keep-alive grid placed
+    // by the song position; one that sounds runs on untouched (false).
     bool restartAtSongPosition(int64_t songSample);
     void setTuning(double frequency);
     void setBreathController(int number) { breathController = number; }

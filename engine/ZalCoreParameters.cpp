@@ -199,8 +199,8 @@ void ZalCore::applyAllParameters()
         setParameter(i, programValue(i));
 
     // Apply the values now only while no render can run; once audio runs,
-    // the render is the rings' only consumer and applies them at its next
-    // chunk. The token keeps a render that starts meanwhile from draining.
+    // the render is the rings' only consumer and applies them at their
+    // samples. The token keeps a render that starts meanwhile from draining.
     if (onAudioThread() || audioLive.load(std::memory_order_acquire))
         return;
     int expected = 0;

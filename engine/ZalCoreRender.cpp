@@ -1,4 +1,4 @@
-// The render: block structure, event chunks, the activity test and the
+// The render: spans between events, the keep-alive grid and the
 // control stage (vibrato, glide, pitch, modulation matrix, envelopes, LFOs).
 #include "engine/ZalCore.h"
 
