@@ -189,7 +189,6 @@ public:
     void processDataEvents(unsigned limit);
     void startRamp(float endValue, float* target, float seconds);
     void stepRamps();
-    void releaseFinishedRamps();
     void resetRamps();
     // Every ramp jumps to its end value and frees its slot.
     void finishRamps();

@@ -247,19 +247,6 @@ void ZalCore::stepRamps()
     }
 }
 
-void ZalCore::releaseFinishedRamps()
-{
-    for (Ramp& r : ramps)
-    {
-        if (r.samplesLeft <= 0 && r.target != &rampDummy)
-        {
-            *r.target = r.endValue;
-            r.target = &rampDummy;
-            r.increment = 0.0f;
-        }
-    }
-}
-
 void ZalCore::finishRamps()
 {
     for (Ramp& r : ramps)

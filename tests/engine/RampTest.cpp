@@ -22,7 +22,6 @@ TEST(Ramps, RestartContinuesFromPresentValue)
     EXPECT_NEAR(field, 0.495f, 1e-5f);
     for (int i = 0; i < 120; ++i)
         core.stepRamps();
-    core.releaseFinishedRamps();
     EXPECT_EQ(field, 0.0f);
 }
 
@@ -45,18 +44,21 @@ TEST(Ramps, SeventeenthRampFinishesTheShortest)
     EXPECT_EQ(fields[2], 0.0f);
 }
 
-// Guards against summed increments leaving a rounding error: after a block
-// every finished ramp has written its exact end value and freed its slot.
+// Guards against summed increments leaving a rounding error, or the end
+// value waiting for a block's end: the step that finishes a ramp writes its
+// exact end value and frees its slot.
 TEST(Ramps, FinishedRampsEndExactly)
 {
     EngineFixture fx;
     ZalCore& core = fx.core();
     core.resetRamps();
     float field = 0.1f;
-    core.startRamp(0.7f, &field, 0.01f); // 441 steps of a non-representable increment
-    for (int i = 0; i < 441; ++i)
+    core.startRamp(0.7f, &field, 0.01f); // 440 steps (0.01f s is just short of 441) of a non-representable increment
+    for (int i = 0; i < 439; ++i)
         core.stepRamps();
-    core.releaseFinishedRamps();
+    EXPECT_NE(field, 0.7f);
+    EXPECT_EQ(core.ramps[0].target, &field);
+    core.stepRamps();
     EXPECT_EQ(field, 0.7f);
     EXPECT_EQ(core.ramps[0].target, &core.rampDummy);
 }
