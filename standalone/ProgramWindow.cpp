@@ -174,21 +174,24 @@ void ProgramWindow::frameChanged()
         setSizeHints (*peer, { needs.smallest.x, needs.smallest.y + needs.extraHeight }, needs.aspect, needs.extraHeight);
     }
 
+    const bool wasMaximised = maximised;
     maximised = isMaximised (*peer);
-    if (! maximised && isShowing() && editor() != nullptr)
+    auto* processor = dynamic_cast<ZalAudioProcessor*> (getAudioProcessor());
+    if (processor == nullptr || ! isShowing() || editor() == nullptr)
+        return;
+    if (maximised || wasMaximised)
     {
-        // The player's size is the window's, whatever the card made of it
-        // by rounding to its proportions.
-        const auto area = juce::StandaloneFilterWindow::getContentComponentBorder().subtractedFrom (getLocalBounds());
-        restoredPlace = framePlace();
-        restoredEditorSize = { area.getWidth(), area.getHeight() - needs.extraHeight };
-        restoredKnown = true;
-    }
-    // In a maximized window the card stores the maximized size as the
-    // player's; the player's is the one the window is restored to.
-    if (restoredKnown)
-        if (auto* processor = dynamic_cast<ZalAudioProcessor*> (getAudioProcessor()))
+        // In a maximized window the card stores the maximized size as the
+        // player's; the player's is the one from before, which the window
+        // is restored to.
+        if (restoredKnown)
             processor->setEditorSize (restoredEditorSize.x, restoredEditorSize.y);
+        if (maximised)
+            return;
+    }
+    restoredPlace = framePlace();
+    restoredEditorSize = { processor->getEditorWidth(), processor->getEditorHeight() };
+    restoredKnown = true;
 }
 
 juce::Point<int> ProgramWindow::framePlace()

@@ -46,9 +46,10 @@ void setSizeHints (juce::ComponentPeer& peer, juce::Point<int> minimum, double a
     const int smallestHeight = minimum.y - baseHeight;
     if (aspect > 0.0 && smallestHeight > 0)
     {
-        // A width rounded to the pixel is half a pixel off: the window
-        // manager must take it, or each start loses a pixel to its rounding.
-        const double slack = 1.0 / smallestHeight;
+        // A pixel either way at the smallest size: the window manager must
+        // take a size it rounded itself (openbox cuts the fraction) when the
+        // window asks for it again, or each start loses a pixel.
+        const double slack = (aspect + 1.0) / smallestHeight;
         constexpr int denominator = 100000;
         hints.flags |= PAspect | PBaseSize;
         hints.min_aspect.x = (int) std::floor ((aspect - slack) * denominator);

@@ -9,8 +9,7 @@ namespace zal::standalone
 {
 // The sizes a frame's corner may give the window's client area: at least
 // `minimum`; when `aspect` is above 0, (width, height - baseHeight) kept at
-// that proportion, give or take what rounding to whole pixels makes of it at
-// the smallest size; and the window's place and size, which a window manager
+// that proportion, give or take a pixel either way at the smallest size; and the window's place and size, which a window manager
 // takes when it maps the window.
 void setSizeHints (juce::ComponentPeer& peer, juce::Point<int> minimum, double aspect, int baseHeight);
 

@@ -218,9 +218,19 @@ class UnderWindowManager(base.DrivesTheProgram):
         self.close()
         for start in range(1, 3):
             self.start()
+            self.settles_at(moved)
             self.shot("window-manager-%s-start-%d" % (name, start))
             self.assertEqual(self.place(), moved, "start %d" % start)
             self.close()
+
+    def settles_at(self, place):
+        """Waits for the window to show at `place`: the card takes its stored
+        size at its first tick after the start. The caller's comparison says
+        what came instead."""
+        try:
+            base.wait_until(lambda: self.place() == place, 20, "the window at %s" % (place,))
+        except AssertionError:
+            pass
 
     def at(self, cx, cy):
         """Screen position of a point of the desktop card."""
@@ -298,15 +308,13 @@ class UnderWindowManager(base.DrivesTheProgram):
             self.assertLessEqual(y + h, screen_height, "cycle %d: the maximized window reaches off the screen" % cycle)
             double_click_title_bar()
             base.wait_until(lambda: not self.maximized(), 30, "the window to be restored")
-            try:
-                base.wait_until(lambda: self.place() == before, 10, "the size and place before maximizing")
-            except AssertionError:
-                pass  # the comparison below says what came instead
+            self.settles_at(before)
             self.shot("window-manager-%s-restored-%d" % (name, cycle))
             self.assertEqual(self.place(), before, "cycle %d" % cycle)
         maximize()
         self.close()
         self.start()
+        self.settles_at(before)
         self.shot("window-manager-%s-start-after-maximized" % name)
         self.assertEqual(self.place(), before, "the start after a quit while maximized")
         self.close()
@@ -367,8 +375,10 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
             # The size it opens at, moved left and down clear of the screen's
             # edges (where openbox holds a window back).
             "default": (None, lambda x, y: (x - 100, y + 110)),
-            # A size another client gives it, moved to the lower right.
-            "900x520-lower-right": ((900, 520), lambda x, y: (980, 570)),
+            # A size another client gives it (of the card's proportions:
+            # another comes back as the card's own, a few pixels narrower),
+            # moved to the lower right.
+            "900x523-lower-right": ((900, 523), lambda x, y: (980, 570)),
         }
         for name, (size, target) in cases.items():
             with self.subTest(case=name):
@@ -409,6 +419,7 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
         self.close(signal.SIGHUP)
         self.assertEqual(views.program_index(base.saved_state()), 5)
         self.start()
+        self.settles_at(moved)
         self.shot("window-manager-start-after-hang-up")
         self.assertEqual(self.place(), moved)
         self.close()
