@@ -8,6 +8,8 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/ProgramWindow.h"
+
 #include "processor/ZalAudioProcessor.h"
 
 #include <functional>
@@ -20,15 +22,12 @@ namespace zal::standalone
 // settings and plug-in state kept in `settings`.
 inline juce::StandaloneFilterWindow* createWindow (const juce::String& title, juce::PropertySet* settings)
 {
-    const juce::StandalonePluginHolder::PluginInOuts channels[] = { { 2, 2 } };
-    auto* window = new juce::StandaloneFilterWindow (
-        title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        settings, false, {}, nullptr,
-        juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)), true);
+    auto* window = new ProgramWindow (title, settings);
     // The editor takes the still hidden window off the desktop to give it the
     // native title bar; it comes back here, once, unshown.
     if (! window->isOnDesktop())
         window->addToDesktop();
+    window->prepareToShow();
     return window;
 }
 
@@ -60,31 +59,21 @@ inline bool showsDevicesOf (juce::Component& c, const juce::AudioDeviceManager& 
     return false;
 }
 
-// Where the window's frame (title bar and border included) is: JUCE's window
-// opens by asking for its stored place before a window manager has framed it,
-// so that place becomes the frame's top left.
-inline juce::Point<int> framePlace (juce::Component& window)
-{
-    auto place = window.getPosition();
-    if (auto* peer = window.getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            place -= { frame->getLeft(), frame->getTop() };
-    return place;
-}
-
 // Deletes the program's window at quit. JUCE's device dialog goes first: it
 // is left to the modal manager, which the library deletes only at its own
 // shutdown, after the window's holder and the device manager the dialog
 // listens to. A quit from the window's close button or Ctrl+C dismisses
 // nothing before it gets here. (Deleting the modal manager itself instead
 // would also delete the file dialogs JUCE keeps as members of their choosers.)
-// The settings (not owned by the window) keep the frame's place.
+// The settings (not owned by the window) keep the frame's place, the one from
+// before a maximize.
 inline void closeWindow (std::unique_ptr<juce::StandaloneFilterWindow>& window)
 {
     if (window == nullptr)
         return;
     juce::PropertySet* settings = nullptr;
-    const auto place = framePlace (*window);
+    auto* programWindow = dynamic_cast<ProgramWindow*> (window.get());
+    const auto place = programWindow != nullptr ? programWindow->restoredFramePlace() : window->getPosition();
     if (auto* holder = window->getPluginHolder())
     {
         settings = holder->settings.get();

@@ -1,5 +1,6 @@
 #include "standalone/TerminationSignal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -8,15 +9,17 @@
 
 namespace
 {
-// Written by the constructor before the handler is installed; read by the handler.
-volatile std::sig_atomic_t signalPipe = -1;
-struct sigaction previousAction {};
+constexpr int quitSignals[] = { SIGTERM, SIGHUP };
 
-void onTerminate (int)
+// Set before the handler is installed; a handler may run on any thread.
+std::atomic<int> signalPipe { -1 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler reads the pipe without a lock");
+
+void onQuitSignal (int)
 {
     const int savedErrno = errno;
     const char byte = 1;
-    if (const int fd = signalPipe; fd >= 0)
+    if (const int fd = signalPipe.load(); fd >= 0)
     {
         // A full pipe already holds a wake-up: a failed write loses nothing.
         const auto written = ::write (fd, &byte, 1);
@@ -24,34 +27,64 @@ void onTerminate (int)
     }
     errno = savedErrno;
 }
+
+// The pipe lives as long as the process: a handler running on another thread
+// while the listener goes may still write to it, so neither end is ever
+// closed (a closed read end would turn that write into SIGPIPE, a closed
+// write end could be a reused descriptor by then).
+int pipeReadEnd()
+{
+    static const int readEnd = []
+    {
+        int fds[2];
+        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        signalPipe.store (fds[1]);
+        return fds[0];
+    }();
+    return readEnd;
+}
+
+bool ignoredAtStart (int signalNumber)
+{
+    struct sigaction current {};
+    return sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 } // namespace
 
 TerminationSignal::TerminationSignal (std::function<void()> callback) : onSignal (std::move (callback))
 {
-    int fds[2];
-    if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    readEnd = pipeReadEnd();
+    if (readEnd < 0)
         return;
-    readEnd = fds[0];
-    writeEnd = fds[1];
-    signalPipe = writeEnd;
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { drain(); });
 
     struct sigaction action {};
-    action.sa_handler = onTerminate;
+    action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction (SIGTERM, &action, &previousAction);
+    // The handler answers once; the next signal of that kind meets the
+    // default action and ends the program.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signalNumber : quitSignals)
+        if (! ignoredAtStart (signalNumber))
+            sigaction (signalNumber, &action, nullptr);
 }
 
 TerminationSignal::~TerminationSignal()
 {
     if (readEnd < 0)
         return;
-    sigaction (SIGTERM, &previousAction, nullptr);
-    signalPipe = -1;
+    // From here on a signal ends the program: the quit it asked for runs already.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset (&fallback.sa_mask);
+    for (const int signalNumber : quitSignals)
+    {
+        struct sigaction current {};
+        if (sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == onQuitSignal)
+            sigaction (signalNumber, &fallback, nullptr);
+    }
     juce::LinuxEventLoop::unregisterFdCallback (readEnd);
-    ::close (readEnd);
-    ::close (writeEnd);
 }
 
 void TerminationSignal::drain()

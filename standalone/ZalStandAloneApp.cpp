@@ -2,7 +2,9 @@
 
 #include "processor/ZalAudioProcessor.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 ZalStandAloneApp::ZalStandAloneApp()
 {
@@ -67,7 +69,8 @@ void ZalStandAloneApp::initialise (const juce::String&)
     }
 
     initialised = true;
-    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM.
+    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
+    // a closed terminal SIGHUP.
     terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
@@ -93,6 +96,23 @@ void ZalStandAloneApp::initialise (const juce::String&)
         std::cerr << "ZAL3: later launches cannot hand over program files: " << whyNot << std::endl;
         instanceChannel.reset();
     }
+    blockMessageLoopForTests();
+}
+
+void ZalStandAloneApp::blockMessageLoopForTests()
+{
+    // Only for tests of what still works while the message loop hangs (the
+    // quit signals): ZAL3_TEST_BLOCK_MESSAGE_LOOP=<ms> blocks it that long
+    // after the start, for good.
+    const auto delay = juce::SystemStats::getEnvironmentVariable ("ZAL3_TEST_BLOCK_MESSAGE_LOOP", {});
+    if (delay.isEmpty())
+        return;
+    juce::Timer::callAfterDelay (juce::jmax (0, delay.getIntValue()), []
+    {
+        std::cerr << "ZAL3: the message loop is blocked for a test" << std::endl;
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    });
 }
 
 juce::StandaloneFilterWindow* ZalStandAloneApp::createWindow()

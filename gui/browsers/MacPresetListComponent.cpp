@@ -2,6 +2,9 @@
 
 #include "gui/browsers/ProgramBrowsing.h"
 #include "gui/editor/WindowFocus.h"
+#include "gui/editor/ZalAlertComponent.h"
+
+#include "addons/widgets/KdAlertComponent.h"
 
 using namespace zal::browsing;
 
@@ -197,15 +200,38 @@ void MacPresetListComponent::itemDropped (const SourceDetails& details)
     table->repaint();
 }
 
+namespace
+{
+// The front-most alert showing in `c`'s window, if any.
+juce::Component* alertShownIn (juce::Component& c)
+{
+    for (int i = c.getNumChildComponents(); --i >= 0;)
+        if (auto* child = c.getChildComponent (i); child->isVisible())
+        {
+            if (dynamic_cast<kdjuce::KdAlertComponent*> (child) != nullptr || dynamic_cast<ZalAlertComponent*> (child) != nullptr)
+                return child;
+            if (auto* inside = alertShownIn (*child))
+                return inside;
+        }
+    return nullptr;
+}
+} // namespace
+
 void MacPresetListComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
     // The drag image took the keyboard focus and leaves with it; the window
-    // then gets it back at best for its first component. The table takes it
-    // once the image has gone, so Escape, the arrows and Return work.
+    // then gets it back at best for its first component. Once the image has
+    // gone the table takes it, so Escape, the arrows and Return work; or an
+    // alert the drop opened (a failed save), which keeps the keys while it
+    // is open.
     juce::Component::SafePointer<MacPresetListComponent> self (this);
     juce::MessageManager::callAsync ([self] {
-        if (self != nullptr && ! self->hasKeyboardFocus (true))
-            zal::takeKeyboardFocusBack (*self->table);
+        if (self == nullptr)
+            return;
+        auto* alert = alertShownIn (*self->getTopLevelComponent());
+        auto& keys = alert != nullptr ? *alert : static_cast<juce::Component&> (*self->table);
+        if (! keys.hasKeyboardFocus (true))
+            zal::takeKeyboardFocusBack (keys);
     });
 }
 

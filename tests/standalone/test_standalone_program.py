@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ET
@@ -48,6 +49,19 @@ def program_name(state):
     return state.find("CurrentProgram/ZALProgram/Name").text
 
 
+def caught_signals(pid):
+    """The signals a process has a handler for (SigCgt in /proc); none once it has ended."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    mask = int(line.split()[1], 16)
+                    return {n for n in range(1, 65) if mask & (1 << (n - 1))}
+    except FileNotFoundError:
+        pass
+    return set()
+
+
 def wait_until(condition, timeout, what):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -58,11 +72,11 @@ def wait_until(condition, timeout, what):
     raise AssertionError("timed out waiting for " + what)
 
 
-def start_xvfb():
+def start_xvfb(screen="1920x1200"):
     """An X server of our own on a free display: no neighbour's server can end the test.
     Returns the server process and an environment that points at it."""
     read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1200x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24",
                              "-nolisten", "tcp"], pass_fds=[write],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
@@ -291,20 +305,48 @@ class StandaloneProgram(unittest.TestCase):
         self.quit()
         self.assertEqual(program_name(saved_state()), "Handed Over")
 
-    # Guards against SIGTERM (a desktop's logout, `kill`) ending the program
-    # without its quit: no settings written, so the next start brought back
-    # the program of the clean quit before.
-    def test_sigterm_quits_as_ctrl_c(self):
-        changed = self.exported_program("Before The Signal.zalprog", "Before The Signal")
+    # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
+    # terminal closed) ending the program without its quit: no settings
+    # written, so the next start brought back the program of the clean quit before.
+    def test_sigterm_and_sighup_quit_as_ctrl_c(self):
+        for how in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=how.name):
+                self.tearDown()  # no instance of the case before stays
+                self.setUp()
+                changed = self.exported_program("Before The Signal.zalprog", "Before The Signal")
+                self.start()
+                r = self.later_launch(changed)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.quit(how=how)
+                self.assertEqual(program_name(saved_state()), "Before The Signal")
+                self.start()
+                self.quit()
+                self.assertEqual(program_name(saved_state()), "Before The Signal", "the next start shows that program")
 
-        self.start()
-        r = self.later_launch(changed)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.quit(how=signal.SIGTERM)
-        self.assertEqual(program_name(saved_state()), "Before The Signal")
-        self.start()
-        self.quit()
-        self.assertEqual(program_name(saved_state()), "Before The Signal", "the next start shows that program")
+    # Guards against a logout waiting for SIGKILL: with the message loop
+    # blocked the quit a SIGTERM asks for cannot run, and a second SIGTERM
+    # did nothing either.
+    def test_a_second_sigterm_ends_a_blocked_program(self):
+        process = subprocess.Popen([PROGRAM], env=dict(self.env, ZAL3_TEST_BLOCK_MESSAGE_LOOP="0"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.others.append(process)
+        blocked = threading.Event()
+
+        def read_errors():
+            for line in process.stderr:
+                if "message loop is blocked" in line:
+                    blocked.set()
+        threading.Thread(target=read_errors, daemon=True).start()
+        self.assertTrue(blocked.wait(300), "the message loop was never blocked")
+        self.assertIn(signal.SIGTERM, caught_signals(process.pid), "no SIGTERM handler")
+        process.send_signal(signal.SIGTERM)
+        # Two signals sent at once may arrive as one: the second goes once
+        # the handler has taken the first.
+        wait_until(lambda: signal.SIGTERM not in caught_signals(process.pid), 30, "the first SIGTERM to be taken")
+        self.assertIsNone(process.poll(), "the first SIGTERM ended the program")
+        process.send_signal(signal.SIGTERM)
+        process.wait(60)
+        self.assertEqual(process.returncode, -signal.SIGTERM)
 
     # Guards against one instance per machine (a lock in the shared temporary
     # folder): the same user with another HOME was turned away with no word.
@@ -364,4 +406,5 @@ class StandaloneProgram(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
     SCREENSHOT = sys.argv[2] if len(sys.argv) > 2 else None
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # Test names after the arguments pick cases (a run by hand).
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])

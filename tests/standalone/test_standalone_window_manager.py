@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The built standalone program under a window manager (openbox) on an X
 server of its own, driven by the real pointer and keys (xdotool), as on a
-player's desktop: where the window opens after it was moved, and the keys
-after a row of a program list was dragged.
+player's desktop, on a large screen and a laptop's: where the window opens
+after it was moved, maximized or closed by a hang-up, how small its frame's
+corner can make it, and the keys after a row of a program list was dragged.
 Usage: test_standalone_window_manager.py <program> <image dir>"""
 import ctypes
 import os
+import signal
+import shutil
 import subprocess
 import sys
 import time
@@ -14,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_standalone_program as base  # noqa: E402
 import test_standalone_quit as quitting  # noqa: E402
+import test_standalone_views as views  # noqa: E402
 
 PROGRAM = None
 IMAGES = None
@@ -82,10 +86,17 @@ class Screen:
         self.x11.XCloseDisplay(self.display)
 
 
-class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
+class UnderWindowManager(base.DrivesTheProgram):
+    """The program on a screen of SCREEN pixels under openbox."""
+    SCREEN = "1920x1200"
+    BANK = os.path.join(base.HOME, ".config", "ZAL", "Default.zalpresets")
+    # The card's smallest size (half the desktop card) with JUCE's bar over it
+    # ("Audio input is muted", 30 pixels: the program has inputs and outputs).
+    SMALLEST = (CARD_WIDTH // 2, CARD_HEIGHT // 2 + 30)
+
     @classmethod
     def setUpClass(cls):
-        cls.xvfb, cls.env = base.start_xvfb()
+        cls.xvfb, cls.env = base.start_xvfb(cls.SCREEN)
         cls.screen = Screen(cls.env["DISPLAY"])
         cls.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
@@ -102,6 +113,14 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         cls.openbox.wait(10)
         cls.xvfb.terminate()
         cls.xvfb.wait(10)
+
+    def setUp(self):
+        super().setUp()
+        # The bank of the case before (a case may leave a folder in its place).
+        if os.path.isdir(self.BANK):
+            shutil.rmtree(self.BANK)
+        elif os.path.exists(self.BANK):
+            os.remove(self.BANK)
 
     # --- driving the program -------------------------------------------------
     def windows(self):
@@ -123,7 +142,7 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         return "=" in r.stdout
 
     def start(self):
-        self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         text=True)
         found = []
 
@@ -136,12 +155,82 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         self.window = int(found[0])
         base.wait_until(self.framed, 60, "the window manager's frame")
 
-    def close(self):
-        """The window's close button: the window manager asks the window to close."""
-        self.closer.close_window(self.window)
+    def close(self, how=None):
+        """The window's close button (the window manager asks the window to
+        close), or a signal."""
+        if how is None:
+            self.closer.close_window(self.window)
+        else:
+            self.process.send_signal(how)
         _, err = self.process.communicate(timeout=120)
         self.assertEqual(self.process.returncode, 0, err)
         self.process = None
+
+    def frame_extents(self):
+        """The frame's left, right, top and bottom around the client area."""
+        out = subprocess.run(["xprop", "-id", str(self.window), "_NET_FRAME_EXTENTS"], env=self.env,
+                             capture_output=True, text=True).stdout
+        return tuple(int(v) for v in out.split("=")[1].split(","))
+
+    def maximized(self):
+        out = subprocess.run(["xprop", "-id", str(self.window), "_NET_WM_STATE"], env=self.env,
+                             capture_output=True, text=True).stdout
+        return "_NET_WM_STATE_MAXIMIZED_VERT" in out
+
+    def drag(self, grab, by):
+        """A press at `grab`, the pointer moved by `by` in small steps, a release."""
+        self.xdo("mousemove", "--sync", *grab)
+        self.xdo("mousedown", 1)
+        steps = max(1, max(abs(by[0]), abs(by[1])) // 10)
+        for step in range(1, steps + 1):
+            self.xdo("mousemove", "--sync", grab[0] + by[0] * step // steps, grab[1] + by[1] * step // steps)
+        self.xdo("mouseup", 1)
+
+    def title_bar(self):
+        """A point of the title bar, halfway along."""
+        x, y, w, h = self.place()
+        return x + w // 2, y - self.frame_extents()[2] // 2
+
+    def move_frame_to(self, target):
+        """Drags the window by its title bar until its frame's top left is at `target`."""
+        x, y, w, h = self.place()
+        left, _, top, _ = self.frame_extents()
+        self.drag(self.title_bar(), (target[0] - (x - left), target[1] - (y - top)))
+        base.wait_until(lambda: self.place()[:2] != (x, y), 30, "the window to move")
+        return self.place()
+
+    def reopens_where_moved(self, size, target, name):
+        """Start, give the window `size` (None: the size it opens at), move it
+        by its title bar to `target` (or where `target` of the frame's place
+        says), close; each of two starts after shows it there."""
+        self.setUp()
+        self.start()
+        if size is not None:
+            before = self.place()
+            self.xdo("windowsize", self.window, *size)
+            base.wait_until(lambda: self.place()[2:] != before[2:], 30, "the new size")
+        if callable(target):
+            x, y, _, _ = self.place()
+            left, _, top, _ = self.frame_extents()
+            target = target(x - left, y - top)
+        moved = self.move_frame_to(target)
+        self.shot("window-manager-%s-moved" % name)
+        self.close()
+        for start in range(1, 3):
+            self.start()
+            self.settles_at(moved)
+            self.shot("window-manager-%s-start-%d" % (name, start))
+            self.assertEqual(self.place(), moved, "start %d" % start)
+            self.close()
+
+    def settles_at(self, place):
+        """Waits for the window to show at `place`: the card takes its stored
+        size at its first tick after the start. The caller's comparison says
+        what came instead."""
+        try:
+            base.wait_until(lambda: self.place() == place, 20, "the window at %s" % (place,))
+        except AssertionError:
+            pass
 
     def at(self, cx, cy):
         """Screen position of a point of the desktop card."""
@@ -171,6 +260,11 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         mean = self.card_mean(100, 56, 400, 32)
         return mean is not None and mean > 0.6
 
+    def alert_open(self):
+        """An alert darkens the list's light tab bar."""
+        mean = self.card_mean(100, 56, 400, 32)
+        return mean is not None and 0.05 < mean < 0.3
+
     def card_shown(self):
         mean = self.card_mean(100, 56, 400, 32)
         return mean is not None and mean < 0.4
@@ -191,6 +285,39 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
     def focused(self):
         return subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True,
                               text=True).stdout.strip()
+
+    def maximize_and_restore(self, name):
+        """Three maximize and restore cycles by the title bar, then a quit while
+        maximized: each restore and the next start give the size and place before."""
+        self.start()
+        before = self.place()
+        screen_width, screen_height = (int(v) for v in self.SCREEN.split("x"))
+
+        def double_click_title_bar():
+            self.xdo("mousemove", "--sync", *self.title_bar())
+            self.xdo("click", "--repeat", 2, "--delay", 60, 1)
+
+        def maximize():
+            double_click_title_bar()
+            base.wait_until(lambda: self.maximized() and self.place()[2] == screen_width, 30, "the maximized window")
+
+        for cycle in range(1, 4):
+            maximize()
+            x, y, w, h = self.place()
+            self.shot("window-manager-%s-maximized-%d" % (name, cycle))
+            self.assertLessEqual(y + h, screen_height, "cycle %d: the maximized window reaches off the screen" % cycle)
+            double_click_title_bar()
+            base.wait_until(lambda: not self.maximized(), 30, "the window to be restored")
+            self.settles_at(before)
+            self.shot("window-manager-%s-restored-%d" % (name, cycle))
+            self.assertEqual(self.place(), before, "cycle %d" % cycle)
+        maximize()
+        self.close()
+        self.start()
+        self.settles_at(before)
+        self.shot("window-manager-%s-start-after-maximized" % name)
+        self.assertEqual(self.place(), before, "the start after a quit while maximized")
+        self.close()
 
     def drag_row(self, source, target):
         """Drags a row of the list's table to another with the pointer and
@@ -213,7 +340,9 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         self.xdo("mouseup", 1)
         base.wait_until(lambda: not dragged_image(), 30, "the dragged row's image to go")
 
-    # --- the tests -----------------------------------------------------------
+
+
+class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
     # Guards against Escape, the arrows and Return doing nothing after a row
     # of a program list was dragged and released: the drag image took the X
     # input focus, and when it went the window did not get it back.
@@ -237,38 +366,106 @@ class StandaloneUnderWindowManager(base.DrivesTheProgram, unittest.TestCase):
         self.close()
 
     # Guards against the window opening lower and further right at each start
-    # (by the window manager's title bar and border): the settings keep the
-    # client area's place and the start put the frame there.
+    # (by the window manager's title bar and border), and against a place
+    # kept on screen with the size the window had before the card took its
+    # own: a 900-pixel window left at the lower right opened where a
+    # 1460-pixel one would fit.
     def test_opens_where_it_was_moved_to(self):
-        # The size it opens at, and one the window is given by another client.
-        for size in (None, (900, 520)):
-            with self.subTest(size=size):
-                self.setUp()
-                self.start()
-                if size is not None:
-                    self.xdo("windowsize", self.window, *size)
-                    base.wait_until(lambda: self.place()[2] == size[0], 30, "the new size")
-                x, y, w, h = self.place()
-                # The title bar, halfway along, dragged by the pointer.
-                grab = (x + w // 2, y - 10)
-                self.xdo("mousemove", "--sync", *grab)
-                self.xdo("mousedown", 1)
-                for step in range(1, 11):
-                    # Left and down, clear of the screen's edges (where openbox holds a window back).
-                    self.xdo("mousemove", "--sync", grab[0] - 10 * step, grab[1] + 11 * step)
-                self.xdo("mouseup", 1)
-                base.wait_until(lambda: self.place()[:2] != (x, y), 30, "the window to move")
-                moved = self.place()
-                self.close()
-                for start in range(1, 4):
-                    self.start()
-                    self.assertEqual(self.place()[:2], moved[:2], "start %d" % start)
-                    self.shot("window-manager-start-%d-%s" % (start, "default" if size is None else "%dx%d" % size))
-                    self.close()
+        cases = {
+            # The size it opens at, moved left and down clear of the screen's
+            # edges (where openbox holds a window back).
+            "default": (None, lambda x, y: (x - 100, y + 110)),
+            # A size another client gives it (of the card's proportions:
+            # another comes back as the card's own, a few pixels narrower),
+            # moved to the lower right.
+            "900x523-lower-right": ((900, 523), lambda x, y: (980, 570)),
+        }
+        for name, (size, target) in cases.items():
+            with self.subTest(case=name):
+                self.reopens_where_moved(size, target, name)
+
+    # Guards against a window that answered its window manager's maximize
+    # with a size of its own: restored, it came back at the maximized size,
+    # or larger than the screen, or at the first size, by turns.
+    def test_maximize_and_restore_keep_the_size(self):
+        self.maximize_and_restore("large")
+
+    # Guards against the frame's corner making the window smaller than the
+    # card, which was then cut off at the right and bottom.
+    def test_a_corner_drag_stops_at_the_cards_smallest_size(self):
+        self.start()
+        x, y, w, h = self.place()
+        _, right, _, bottom = self.frame_extents()
+        # The frame's lower right corner, dragged toward 400x250.
+        corner = (x + w + right - 2, y + h + bottom - 2)
+        self.drag(corner, (400 - w, 250 - h))
+        base.wait_until(lambda: self.place()[2] < w, 30, "the window to shrink")
+        self.shot("window-manager-corner-drag")
+        self.assertEqual(self.place()[2:], self.SMALLEST)
+        self.close()
+
+    # Guards against a closed terminal (SIGHUP) ending the program with
+    # nothing saved: the next start showed the first program at the first place.
+    def test_a_hang_up_keeps_the_place_and_the_program(self):
+        self.start()
+        x, y, _, _ = self.place()
+        left, _, top, _ = self.frame_extents()
+        moved = self.move_frame_to((x - left - 100, y - top + 110))
+        # The sixth program of the bank, picked in the browser.
+        self.click_until((712 + 56, 24 + 20), self.list_open, "the program browser")
+        self.click(300, 48 + 48 + 40 + 40 * 5 + 20)
+        self.xdo("key", "Return")
+        base.wait_until(self.card_shown, 30, "the browser to close")
+        self.close(signal.SIGHUP)
+        self.assertEqual(views.program_index(base.saved_state()), 5)
+        self.start()
+        self.settles_at(moved)
+        self.shot("window-manager-start-after-hang-up")
+        self.assertEqual(self.place(), moved)
+        self.close()
+        self.assertEqual(views.program_index(base.saved_state()), 5, "the next start shows the picked program")
+
+    # Guards against the list taking the keyboard from the alert a drop
+    # opened (saving the bank failed): Escape then closed the list, and the
+    # alert stayed with no key reaching it.
+    def test_escape_closes_the_alert_of_a_failed_bank_save(self):
+        # A folder where the bank's file goes: no save can replace it.
+        os.makedirs(os.path.join(self.BANK, "in the way"))
+        self.start()
+        self.click_until((712 + 56, 24 + 20), self.list_open, "the program browser")
+        self.drag_row(8, 5)
+        base.wait_until(self.alert_open, 30, "the alert of the failed save")
+        base.wait_until(lambda: self.focused() == str(self.window), 20, "the window to have the input focus again")
+        self.shot("window-manager-failed-save-alert")
+        self.xdo("key", "Escape")
+        try:
+            base.wait_until(self.list_open, 20, "Escape to close the alert (and only the alert)")
+        finally:
+            self.shot("window-manager-failed-save-after-escape")
+        self.close()
+
+
+class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
+    SCREEN = "1366x768"
+
+    # Guards against the place being lost on a laptop's screen: the window
+    # reopened in the corner (the place kept on screen with the size the
+    # window had before the card took its own), at its first size and smaller.
+    def test_opens_where_it_was_moved_to(self):
+        for size in (None, (894, 520)):
+            name = "laptop-%s" % ("default" if size is None else "%dx%d" % size)
+            with self.subTest(case=name):
+                self.reopens_where_moved(size, (26, 41), name)
+
+    # Guards against a maximized laptop window restored larger than before
+    # (1312x749 for 1197x686).
+    def test_maximize_and_restore_keep_the_size(self):
+        self.maximize_and_restore("laptop")
 
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
     IMAGES = sys.argv[2]
     os.makedirs(IMAGES, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # Test names after the arguments pick cases (a run by hand).
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])

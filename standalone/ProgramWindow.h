@@ -1,0 +1,73 @@
+#pragma once
+
+// The window header expects what JUCE's own standalone application includes.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace zal::standalone
+{
+// JUCE's standalone window as the player's desktop needs it:
+// - it opens where it was left (its frame's top left in the settings) when
+//   that place shows its title bar on a display of today's layout, and is
+//   pulled in by as little as needed when it would not;
+// - it takes the size its window manager gives it (a maximized frame, a
+//   corner drag) and shows the card at its proportions inside, asking for
+//   no other size: a window that answered with a size of its own made the
+//   window manager restore it wrongly;
+// - it tells the window manager the card's smallest size and proportions;
+// - it remembers its place and size from before the window manager
+//   maximized it: those are the player's, and what the settings keep.
+class ProgramWindow : public juce::StandaloneFilterWindow, private juce::Timer
+{
+public:
+    ProgramWindow (const juce::String& title, juce::PropertySet* settings);
+
+    // Where the frame (title bar and border included) is. JUCE's window
+    // opens by asking for its stored place before a window manager has
+    // framed it, so that place becomes the frame's top left.
+    juce::Point<int> framePlace();
+    // Where the frame's top left is, or was before the window was maximized.
+    juce::Point<int> restoredFramePlace();
+
+    // The top strip of a frame that a player grabs to move the window.
+    static constexpr int titleBarHeight = 24;
+    static constexpr int titleBarGrip = 64;
+    // Where a frame whose top left was left at `place` opens: there when its
+    // title bar shows on one of `areas`, else moved the least that makes it show.
+    static juce::Point<int> placeShowingTitleBar (juce::Point<int> place, int width,
+                                                  const juce::Array<juce::Rectangle<int>>& areas);
+
+    // Tells the window manager what it reads when it maps the window.
+    void prepareToShow() { frameChanged(); }
+
+    void resized() override;
+    void moved() override;
+    void childBoundsChanged (juce::Component* child) override;
+    juce::BorderSize<int> getContentComponentBorder() override;
+
+private:
+    juce::AudioProcessorEditor* editor() const;
+    // What the card asks of the window's client area.
+    struct CardNeeds
+    {
+        juce::Point<int> smallest;
+        double aspect = 0.0;
+        int extraHeight = 0; // JUCE's bar over the editor ("Audio input is muted")
+    };
+    bool cardNeeds (CardNeeds& needs) const;
+    void frameChanged();
+    void timerCallback() override;
+
+    // Longer than the card's own tick (100 ms): its next tick comes first.
+    static constexpr int cardSettleMs = 150;
+
+    int layingOut = 0;
+    bool maximised = false;
+    bool restoredKnown = false;
+    juce::Point<int> restoredPlace, restoredEditorSize;
+};
+} // namespace zal::standalone
