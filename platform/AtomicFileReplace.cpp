@@ -40,14 +40,14 @@ bool writeAll (int fd, const char* data, size_t numBytes, int& error)
 
 // Opens a fresh file beside the target; the random part keeps two writers of
 // the same target from sharing one temporary file.
-int createTemporaryBeside (const juce::File& target, juce::File& temporary, int& error)
+int createTemporaryBeside (const juce::File& target, juce::File& temporary, mode_t mode, int& error)
 {
     juce::Random random;
     for (int attempt = 0; attempt < 32; ++attempt)
     {
         auto suffix = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
         temporary = target.getParentDirectory().getChildFile ("." + target.getFileName() + "." + suffix + ".tmp");
-        int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST && errno != EINTR)
@@ -61,7 +61,7 @@ int createTemporaryBeside (const juce::File& target, juce::File& temporary, int&
 }
 } // namespace
 
-juce::Result replaceFileAtomically (const juce::File& requestedTarget, const void* data, size_t numBytes)
+juce::Result replaceFileAtomically (const juce::File& requestedTarget, const void* data, size_t numBytes, FileAccess access)
 {
     if (requestedTarget.getFullPathName().isEmpty())
         return juce::Result::fail ("No file to write");
@@ -77,7 +77,8 @@ juce::Result replaceFileAtomically (const juce::File& requestedTarget, const voi
 
     juce::File temporary;
     int error = 0;
-    int fd = createTemporaryBeside (target, temporary, error);
+    const bool ownerOnly = access == FileAccess::ownerOnly;
+    int fd = createTemporaryBeside (target, temporary, ownerOnly ? 0600 : 0666, error);
     if (fd < 0)
         return failure ("Cannot create a temporary file beside", target, error);
 
@@ -85,7 +86,7 @@ juce::Result replaceFileAtomically (const juce::File& requestedTarget, const voi
     juce::String step;
 
     struct stat existing {};
-    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0
+    if (! ownerOnly && ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0
         && ::fchmod (fd, existing.st_mode & 07777) != 0)
     {
         ok = false;

@@ -13,8 +13,17 @@ namespace zal::platform
 // failure the temporary file is removed, the target is left exactly as it
 // was, and the result says what went wrong. A symbolic link as target keeps
 // being a link: the file it points to is replaced. An existing target's
-// permission bits carry over to the new file. The target's folder must exist.
-juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
+// permission bits carry over to the new file, unless it is written for its
+// owner only: a file that holds a secret is readable by its owner alone from
+// the moment it exists, whatever the old file allowed. The target's folder
+// must exist.
+enum class FileAccess
+{
+    asBefore,
+    ownerOnly
+};
+juce::Result replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes,
+                                    FileAccess access = FileAccess::asBefore);
 juce::Result replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& data);
 
 // Removes the temporary files a write of target left behind when the process

@@ -117,6 +117,9 @@ void CommunityClient::adoptPatchList (ParsedPatchList parsed)
         return;
     }
 
+    if (parsed.skippedRecords > 0)
+        juce::Logger::writeToLog ("Patch list: " + juce::String (parsed.skippedRecords)
+                                  + (parsed.skippedRecords == 1 ? " record" : " records") + " skipped, not valid JSON.");
     const bool gotRecords = ! parsed.patches.isEmpty();
     replacePatches (std::move (parsed.patches));
     if (gotRecords)

@@ -76,26 +76,74 @@ juce::String memberText (const juce::var& value)
 
 ParsedPatchList parsePatchListText (const juce::String& text)
 {
+    // JUCE's parser refuses a whole document for one bad string (an escaped
+    // zero character, say): each element is parsed on its own, so a bad
+    // record is skipped and the others stay. Strings are read as that parser
+    // reads them, single-quoted ones too. The work grows with the length.
     ParsedPatchList result;
-    const auto parsed = juce::JSON::parse (text);
-    const auto* elements = parsed.getArray();
-    if (elements == nullptr)
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p != '[')
         return result;
+    ++p;
+
+    juce::StringArray elements;
+    auto start = p;
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
+    for (;; ++p)
+    {
+        const auto c = *p;
+        if (c == 0)
+            return result; // the array never ends
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+        else if (c == '}')
+            return result;
+        else if (depth == 0 && (c == ',' || c == ']'))
+        {
+            elements.add (juce::String (start, p).trim());
+            start = p + 1;
+            if (c == ']')
+                break;
+        }
+    }
 
     result.isArray = true;
-    for (const auto& element : *elements)
+    for (const auto& element : elements)
     {
-        if (! element.isObject())
+        // Elements other than objects are no records.
+        if (! element.startsWithChar ('{'))
             continue;
+        juce::var parsed;
+        if (juce::JSON::parse (element, parsed).failed() || ! parsed.isObject())
+        {
+            ++result.skippedRecords;
+            continue;
+        }
         CommunityPatch patch;
-        patch.programName = memberText (element["programName"]);
-        patch.authorName = memberText (element["authorName"]);
-        patch.tripKeyMD5 = memberText (element["tripKeyMD5"]);
-        patch.comment = memberText (element["comment"]);
-        patch.uuid = memberText (element["uuid"]);
-        patch.uploadDate = memberText (element["uploadDate"]);
-        patch.patchMD5 = memberText (element["patchMD5"]);
-        patch.s3Path = memberText (element["s3Path"]);
+        patch.programName = memberText (parsed["programName"]);
+        patch.authorName = memberText (parsed["authorName"]);
+        patch.tripKeyMD5 = memberText (parsed["tripKeyMD5"]);
+        patch.comment = memberText (parsed["comment"]);
+        patch.uuid = memberText (parsed["uuid"]);
+        patch.uploadDate = memberText (parsed["uploadDate"]);
+        patch.patchMD5 = memberText (parsed["patchMD5"]);
+        patch.s3Path = memberText (parsed["s3Path"]);
         result.patches.add (patch);
     }
     return result;

@@ -43,10 +43,12 @@ struct ParsedPatchList
 {
     bool isArray = false;
     juce::Array<CommunityPatch> patches;
+    int skippedRecords = 0; // objects that are no valid JSON
 };
 
 // The records of the service's list reply: objects of a JSON array in order,
-// other elements skipped, missing keys empty. The text must already have
-// passed the size and nesting checks.
+// other elements skipped, missing keys empty; an object that does not parse
+// is skipped and counted. The text must already have passed the size and
+// nesting checks.
 ParsedPatchList parsePatchListText (const juce::String& text);
 } // namespace zal

@@ -1,23 +1,26 @@
 #include "processor/CommunityText.h"
 
+#include <string>
+
 namespace zal
 {
 namespace
 {
 juce::String percentEncodeBytes (const juce::String& text, bool (*keep) (unsigned char))
 {
+    // Built in one buffer: appending to a juce::String copies it each time.
     static const char* const hex = "0123456789ABCDEF";
-    juce::String result;
+    std::string result;
     const auto* bytes = text.toRawUTF8();
     for (size_t i = 0; bytes[i] != 0; ++i)
     {
         const auto c = static_cast<unsigned char> (bytes[i]);
         if (keep (c))
-            result << static_cast<char> (c);
+            result += static_cast<char> (c);
         else
-            result << '%' << hex[c >> 4] << hex[c & 15];
+            result.append ({ '%', hex[c >> 4], hex[c & 15] });
     }
-    return result;
+    return juce::String (result.data(), result.size());
 }
 
 bool isAsciiAlphaNumeric (unsigned char c)

@@ -15,10 +15,14 @@ struct XmlGuardLimits
     int maxDepth = 32;
 };
 
-// A host's state chunk holds one program state and a few options, about
-// 10 KB: anything far beyond is refused before it is parsed, so no accepted
-// chunk holds the host up.
-constexpr size_t maxStateChunkBytes = 1024 * 1024;
+// A host's state chunk holds one program state and a few options: about
+// 10 KB for a factory sound, but a program's name, author and comment have
+// no limit, and a program file of up to 16 MB (XmlGuardLimits' default) may
+// bring the sound a project then saves. A full bank of 128 long programs
+// (a 200-character name and author and a 4,000-character comment each, in
+// Japanese) measures about 5.5 MB. Far beyond both is no state: it is refused
+// before it is parsed.
+constexpr size_t maxStateChunkBytes = 32 * 1024 * 1024;
 
 struct GuardedXmlResult
 {

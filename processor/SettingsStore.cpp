@@ -129,7 +129,9 @@ bool SettingsStore::save()
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
     target.getParentDirectory().createDirectory();
     const auto text = root.toString();
-    auto result = platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // It holds the trip key: readable by the user alone.
+    auto result = platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(),
+                                                   platform::FileAccess::ownerOnly);
     if (result.failed())
         log ("settings not saved: " + result.getErrorMessage());
     return result.wasOk();

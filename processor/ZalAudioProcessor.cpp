@@ -140,9 +140,9 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    // The host passed this block's values in before the call: any replay of
-    // an announcement made before the latest load has come by now.
-    loadsRendered.store (loadsPushed.load());
+    // The host passed this block's values in before the call: the replay of
+    // every announcement made before it has come by now.
+    blocksBegun.fetch_add (1);
     const int n = buffer.getNumSamples();
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -375,11 +375,7 @@ void ZalAudioProcessor::timerCallback()
     // Outside the lock: a host may answer the announcement by waiting for its
     // own lock, which one of its threads may hold while it waits for ours.
     if (hostAnnouncementPending.exchange (false))
-    {
-        const auto loads = loadsPushed.load();
         announceParametersToHost();
-        loadsAnnounced.store (loads);
-    }
 }
 
 void ZalAudioProcessor::requestHostAnnouncement() noexcept
@@ -407,6 +403,8 @@ void ZalAudioProcessor::announceParametersToHost()
         parameter->sendValueChangedMessageToListeners (value);
         hostToldValues[(size_t) i].store (value);
         announcedValues[(size_t) i].store (value);
+        // Read once the host has it: a block begun before then may not bring it back.
+        announcedAtBlock[(size_t) i].store (blocksBegun.load());
         anyAnnounced = true;
     }
     announcingThread.store (nullptr);

@@ -95,7 +95,11 @@ public:
     int getMobileEditorSize() const { return mobileEditorSize.load(); }
     void setDesktopEditorSize (int size);
     int getDesktopEditorSize() const { return desktopEditorSize.load(); }
+    // The stored window size: the player's, set by each of the layout
+    // setters above (a pick) to the picked step's size, by a new editor to
+    // the step it opens at, and by the editor to a size the player drags it to.
     void setEditorSize (int width, int height);
+    void keepStepAsEditorSize();
     int getEditorWidth() const { return editorWidth.load(); }
     int getEditorHeight() const { return editorHeight.load(); }
     // A window size for the open editor's next timer tick; any thread. Both
@@ -346,20 +350,19 @@ private:
     // change the host makes meanwhile is never overwritten with an older one.
     std::unique_ptr<std::atomic<float>[]> hostToldValues;
     // The value each parameter's latest announcement gave the host
-    // (not-a-number until one does): what a host's replay would bring back.
+    // (not-a-number until one does) and the count of blocks begun when it
+    // went out: the host hands an announced value back to the processor with
+    // its next block, so until that block begins the value may come back as
+    // a replay.
     std::unique_ptr<std::atomic<float>[]> announcedValues;
+    std::unique_ptr<std::atomic<juce::uint32>[]> announcedAtBlock;
     // The parameters a load set without telling the host, one bit each, until
     // an announcement or the host's own change of it. Only these are
     // announced: a value the host is itself automating right now would reach
     // it late, and its replay would put back an older value for a block.
     ParameterBits loadedUntoldBits {};
-    // Loads counted, the count the latest announcement covered and the count
-    // when the latest block began: only a load the host has not yet been told
-    // of, with no block after it, makes an earlier announcement's replay
-    // stale. Activation alone never does.
-    std::atomic<juce::uint32> loadsPushed { 0 };
-    std::atomic<juce::uint32> loadsAnnounced { 0 };
-    std::atomic<juce::uint32> loadsRendered { 0 };
+    // Blocks begun, counted by processBlock alone.
+    std::atomic<juce::uint32> blocksBegun { 0 };
     // Set by a load, one bit each; the host's next value of a parameter clears it.
     ParameterBits replayGuardBits {};
     void requestHostAnnouncement() noexcept;

@@ -82,10 +82,12 @@ void ZalAudioProcessor::initialiseParameters()
     numHostParameters = count;
     hostToldValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
     announcedValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
+    announcedAtBlock = std::make_unique<std::atomic<juce::uint32>[]> ((size_t) count);
     for (int i = 0; i < count; ++i)
     {
         hostToldValues[(size_t) i].store (hostParameters.getUnchecked (i)->getDefaultValue());
         announcedValues[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
+        announcedAtBlock[(size_t) i].store (0);
     }
     parameterSnapshot.allocate ((size_t) count, true);
     parameterModifiedFlags.allocate ((size_t) count, true);
@@ -152,21 +154,21 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     markHandOverPending();
 }
 
-// JUCE's VST3 host hands a value the plug-in announced back to it later: on
-// a thread of its own, or with the first block after the announcement. After
-// a load the host has not been told of yet, that replay would put the older
-// value back. So the host's first value for a parameter after a load is taken
-// for a replay when it is the one last announced and the load changed it,
-// until the load is announced or a block has come after it; the parameter
-// keeps the loaded value, and the waiting announcement tells the host. Every
-// other value is the host's own, however long the message thread is away.
+// JUCE's VST3 host hands each value the plug-in announced back to it with
+// the next block it renders (and may pass it on earlier, on a thread of its
+// own). A load in between would so be undone by a value the host never
+// chose. So the host's first value for a parameter after a load is taken for
+// a replay only while that parameter's latest announcement has not been
+// through a block, the value is the one announced and the load changed it:
+// the parameter keeps the loaded value, and the waiting announcement tells
+// the host. Any other value is the host's own and plays, whatever it equals
+// and however long the message thread is away.
 bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
 {
     const auto bit = 1u << (index % 32);
     if ((replayGuardBits[(size_t) index / 32].fetch_and (~bit) & bit) == 0)
         return false;
-    const auto loads = loadsPushed.load();
-    if (loads == loadsAnnounced.load() || loads == loadsRendered.load()
+    if (announcedAtBlock[(size_t) index].load() != blocksBegun.load()
         || newValue != announcedValues[(size_t) index].load())
         return false;
     const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);

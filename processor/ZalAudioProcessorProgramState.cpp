@@ -144,7 +144,6 @@ void ZalAudioProcessor::pushParametersToHost()
     {
         for (auto& bits : replayGuardBits)
             bits.store (~0u);
-        loadsPushed.fetch_add (1);
         requestHostAnnouncement();
     }
 }

@@ -213,18 +213,21 @@ void ZalAudioProcessor::setKnobMode (int mode)
 void ZalAudioProcessor::setMobileEditor (bool mobile)
 {
     mobileEditor = mobile;
+    keepStepAsEditorSize();
     withEditorLayout ([mobile] (EditorLayoutTarget& editor) { editor.showMainComponent (! mobile); });
 }
 
 void ZalAudioProcessor::setMobileEditorSize (int size)
 {
     mobileEditorSize = size;
+    keepStepAsEditorSize();
     withEditorLayout ([size] (EditorLayoutTarget& editor) { editor.setMobileViewSize (size); });
 }
 
 void ZalAudioProcessor::setDesktopEditorSize (int size)
 {
     desktopEditorSize = size;
+    keepStepAsEditorSize();
     withEditorLayout ([size] (EditorLayoutTarget& editor) { editor.setDesktopViewSize (size); });
 }
 
@@ -280,4 +283,11 @@ void ZalAudioProcessor::setEditorSize (int width, int height)
 {
     editorWidth = width;
     editorHeight = height;
+}
+
+void ZalAudioProcessor::keepStepAsEditorSize()
+{
+    const auto size = mobileEditor.load() ? EditorLayoutTarget::compactStepSize (mobileEditorSize.load())
+                                          : EditorLayoutTarget::desktopStepSize (desktopEditorSize.load());
+    setEditorSize (size.x, size.y);
 }

@@ -12,6 +12,7 @@
 #include "platform/AtomicFileReplace.h"
 
 #include <atomic>
+#include <string>
 
 namespace
 {
@@ -85,6 +86,14 @@ MainComponentBase::~MainComponentBase()
     liveView.reset();
     fileChooser.reset();
     loadingScreen.reset();
+    removeExportFolder();
+}
+
+void MainComponentBase::removeExportFolder()
+{
+    if (exportFolder != juce::File())
+        exportFolder.deleteRecursively();
+    exportFolder = juce::File();
 }
 
 void MainComponentBase::setUpControls()
@@ -469,19 +478,34 @@ void MainComponentBase::uploadFinished (int taskId, bool success)
 //==============================================================================
 juce::String MainComponentBase::programFileName (const juce::String& programName)
 {
-    juce::String name;
+    // One pass over the name, so a name of any length costs time in
+    // proportion to it: characters a file name cannot hold become '_', a
+    // leading run of blanks and dots goes (it would make a hidden file or
+    // none at all), and the name ends before 200 bytes of UTF-8, whole
+    // characters only (file names are at most 255 bytes; room for the ending).
+    std::u32string name;
     for (auto c : programName)
-        name += (c == '\\' || c == '/' || c == '?' || c == '*' || c < 0x20 || c == 0x7f) ? juce::juce_wchar ('_') : c;
-    // A name of dots or blanks would make a hidden file or none at all.
-    name = name.trim();
-    while (name.startsWithChar ('.'))
-        name = name.substring (1).trimStart();
-    if (name.isEmpty())
-        name = "Untitled";
-    // File names are at most 255 bytes; keep room for the ending.
-    while (name.getNumBytesAsUTF8() > 200)
-        name = name.dropLastCharacters (1);
-    return name + ".zalprog";
+        name += (c == '\\' || c == '/' || c == '?' || c == '*' || c < 0x20 || c == 0x7f) ? U'_' : (char32_t) c;
+    const auto isBlank = [] (char32_t c) { return juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c); };
+    size_t end = name.size();
+    while (end > 0 && isBlank (name[end - 1]))
+        --end;
+    size_t start = 0;
+    while (start < end && (isBlank (name[start]) || name[start] == U'.'))
+        ++start;
+    size_t bytes = 0, cut = start;
+    for (; cut < end; ++cut)
+    {
+        const auto c = name[cut];
+        const size_t length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + length > 200)
+            break;
+        bytes += length;
+    }
+    if (cut == start)
+        return "Untitled.zalprog";
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (name.data() + start)), cut - start)
+           + ".zalprog";
 }
 
 void MainComponentBase::saveProgramToFile()
@@ -491,6 +515,7 @@ void MainComponentBase::saveProgramToFile()
 
     // The program is written to a temporary folder first; when that cannot
     // be made or written, the player is told, as for any failed file action.
+    removeExportFolder();
     const auto folder = juce::File::createTempFile (".ZALState");
     const auto file = folder.getChildFile (programFileName (processor->getCurrentProgramName()));
 
@@ -512,6 +537,7 @@ void MainComponentBase::saveProgramToFile()
                                                TRANS ("Error happened when creating temporary file."));
         return;
     }
+    exportFolder = folder;
 
     zal::fileDialogs::Request request;
     request.save = true;

@@ -127,6 +127,11 @@ protected:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
+    // The export's temporary folder while it is in use: it goes with the
+    // answer, with the next export, and at the latest with the view, so no
+    // quit leaves it behind.
+    juce::File exportFolder;
+    void removeExportFolder();
     class UploadTask;
     void uploadFinished (int taskId, bool success);
     void finishExport (const juce::File& temporary, const juce::File& chosen);

@@ -18,15 +18,9 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     if (auto* settings = audioProcessor->getAppUserSettings())
         pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);
 
+    // A new editor opens at the stored step, and keeps that size.
     showMainComponent (! audioProcessor->getMobileEditor());
-
-    // showMainComponent sized the window, and resized stored that size.
-    const int w = audioProcessor->getEditorWidth();
-    const int h = audioProcessor->getEditorHeight();
-    if (w < 0 || h < 0)
-        askForSize (desktopWidth, desktopHeight);
-    else
-        askForSize (w, h);
+    audioProcessor->keepStepAsEditorSize();
     fitToDisplay();
 
     const bool corner = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
@@ -104,8 +98,8 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
         return;
     applyAspectRatio();
     fittedSize = {};
-    const int factor = sizeIndex == 2 ? 2 : 1;
-    askForSize (mobileView->getWidth() * factor, mobileView->getHeight() * factor);
+    const auto size = compactStepSize (sizeIndex);
+    askForSize (size.x, size.y);
 }
 
 void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
@@ -114,8 +108,8 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
         return;
     applyAspectRatio();
     fittedSize = {};
-    const int n = sizeIndex >= 1 && sizeIndex <= 5 ? sizeIndex : 5;
-    askForSize (n * desktopView->getWidth() / (n + 1), n * desktopView->getHeight() / (n + 1));
+    const auto size = desktopStepSize (sizeIndex);
+    askForSize (size.x, size.y);
 }
 
 void ZalAudioProcessorEditor::askForSize (int width, int height)
@@ -131,6 +125,19 @@ void ZalAudioProcessorEditor::askForSize (int width, int height)
     awaitingHostAnswer = true;
     ticksSinceAsked = 0;
     askedAgain = false;
+}
+
+bool ZalAudioProcessorEditor::isPlayersOwnResize() const
+{
+    if (sizingItself || processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+        return false;
+    // The program's window has no host: its frame is the player's.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        return true;
+    for (auto* child : getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child); corner != nullptr && corner->isMouseButtonDown())
+            return true;
+    return false;
 }
 
 juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
@@ -190,35 +197,32 @@ void ZalAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ZalAudioProcessorEditor::resized()
 {
-    // A host answers the editor's own size within moments, before any
-    // player could drag its window. An answer bigger than asked is the host
-    // keeping its window (Ardour 7.3 keeps a plug-in window's first size as
-    // its minimum, then gives the view the window's size), and a size below
-    // the smallest step a window not laid out yet (Ardour gives 1 x 1):
-    // neither is the player's, so neither is stored. The editor asks once
-    // more at its next tick, when a host that has just restored its own
-    // window size lets it shrink.
-    bool hostsOwnSize = false;
-    if (! sizingItself && getParentComponent() != nullptr && currentView != nullptr)
+    // The stored size is the player's alone: a pick stores its step (the
+    // processor does), and the size the player drags the editor to is stored
+    // here. A host's own sizes (a window kept at least its first size, 1 x 1
+    // before it is laid out) and a size fitted to the display are shown, never
+    // stored.
+    const bool fitted = std::abs (getWidth() - fittedSize.x) <= 1 && std::abs (getHeight() - fittedSize.y) <= 1;
+    if (! fitted)
+        fittedSize = {};
+    if (! fitted && isPlayersOwnResize())
+        audioProcessor->setEditorSize (getWidth(), getHeight());
+
+    // A host answers the editor's own size within moments. An answer bigger
+    // than asked is the host keeping its window (Ardour 7.3 keeps a plug-in
+    // window's first size as its minimum, then gives the view the window's
+    // size): the editor asks once more at its next tick, when a host that has
+    // just restored its own window size lets it shrink.
+    if (! sizingItself && getParentComponent() != nullptr && awaitingHostAnswer && currentView != nullptr)
     {
         const auto smallest = smallestSizeOf (*currentView);
         const bool unlaidOut = getWidth() < smallest.x || getHeight() < smallest.y;
-        const bool kept = awaitingHostAnswer && getWidth() >= askedSize.x && getHeight() >= askedSize.y
+        const bool kept = getWidth() >= askedSize.x && getHeight() >= askedSize.y
                        && (getWidth() != askedSize.x || getHeight() != askedSize.y);
-        hostsOwnSize = unlaidOut || kept;
         if (kept && ! askedAgain)
             askAgainAtNextTick = true;
-        if (! hostsOwnSize)
+        if (! unlaidOut && ! kept)
             awaitingHostAnswer = false;
-    }
-
-    // A size chosen to fit the display is not the player's: the stored one
-    // stays. A window that holds the editor may round it by a pixel.
-    if (std::abs (getWidth() - fittedSize.x) > 1 || std::abs (getHeight() - fittedSize.y) > 1)
-    {
-        fittedSize = {};
-        if (processor.wrapperType != juce::AudioProcessor::wrapperType_AudioUnitv3 && ! hostsOwnSize)
-            audioProcessor->setEditorSize (getWidth(), getHeight());
     }
 
     if (currentView != nullptr && currentView->getWidth() > 0 && currentView->getHeight() > 0)

@@ -84,6 +84,9 @@ private:
     // smaller size: the stored choice stays until the player picks a size.
     void fitToDisplay();
     juce::Rectangle<int> displayUserArea() const;
+    // A resize the player made: the editor's corner dragged, or the
+    // program window's frame; never the editor's own or a host's.
+    bool isPlayersOwnResize() const;
     // The smallest window a host may drag the view to: the layout's smallest size step.
     juce::Point<int> smallestSizeOf (const juce::Component& view) const;
     void addOverlay (juce::Component& overlay);

@@ -35,7 +35,12 @@ TEST_F(GoogleTokens, TokenFile)
     EXPECT_EQ(modeOf(file.getParentDirectory()), 0700);
     EXPECT_EQ(file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*").size(), 1); // no temporary left
 
+    // A file and folder that were there before with wider modes are the owner's again after a write.
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
     provider->setTokens("a3", "r3");
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(file.getParentDirectory()), 0700);
     EXPECT_EQ(provider->getRefreshToken(), "r3");
     provider->signOut();
     EXPECT_FALSE(file.exists());

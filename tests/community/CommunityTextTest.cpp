@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace zal;
 
 // Guards against header values whose reserved or multi-byte characters pass unencoded, or lower-case hex.
@@ -19,6 +21,22 @@ TEST (CommunityText, HeaderValuesArePercentEncodedBytewise)
     };
     for (auto& c : cases)
         EXPECT_EQ (percentEncodeHeaderValue (juce::String::fromUTF8 (c.in)), c.out) << c.in;
+}
+
+// Guards against an upload's name and author being encoded in time that
+// grows with the square of their length (a juce::String appended to a
+// character at a time copies itself): a program named with 200,000
+// characters would hold the upload for minutes. The bound (CPU time of this
+// thread) is only against that.
+TEST (CommunityText, LongHeaderValuesAreEncodedInProportion)
+{
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xe5\xa4\x95" "a"), 100000);
+    timespec before {}, after {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &before);
+    const auto encoded = percentEncodeHeaderValue (name);
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &after);
+    EXPECT_LT ((double) (after.tv_sec - before.tv_sec) + (double) (after.tv_nsec - before.tv_nsec) * 1.0e-9, 1.0);
+    EXPECT_TRUE (encoded == juce::String::repeatedString ("%E5%A4%95a", 100000)) << encoded.substring (0, 40);
 }
 
 // Guards against a uuid or storage path from the service that adds segments, climbs with "..", or injects a query.

@@ -52,6 +52,34 @@ TEST (PatchListParse, ObjectsBecomeRecordsOthersAreSkipped)
     EXPECT_TRUE (zal::parsePatchListText ("[]").isArray);
 }
 
+// Guards against one record that JUCE's parser refuses (an escaped zero
+// character, a broken escape) taking the whole list with it: that record is
+// skipped and counted, the others stay in order, wherever it stands and
+// whatever brackets or quotes the strings around it hold.
+TEST (PatchListParse, ARecordThatDoesNotParseIsSkippedAlone)
+{
+    const struct
+    {
+        const char* what;
+        const char* reply;
+    } cases[] = {
+        { "a zero in the middle record's name", R"([{"programName": "A"}, {"programName": "x\u0000y"}, {"programName": "B"}])" },
+        { "a zero deep in the first record", R"([{"comment": {"a": ["\u0000"]}}, {"programName": "A"}, {"programName": "B"}])" },
+        { "a broken escape in the last record", R"([{"programName": "A"}, {"programName": "B"}, {"uuid": "\uZZZZ"}])" },
+        { "brackets and quotes in the strings", R"([{"programName": "A", "comment": "]},'[{"}, {"programName": "\u0000", "c": "\"]"}, {"programName": 'B'}])" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = zal::parsePatchListText (c.reply);
+        EXPECT_TRUE (parsed.isArray) << c.what;
+        EXPECT_EQ (names (parsed.patches), (juce::StringArray { "A", "B" })) << c.what;
+        EXPECT_EQ (parsed.skippedRecords, 1) << c.what;
+    }
+    // Still no list: an array that never ends, or an object that ends it.
+    EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}, {"programName": "B"})").isArray);
+    EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}}])").isArray);
+}
+
 // Guards against a case-insensitive search, searching other members, or losing the service's order.
 TEST (PatchListFilter, CaseSensitiveOverNameAuthorAndComment)
 {
@@ -148,6 +176,41 @@ TEST_F (PatchListFetch, NonArrayReplyEmptiesPatchesKeepsDisplayed)
         EXPECT_EQ (client->getNumDisplayedPatches(), 2);
         EXPECT_EQ (client->getLastPatchFetchTime(), fetchedAt);
     }
+}
+
+// Guards against a service reply with one record holding an escaped zero
+// character showing an empty list: the other records show, and the log
+// counts the skipped one.
+TEST_F (PatchListFetch, ARecordWithAZeroCharacterLeavesTheOthersListed)
+{
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            lines.add (message);
+        }
+        std::mutex lock;
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
+    auto script = std::make_unique<juce::DynamicObject>();
+    auto match = std::make_unique<juce::DynamicObject>();
+    match->setProperty ("path", "/patches");
+    script->setProperty ("match", match.release());
+    script->setProperty ("body", R"([{"programName": "A", "uuid": "u1"}, {"programName": "Bad\u0000", "uuid": "u2"}, {"programName": "C", "uuid": "u3"}])");
+    service.scriptJson (juce::JSON::toString (juce::var (script.release()), true));
+    clockNow += zal::CommunityClient::staleAfterMs;
+    processor.events.clear();
+    client->refreshPatchListIfStale();
+    const bool updated = pumpUntil ([&] { return processor.events.contains ("patchListUpdated"); });
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_TRUE (updated);
+
+    EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "A", "C" }));
+    EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("Patch list: 1 record skipped")) << log.lines.joinIntoString ("\n");
+    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("not an array"));
 }
 
 // Guards against an error page with a list in it replacing the list, or a failed fetch counting as fresh.

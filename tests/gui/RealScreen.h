@@ -43,6 +43,7 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance =
 // must be handled for the window to be right (an Expose, a ConfigureNotify,
 // a button's release), reading only with replies it waits for outside its
 // event dispatch (as its painting and its drag image do): the event sits in
-// Xlib's queue, read along with a reply. False when none came within busyMs.
+// Xlib's queue, read along with a reply. False when none came within busyMs:
+// the caller then tested nothing, and must fail.
 bool readWindowEventsEarly (int busyMs = 300);
 } // namespace guitest

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace zaltest;
 
@@ -56,6 +58,22 @@ void runMessageLoopFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// The value the sound stores for a host parameter: the engine's or its effect's.
+float storedValue (ZalAudioProcessor& processor, int index)
+{
+    if (index < ZalAudioProcessor::numSynthParameters)
+        return processor.getEngine().getParameter ((unsigned) index);
+    int base = ZalAudioProcessor::numSynthParameters;
+    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+    {
+        auto& effect = processor.getEffect (e);
+        if (index - base < effect.getNumParameters())
+            return effect.getParameter (index - base);
+        base += effect.getNumParameters();
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
 void onHostThread (std::function<void()> call)
 {
     std::thread host (std::move (call));
@@ -63,10 +81,10 @@ void onHostThread (std::function<void()> call)
 }
 } // namespace
 
-// StaleHostCopy: a program loaded where the controller could not take it
+// StaleHostCopy: a program loaded where the controller cannot take it
 // (before the host connected, or on the host's own thread while JUCE's
-// message thread is the plug-in's private one) left the host with the
-// declared defaults or the previous program's values.
+// message thread is the plug-in's private one) must still reach the host's
+// copy, or the host shows and saves the defaults or the previous program.
 TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
 {
     auto source = makeReadyProcessor();
@@ -125,14 +143,13 @@ TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
     }
 }
 
-// StaleReplay: a program loaded on the host's thread told the parameters'
-// listeners there. JUCE's VST3 controller keeps such a value for its own
-// timer, which later writes it back into the parameter; a restore that loads
-// the chunk's program and then its edited sound could so get the program's
-// values back (seen as an edited filter lost when a host saved right after
-// restoring). Off the message thread a load must tell no listener; the
-// announcement tells them on the message thread, with the values as they are
-// then, and the edited sound stays.
+// StaleReplay: JUCE's VST3 controller keeps a value heard off the message
+// thread for its own timer, which later writes it back into the parameter.
+// A load there that told the listeners could so put its program's values
+// back over the edited sound a restore loads right after, and a host that
+// saves then loses the edit. Off the message thread a load tells no
+// listener; the announcement does, on the message thread, with the values
+// as they are then, and the edited sound stays.
 TEST (HostAnnouncement, LoadsOffTheMessageThreadTellNoListenerThere)
 {
     auto source = makeReadyProcessor();
@@ -184,13 +201,11 @@ TEST (HostAnnouncement, LoadsOffTheMessageThreadTellNoListenerThere)
     EXPECT_EQ (filterFrequency (*restored)->getValue(), edited->getValue());
 }
 
-// StaleReplay: JUCE's VST3 host hands every value a plug-in announced back
-// to it later. An instance announced its first program on activation, the
-// host then restored a state with an edited sound, and the replay of the
-// announcement (on the host's thread, before the restore's own announcement
-// went out) brought the first program's filter back: the saved project lost
-// the edit. The replay must leave the restored sound, and the host must be
-// told the restored value.
+// StaleReplay: JUCE's VST3 host hands every announced value back to the
+// plug-in later. A replay of the activation's announcement that comes after
+// a state restore, before the restore's own announcement and before any
+// block, must leave the restored (edited) sound, and the host must then be
+// told the restored value; a value the host sets itself still arrives.
 TEST (HostAnnouncement, AReplayOfAnEarlierAnnouncementLeavesALaterLoad)
 {
     const int index = ZalParameters::findIndex ("Filter1Frequency");
@@ -238,11 +253,10 @@ TEST (HostAnnouncement, AReplayOfAnEarlierAnnouncementLeavesALaterLoad)
     EXPECT_EQ (parameter->getValue(), 0.5f);
 }
 
-// DroppedAutomation: every activation armed the replay guard until the next
-// timer tick, though no load had superseded what the host was told. A host
-// that renders right after activating (an export, or a renderer with no
-// message loop, where the tick never comes) lost each automated return to a
-// value the plug-in had once announced.
+// DroppedAutomation: an activation loads nothing, so it makes no value the
+// host sends a replay. A host that renders right after activating (an
+// export, or a renderer with no message loop) must get each automated
+// return to a value the plug-in once announced.
 TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
 {
     const int index = ZalParameters::findIndex ("Filter1Frequency");
@@ -273,94 +287,105 @@ TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
     EXPECT_EQ (parameter->getValue(), announced);
 }
 
-// DroppedAutomation: the replay guard stayed armed from a program pick until
-// the message thread announced it. With that thread away (a host's GUI thread
-// busy with an export started right after the pick), automation that returned
-// to the value announced before the pick was taken for a replay and dropped
-// for the whole render; on/off and choice parameters meet that value exactly.
-// Every value the host automates through the render must arrive, in the
+// DroppedAutomation: a value the host sends after a program pick must play
+// even when it equals what the host was told before the pick; only the
+// host's hand-back of an announcement that no block has followed yet is
+// taken for a replay. Automation that returns to the announced value, or a
+// constant value the host sends once at the start of a render right after a
+// pick (its GUI thread busy, so the pick is not announced), would otherwise
+// keep the picked program's value for the whole render; on/off and choice
+// parameters meet that value exactly. Each value must arrive in the
 // parameter and in what the sound stores.
 TEST (HostAnnouncement, AutomationThroughARenderAfterAProgramPickArrivesWhole)
 {
-    struct Case
+    struct Parameter
     {
         const char* id;
         const char* what;
     };
-    const Case cases[] { { "Fx2,0", "delay 1 Bypass (on/off)" }, { "36", "Filter 1 Type (choice)" },
-                         { "Fx4,4", "reverb Wet/Dry" } };
-    constexpr int picked = 3;
-
-    for (const auto& c : cases)
+    const Parameter parameters[] { { "Fx2,0", "delay 1 Bypass (on/off)" }, { "36", "Filter 1 Type (choice)" },
+                                   { "Fx4,4", "reverb Wet/Dry" } };
+    enum Sent { picked, announced };
+    struct Take
     {
-        SCOPED_TRACE (c.what);
-        auto processor = makeReadyProcessor();
-        juce::AudioProcessorParameter* parameter = nullptr;
-        for (auto* p : processor->getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.id)
-                parameter = p;
-        ASSERT_NE (parameter, nullptr);
-        const int index = parameter->getParameterIndex();
-        const auto announceAll = [&] {
-            HostCopy host;
+        const char* what;
+        bool blockAfterAnnouncement;
+        std::vector<Sent> sent;      // one value a block, none after the list ends
+        std::vector<Sent> expected;  // what plays, block by block
+    };
+    const Take takes[] {
+        { "automation returning to the announced value", true, { picked, announced, picked, announced },
+          { picked, announced, picked, announced } },
+        { "the announced value sent once", true, { announced }, { announced, announced, announced, announced } },
+        { "automation returning to it, no block since the announcement", false, { picked, announced, picked, announced },
+          { picked, announced, picked, announced } },
+        // The host hands back the announcement it has not passed on yet: the
+        // pick stays, and its own announcement tells the host later.
+        { "the hand-back of an announcement no block has followed", false, { announced },
+          { picked, picked, picked, picked } },
+    };
+    constexpr int pickedProgram = 3;
+
+    for (const auto& c : parameters)
+        for (const auto& take : takes)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", " + take.what);
+            auto processor = makeReadyProcessor();
+            juce::AudioProcessorParameter* parameter = nullptr;
             for (auto* p : processor->getParameters())
-                host.values[p->getParameterIndex()] = p->getDefaultValue();
-            static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-            const auto start = juce::Time::getMillisecondCounter();
-            while (host.values[index] != parameter->getValue() && juce::Time::getMillisecondCounter() - start < 3000)
-                runMessageLoopFor (5);
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.id)
+                    parameter = p;
+            ASSERT_NE (parameter, nullptr);
+            const int index = parameter->getParameterIndex();
+            const auto announceAll = [&] {
+                HostCopy host;
+                for (auto* p : processor->getParameters())
+                    host.values[p->getParameterIndex()] = p->getDefaultValue();
+                static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+                const auto start = juce::Time::getMillisecondCounter();
+                while (host.values[index] != parameter->getValue() && juce::Time::getMillisecondCounter() - start < 3000)
+                    runMessageLoopFor (5);
+                runMessageLoopFor (50);
+                static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+            };
+
+            // The picked program's value, and another that a load announces.
+            processor->setCurrentProgram (pickedProgram);
             runMessageLoopFor (50);
-            static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-        };
-
-        // The picked program's value, and another that a load announces.
-        processor->setCurrentProgram (picked);
-        runMessageLoopFor (50);
-        const float pickedValue = parameter->getValue();
-        const int steps = parameter->getNumSteps();
-        const float step = steps > 1 && steps < 1000 ? 1.0f / (float) (steps - 1) : 0.25f;
-        parameter->setValueNotifyingHost (pickedValue + step <= 1.0f ? pickedValue + step : pickedValue - step);
-        juce::MemoryBlock chunk;
-        processor->getStateInformation (chunk);
-        processor->setCurrentProgram (picked);
-        announceAll();
-        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        announceAll();
-        const float announced = parameter->getValue();
-        ASSERT_NE (announced, pickedValue);
-
-        // The pick from the host's thread; no message loop from here on.
-        onHostThread ([&] { processor->setCurrentProgram (picked); });
-        ASSERT_EQ (parameter->getValue(), pickedValue);
-
-        const float values[] { pickedValue, announced, pickedValue, announced };
-        std::thread audio ([&] {
-            for (const float value : values)
-            {
-                parameter->setValueNotifyingHost (value);
+            const float pickedValue = parameter->getValue();
+            const int steps = parameter->getNumSteps();
+            const float step = steps > 1 && steps < 1000 ? 1.0f / (float) (steps - 1) : 0.25f;
+            parameter->setValueNotifyingHost (pickedValue + step <= 1.0f ? pickedValue + step : pickedValue - step);
+            juce::MemoryBlock chunk;
+            processor->getStateInformation (chunk);
+            processor->setCurrentProgram (pickedProgram);
+            announceAll();
+            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            announceAll();
+            const float announcedValue = parameter->getValue();
+            ASSERT_NE (announcedValue, pickedValue);
+            if (take.blockAfterAnnouncement)
                 render (*processor, 1);
-                EXPECT_EQ (parameter->getValue(), value) << c.what;
-                const float plain = processor->getParameterPlainValue (index);
-                if (index >= ZalAudioProcessor::numSynthParameters)
+
+            // The pick from the host's thread; no message loop from here on.
+            onHostThread ([&] { processor->setCurrentProgram (pickedProgram); });
+            ASSERT_EQ (parameter->getValue(), pickedValue);
+
+            std::thread audio ([&] {
+                for (size_t block = 0; block < take.expected.size(); ++block)
                 {
-                    int local = 0;
-                    int base = ZalAudioProcessor::numSynthParameters;
-                    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
-                    {
-                        auto& effect = processor->getEffect (e);
-                        if (index - base < effect.getNumParameters())
-                        {
-                            local = index - base;
-                            EXPECT_EQ (effect.getParameter (local), plain) << c.what;
-                            break;
-                        }
-                        base += effect.getNumParameters();
-                    }
+                    if (block < take.sent.size())
+                        parameter->setValueNotifyingHost (take.sent[block] == picked ? pickedValue : announcedValue);
+                    render (*processor, 1);
+                    const float value = take.expected[block] == picked ? pickedValue : announcedValue;
+                    // A trace set on the test's thread does not reach this one.
+                    const auto what = juce::String (c.what) + ", " + take.what + ", block " + juce::String ((int) block);
+                    EXPECT_EQ (parameter->getValue(), value) << what;
+                    const auto& range = static_cast<juce::RangedAudioParameter*> (parameter)->getNormalisableRange();
+                    EXPECT_EQ (storedValue (*processor, index), range.snapToLegalValue (range.convertFrom0to1 (value)))
+                        << what;
                 }
-                else
-                    EXPECT_EQ (processor->getEngine().getParameter ((unsigned) index), plain) << c.what;
-            }
-        });
-        audio.join();
-    }
+            });
+            audio.join();
+        }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <sys/stat.h>
+
 using namespace zaltest;
 
 namespace
@@ -58,6 +60,36 @@ TEST_F (SettingsFile, TripKeyIsTrimmedStoredAndDigested)
     processor->setTripKey ("abc");
     auto next = makeProcessor();
     EXPECT_EQ (next->tripKeyMD5, "900150983cd24fb0d6963f7d28e17f72");
+}
+
+// Guards against the trip key being readable by every user of the machine:
+// the settings file that holds it is the owner's alone, when it is first
+// made and when it was there before with a wider mode (umask 022 gave 644).
+TEST_F (SettingsFile, TheFileWithTheTripKeyIsTheOwnersAlone)
+{
+    const auto file = ZalAudioProcessor::getSettingsFileLocation();
+    const auto modeOf = [&file] {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    };
+    const auto previousMask = ::umask (022);
+    for (const int before : { -1, 0644, 0666 })
+    {
+        SCOPED_TRACE (before);
+        file.deleteFile();
+        if (before >= 0)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES/>"));
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) before), 0);
+        }
+        auto processor = makeProcessor();
+        EXPECT_EQ (modeOf(), 0600) << "at the first start";
+        processor->setTripKey ("abc");
+        EXPECT_EQ (storedSettings()["TripKey"], "abc");
+        EXPECT_EQ (modeOf(), 0600) << "with the key stored";
+    }
+    ::umask (previousMask);
 }
 
 // Guards against the user's name being altered, and the iCloud answer not

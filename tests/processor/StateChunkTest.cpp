@@ -57,6 +57,36 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
     }
 }
 
+// Guards against the state's size bound refusing a real state: a project
+// whose sound has a long name, author and comment (a program file of up to
+// 16 MB may bring one) must reopen with it. The bound stays well above a
+// full bank of such programs and above the largest program file accepted.
+TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
+{
+    const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c");
+    auto source = makeProcessor();
+    source->setCurrentProgramName (juce::String::repeatedString (ja, 200 / 3));
+    source->setProgramAuthor (juce::String::repeatedString (ja, 200 / 3));
+    source->setProgramComment (juce::String::repeatedString (ja, 4000 / 3));
+    juce::MemoryBlock longProgram;
+    source->getStateInformation (longProgram);
+    EXPECT_GE (zal::maxStateChunkBytes, 4 * 128 * longProgram.getSize())
+        << "a full bank of long programs: " << 128 * longProgram.getSize() << " bytes";
+    EXPECT_GT (zal::maxStateChunkBytes, zal::XmlGuardLimits().maxBytes + 64 * 1024);
+
+    // A comment of 300,000 characters: a 2.4 MB state.
+    const auto comment = juce::String::repeatedString (ja, 100000);
+    source->setProgramComment (comment);
+    source->setParameterPlainValue (225, 2.5f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), (size_t) 2 * 1024 * 1024);
+    auto restored = makeProcessor();
+    restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (restored->getProgramComment() == comment) << "the long state was refused";
+    EXPECT_EQ (restored->getParameterPlainValue (225), 2.5f);
+}
+
 // Guards against a large chunk that is still accepted blocking the host in
 // setStateInformation for seconds: the largest one a restore takes in
 // restores, whatever fills it, with work that grows no faster than the chunk

@@ -22,6 +22,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 namespace
 {
 constexpr int settleBoundMs = 5000;
+// Only against a hang: the window system's events come within milliseconds.
+constexpr int eventBoundMs = 10000;
 
 struct StandaloneOnScreen
 {
@@ -39,10 +41,12 @@ struct StandaloneOnScreen
             return;
         editor = dynamic_cast<ZalAudioProcessorEditor*> (processor->getActiveEditor());
         pumpUntil ([] { return false; }, 500);
+        window->addComponentListener (&readOnResize);
     }
 
     ~StandaloneOnScreen()
     {
+        window->removeComponentListener (&readOnResize);
         screen.park();
         juce::PopupMenu::dismissAllActiveMenus();
         zal::standalone::closeWindow (window);
@@ -57,7 +61,6 @@ struct StandaloneOnScreen
     // they match or the bound passes; the screenshot is kept as a PNG.
     bool showsTheTruth (const juce::String& name)
     {
-        readWindowEventsEarly();
         int differing = -1;
         juce::Image shown, painted;
         auto lastCheck = juce::Time::getMillisecondCounter() - 1000;
@@ -81,6 +84,29 @@ struct StandaloneOnScreen
                           << settleBoundMs << " ms";
         }
         return matched;
+    }
+
+    // Reads, from inside the window's next resize (while the program is busy
+    // with it, before its events can be dispatched), until the window system
+    // has sent the resize's events: they then wait in Xlib's queue. `found`
+    // says whether any came, so a step that tested nothing fails.
+    struct ReadOnResize : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            if (armed && wasResized)
+            {
+                armed = false;
+                found = readWindowEventsEarly (eventBoundMs);
+            }
+        }
+        bool armed = false, found = false;
+    } readOnResize;
+
+    void readEarlyAtNextResize()
+    {
+        readOnResize.armed = true;
+        readOnResize.found = false;
     }
 
     // Waits until the window manager has given the window its new width.
@@ -110,6 +136,9 @@ struct StandaloneOnScreen
             return false;
         pumpUntil ([] { return false; }, 200);
         screen.click (screenCentreOf (*menu->getChildComponent (itemIndex)));
+        // The release read with a reply before it is dispatched.
+        if (! readWindowEventsEarly (eventBoundMs))
+            return false;
         return pumpUntil ([&] { return openMenu (box.getNumItems()) == nullptr; }, 3000);
     }
 
@@ -133,6 +162,9 @@ struct StandaloneOnScreen
         if (button == nullptr || ! button->isEnabled())
             return false;
         screen.click (screenCentreOf (*button));
+        // The release read with a reply before it is dispatched.
+        if (! readWindowEventsEarly (eventBoundMs))
+            return false;
         return pumpUntil ([] { return fileDialog() == nullptr; }, 3000);
     }
 
@@ -198,9 +230,11 @@ TEST (WindowRedraw, ViewSizeGrowsAndShrinks)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.name);
+        s.readEarlyAtNextResize();
         ASSERT_TRUE (s.choose (*s.viewSizeBox(), step.item)) << "a click on the box or its menu was not taken";
         ASSERT_TRUE (pumpUntil ([&] { return s.editor->getWidth() == step.width && s.editor->getHeight() == step.height; }));
         ASSERT_TRUE (s.windowReachesWidth (step.width));
+        EXPECT_TRUE (s.readOnResize.found) << "no event of the resize was read early: the step tested nothing";
         EXPECT_TRUE (s.showsTheTruth (juce::String ("view-size-") + step.name));
     }
 }
@@ -256,19 +290,24 @@ TEST (WindowRedraw, CompactLayoutSwitchAndUncover)
     StandaloneOnScreen s;
     ASSERT_NE (s.editor, nullptr);
     s.editor->showSettings (true);
+    s.readEarlyAtNextResize();
     s.processor->setMobileEditor (true);
     ASSERT_EQ (s.editor->getCurrentView(), s.editor->getMobileView());
     ASSERT_TRUE (s.windowReachesWidth (ZalAudioProcessorEditor::mobileWidth));
+    EXPECT_TRUE (s.readOnResize.found) << "no event of the resize was read early: the step tested nothing";
     EXPECT_TRUE (s.showsTheTruth ("compact"));
 
     const auto area = s.editor->getScreenBounds();
     s.screen.cover (area.reduced (area.getWidth() / 6, area.getHeight() / 6));
     pumpUntil ([] { return false; }, 200);
     s.screen.uncover();
+    EXPECT_TRUE (readWindowEventsEarly (eventBoundMs)) << "the uncover's Expose was not read early";
     EXPECT_TRUE (s.showsTheTruth ("compact-uncovered"));
 
+    s.readEarlyAtNextResize();
     s.processor->setMobileEditor (false);
     ASSERT_EQ (s.editor->getCurrentView(), s.editor->getDesktopView());
     ASSERT_TRUE (s.windowReachesWidth (s.editor->getWidth()));
+    EXPECT_TRUE (s.readOnResize.found) << "no event of the resize was read early: the step tested nothing";
     EXPECT_TRUE (s.showsTheTruth ("desktop-again"));
 }

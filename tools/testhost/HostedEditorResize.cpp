@@ -195,10 +195,11 @@ juce::StringArray checkHostedEditorResize (const juce::File& bundle)
                     view->getSize (&now);
                     if (now.getWidth() != rect.getWidth() || now.getHeight() != rect.getHeight())
                         failures.add ("after onSize (" + text (rect) + ") the view is " + text (now));
+                    // The host's size is shown, not stored: the state keeps the player's View Size, Huge.
                     const auto stored = storedEditorSize (*component.p);
-                    if (stored != juce::Point<int> (rect.getWidth(), rect.getHeight()))
+                    if (stored != juce::Point<int> (1460, 800))
                         failures.add ("after onSize (" + text (rect) + ") the state keeps " + juce::String (stored.x)
-                                      + " x " + juce::String (stored.y));
+                                      + " x " + juce::String (stored.y) + ", not the View Size's 1460 x 800");
                 }
             }
         }

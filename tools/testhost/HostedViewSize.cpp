@@ -436,14 +436,20 @@ bool runHostedViewSizeChecks (const juce::File& bundle)
         return false;
     }
     report.check (host.openSettings(), "the settings page opens in a window whose minimum is Huge");
-    for (const int index : { 2, 1 })
+    // Tiny then Huge: Huge is the size the view has already, so that pick
+    // asks the host nothing, and must still be stored whole.
+    for (const int index : { 2, 1, 5, 1 })
     {
         const auto& s = step (index);
-        const bool asked = host.pickAndAwaitRequest (s);
+        const bool asksHost = sizeOf (s) != huge;
+        const bool asked = asksHost ? host.pickAndAwaitRequest (s)
+                                    : host.pickViewSize (s.index)
+                                          && host.runUntil ([&] { return host.stored().viewSize == s.index; }, 5000);
         const bool answered = host.runUntil ([&] { return host.viewSize() == huge && host.windowSize() == huge; }, 5000);
         host.settle();
         report.check (asked && answered,
-                      juce::String ("picking ") + s.name + " in a window whose minimum is Huge asks for " + text (s)
+                      juce::String ("picking ") + s.name + " in a window whose minimum is Huge "
+                          + (asksHost ? "asks for " + text (s) : juce::String ("is taken"))
                           + " (asked: " + host.requested() + "), and the view takes the window's "
                           + text (host.windowSize()) + " (view " + text (host.viewSize()) + ")");
         const auto kept = host.stored();

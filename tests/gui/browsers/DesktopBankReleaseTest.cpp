@@ -49,7 +49,7 @@ TEST (DesktopBankRelease, ReleasingTheButtonDropsAtOnce)
     pointer.button (false);
     // A reply JUCE waits for outside its dispatch, as the drag image's own
     // polling does: the release, already sent, is read along with it.
-    guitest::readWindowEventsEarly (0);
+    ASSERT_TRUE (guitest::readWindowEventsEarly (10000)) << "the release was not read early: the drop tested nothing";
 
     EXPECT_TRUE (pumpUntil ([&] { return processor->getProgramName (3) == name10; }, 1000)) << "dropped on release";
     EXPECT_TRUE (pumpUntil ([bank] { return ! bank->isDragAndDropActive(); }, 1000)) << "the dragged image is gone";

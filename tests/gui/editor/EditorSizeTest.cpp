@@ -50,6 +50,36 @@ TEST (EditorSize, EveryCompactStep)
     EXPECT_EQ (editor->getWidth(), 568);
 }
 
+// Guards against a View Size pick equal to the size the editor shows (a host
+// that keeps its window at least its first size showed Huge after a pick of
+// Tiny) storing nothing: the stored View Size and pixels must both be the
+// pick's, and a state saved then must reopen an open editor at the pick.
+TEST (EditorSize, APickEqualToTheShownSizeIsStoredWhole)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    ASSERT_NE (editor, nullptr);
+    const auto stored = [&processor] {
+        return std::make_pair (processor->getDesktopEditorSize(),
+                               juce::Point<int> (processor->getEditorWidth(), processor->getEditorHeight()));
+    };
+
+    processor->setDesktopEditorSize (1);
+    editor->setSize (1460, 800); // the host's answer: it keeps Huge
+    EXPECT_EQ (stored(), std::make_pair (1, juce::Point<int> (876, 480))) << "the host's size was stored";
+    processor->setDesktopEditorSize (5);
+    EXPECT_EQ (stored(), std::make_pair (5, juce::Point<int> (1460, 800)));
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setDesktopEditorSize (1);
+    ASSERT_EQ (editor->getWidth(), 876);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1460 && editor->getHeight() == 800; }))
+        << "the restore asked for " << editor->getWidth() << " x " << editor->getHeight();
+    EXPECT_EQ (stored(), std::make_pair (5, juce::Point<int> (1460, 800)));
+}
+
 // Guards against a new editor opening at a stale stored size instead of its
 // step (the step sizes the window, which stores the size).
 TEST (EditorSize, NewEditorOpensAtItsStep)
@@ -66,7 +96,8 @@ TEST (EditorSize, NewEditorOpensAtItsStep)
 }
 
 // Guards against the view being stretched unevenly or not following the
-// window when the host resizes it.
+// window when the host resizes it, and the host's size being stored as the
+// player's.
 TEST (EditorSize, DraggedWindowScalesTheViewUniformly)
 {
     auto processor = makeProcessor();
@@ -76,7 +107,7 @@ TEST (EditorSize, DraggedWindowScalesTheViewUniformly)
     const auto t = editor->getCurrentView()->getTransform();
     EXPECT_FLOAT_EQ (t.mat00, 1.5f);
     EXPECT_FLOAT_EQ (t.mat11, 1.5f);
-    EXPECT_EQ (processor->getEditorWidth(), 2628);
+    EXPECT_EQ (processor->getEditorWidth(), 1460) << "the host's size was stored in place of the player's View Size";
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1752.0 / 960.0);

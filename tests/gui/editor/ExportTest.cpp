@@ -3,6 +3,9 @@
 #include "addons/widgets/KdAlertComponent.h"
 #include "gui/editor/FileChooserSeam.h"
 
+#include <ctime>
+#include <vector>
+
 using namespace guitest;
 
 namespace
@@ -150,4 +153,106 @@ TEST (Export, UnusableTemporaryFolderIsReported)
     ASSERT_NE (alert, nullptr);
     EXPECT_FALSE (exportFolder().getChildFile ("never.zalprog").exists());
     savePng (*view, "export-temporary-folder-error");
+}
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// TMPDIR pointed at a folder of the test's own while it lives.
+struct OwnTemporaryFolder
+{
+    OwnTemporaryFolder() : folder (testHome().getChildFile ("own-temporary"))
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        if (const auto* before = std::getenv ("TMPDIR"))
+            saved = before;
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~OwnTemporaryFolder()
+    {
+        if (saved.isNotEmpty())
+            ::setenv ("TMPDIR", saved.toRawUTF8(), 1);
+        else
+            ::unsetenv ("TMPDIR");
+        folder.deleteRecursively();
+    }
+    int entries() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
+    juce::File folder;
+    juce::String saved;
+};
+} // namespace
+
+// Guards against file names whose cost grows with the square of the name's
+// length (a character added, then one dropped, at a time, each step copying
+// the whole name): a program named with 200,000 characters held the message
+// thread for minutes at Export. The bound (CPU time of this thread) is only
+// against that; the name takes milliseconds.
+TEST (Export, NamesOfAnyLengthMakeFileNamesInProportion)
+{
+    const juce::String ja = juce::String::fromUTF8 ("\xe5\xa4\x95");
+    const struct
+    {
+        const char* what;
+        juce::String name;
+        juce::String file;
+    } cases[] = {
+        { "200,000 letters", juce::String::repeatedString ("a", 200000), juce::String::repeatedString ("a", 200) },
+        { "200,000 three-byte characters, cut whole", juce::String::repeatedString (ja, 200000),
+          juce::String::repeatedString (ja, 66) },
+        { "200,000 leading dots and blanks", juce::String::repeatedString (". ", 100000) + "x", "x" },
+        { "200,000 trailing blanks", "x" + juce::String::repeatedString (" ", 200000), "x" },
+        { "200,000 separators", juce::String::repeatedString ("/", 200000), juce::String::repeatedString ("_", 200) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto start = threadCpuSeconds();
+        const auto file = MainComponentBase::programFileName (c.name);
+        EXPECT_LT (threadCpuSeconds() - start, 1.0) << c.what;
+        EXPECT_EQ (file, c.file + ".zalprog") << c.what;
+    }
+
+    // The whole Export of such a program, up to the dialog's answer.
+    auto processor = makeProcessor();
+    processor->setCurrentProgramName (juce::String::repeatedString ("a", 200000));
+    auto editor = openEditor (*processor);
+    ScriptedDialog dialog (emptyExportFolder().getChildFile ("long.zalprog"));
+    const auto start = threadCpuSeconds();
+    editor->getCurrentView()->saveProgramToFile();
+    EXPECT_LT (threadCpuSeconds() - start, 1.0);
+    EXPECT_EQ (dialog.asked.initialFile.getFileName(), juce::String::repeatedString ("a", 200) + ".zalprog");
+    EXPECT_TRUE (exportFolder().getChildFile ("long.zalprog").existsAsFile());
+}
+
+// Guards against the export's temporary folder outliving its dialog: a view
+// that closes (a host closing the plug-in's window, a quit) while the dialog
+// is open, or a second Export over an open one, leaves nothing behind.
+TEST (Export, NoTemporaryFolderOutlivesTheDialog)
+{
+    OwnTemporaryFolder temporary;
+    std::vector<zal::fileDialogs::Result> unanswered;
+    zal::fileDialogs::setHandler ([&] (const zal::fileDialogs::Request&, zal::fileDialogs::Result result) {
+        unanswered.push_back (std::move (result));
+    });
+    {
+        auto processor = makeProcessor();
+        auto editor = openEditor (*processor);
+        editor->getCurrentView()->saveProgramToFile();
+        EXPECT_EQ (temporary.entries(), 1) << "the export wrote no temporary folder";
+        editor->getCurrentView()->saveProgramToFile();
+        EXPECT_EQ (temporary.entries(), 1) << "a second Export left the first one's folder";
+        editor.reset();
+        EXPECT_EQ (temporary.entries(), 0) << "the closed view left its export's folder";
+    }
+    // A dialog that answers after its view has gone touches nothing.
+    for (auto& result : unanswered)
+        result (juce::File());
+    zal::fileDialogs::setHandler ({});
+    EXPECT_EQ (temporary.entries(), 0);
 }

@@ -17,12 +17,25 @@ float viewScale (ZalAudioProcessorEditor& editor)
     EXPECT_FLOAT_EQ (t.mat00, t.mat11) << "the view is scaled unevenly";
     return t.mat00;
 }
+
+juce::Point<int> storedSize (const ZalAudioProcessor& processor)
+{
+    return { processor.getEditorWidth(), processor.getEditorHeight() };
+}
+
+// The size of the step the player picked last, in the shown layout.
+juce::Point<int> stepSize (const ZalAudioProcessor& processor)
+{
+    return processor.getMobileEditor() ? EditorLayoutTarget::compactStepSize (processor.getMobileEditorSize())
+                                       : EditorLayoutTarget::desktopStepSize (processor.getDesktopEditorSize());
+}
 } // namespace
 
 // Guards against a host being able to shrink the window below the layout's
 // smallest size (the view's text turns illegible and a laptop host shows a
 // squashed editor), against a host size that breaks the view's aspect ratio,
-// and against a host size not scaling the view or not being kept.
+// and against a host size not scaling the view or being stored as the
+// player's (the stored size stays the picked step's).
 TEST (HostResize, HostSizesKeepTheRatioAndStopAtTheSmallestStep)
 {
     auto processor = makeProcessor();
@@ -59,8 +72,7 @@ TEST (HostResize, HostSizesKeepTheRatioAndStopAtTheSmallestStep)
                 << what << ": out of proportion";
         }
         EXPECT_FLOAT_EQ (viewScale (*editor), (float) (editor->getWidth() / viewWidth)) << what;
-        EXPECT_EQ (processor->getEditorWidth(), editor->getWidth()) << what << ": the size is not kept";
-        EXPECT_EQ (processor->getEditorHeight(), editor->getHeight()) << what;
+        EXPECT_EQ (storedSize (*processor), stepSize (*processor)) << what << ": a host's size was stored as the player's";
         // The scaled view fills the window.
         const auto shown = editor->getLocalArea (editor->getCurrentView(), editor->getCurrentView()->getLocalBounds());
         EXPECT_LE (std::abs (shown.getWidth() - editor->getWidth()), 1) << what;
@@ -131,6 +143,6 @@ TEST (HostResize, WindowOffTheRatioShowsTheWholeView)
                      || std::abs (shown.getBottom() - (float) f.height) < 1.0f)
             << what << ": the view does not fill the window in either direction";
         EXPECT_FLOAT_EQ (view->getTransform().mat00, view->getTransform().mat11) << what;
-        EXPECT_EQ (processor->getEditorWidth(), f.width) << what;
+        EXPECT_EQ (storedSize (*processor), stepSize (*processor)) << what << ": a host's size was stored as the player's";
     }
 }
