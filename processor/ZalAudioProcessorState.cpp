@@ -180,13 +180,17 @@ void ZalAudioProcessor::applyStateChunkOptions (const juce::XmlElement& root)
 
     // An open editor follows the restored layout; the stored window size
     // (taken before the layout calls resize the window) waits for its next
-    // timer tick.
+    // timer tick. It is the player's size, so it is stored again: an editor
+    // opened since the restore has stored the step it opened at.
     postEditorLayout ([this, width = editorWidth.load(), height = editorHeight.load()] (EditorLayoutTarget& editor) {
         editor.showMainComponent (! mobileEditor.load());
         editor.setMobileViewSize (mobileEditorSize.load());
         editor.setDesktopViewSize (desktopEditorSize.load());
         if (width > 0 && height > 0)
+        {
+            setEditorSize (width, height);
             setPendingEditorSize (width, height);
+        }
     });
 }
 
