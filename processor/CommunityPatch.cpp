@@ -1,5 +1,7 @@
 #include "processor/CommunityPatch.h"
 
+#include "processor/JsonScan.h"
+
 #include <algorithm>
 
 namespace zal
@@ -88,33 +90,17 @@ ParsedPatchList parsePatchListText (const juce::String& text)
 
     juce::StringArray elements;
     auto start = p;
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
+    JsonScan scan;
     for (;; ++p)
     {
         const auto c = *p;
         if (c == 0)
             return result; // the array never ends
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
+        if (scan.next (c) != JsonScan::Step::other)
             continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-            ++depth;
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-        else if (c == '}')
+        if (c == '}')
             return result;
-        else if (depth == 0 && (c == ',' || c == ']'))
+        if (scan.depth() == 0 && (c == ',' || c == ']'))
         {
             elements.add (juce::String (start, p).trim());
             start = p + 1;

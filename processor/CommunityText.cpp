@@ -1,5 +1,7 @@
 #include "processor/CommunityText.h"
 
+#include "processor/JsonScan.h"
+
 #include <string>
 
 namespace zal
@@ -82,35 +84,10 @@ bool containsControlCharacters (const juce::String& text)
 
 bool jsonNestingWithin (const juce::String& text, int maxDepth)
 {
-    // Reads strings as JUCE's parser does: it also takes single-quoted ones,
-    // so a '"' inside them must not open a string here, or the brackets after
-    // it would go uncounted.
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
+    JsonScan scan;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
-    }
+        if (scan.next (*p) == JsonScan::Step::open && scan.depth() > maxDepth)
+            return false;
     return true;
 }
 

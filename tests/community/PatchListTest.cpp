@@ -1,6 +1,7 @@
 // The patch list: parsing the service's reply, the search filter, the column
 // sort, staleness with an injectable clock, and what a fetch changes.
 #include "CommunityFixture.h"
+#include "processor/CommunityText.h"
 
 using namespace communitytest;
 using zal::CommunityPatch;
@@ -78,6 +79,38 @@ TEST (PatchListParse, ARecordThatDoesNotParseIsSkippedAlone)
     // Still no list: an array that never ends, or an object that ends it.
     EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}, {"programName": "B"})").isArray);
     EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}}])").isArray);
+}
+
+// Guards against the scan that splits the patch list and bounds the nesting
+// taking a string's end or a bracket's level differently from JUCE's parser:
+// single-quoted strings holding quotes, commas and closers, escaped quotes and
+// backslashes, closers with nothing open.
+TEST (JsonScan, StringsAndBracketsAsJuceReadsThem)
+{
+    const struct
+    {
+        const char* what;
+        const char* reply;
+        juce::StringArray names; // none: no list
+        int depth;
+    } cases[] = {
+        { "a single-quoted string holding a double quote, a comma and closers",
+          R"([{"programName": 'A', "c": '",]}'}, {"programName": "B", "d": [[1]]}])", { "A", "B" }, 4 },
+        { "an escaped single quote in a single-quoted string",
+          R"([{"programName": 'A\'', "c": ']},'}, {"programName": "B", "d": [[1]]}])", { "A'", "B" }, 4 },
+        { "an escaped backslash just before a string's end",
+          R"([{"programName": "A\\", "c": '\\'}, {"programName": "B", "d": [[1]]}])", { "A\\", "B" }, 4 },
+        { "closers with nothing open", R"(]]}} [[[1]]])", {}, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = zal::parsePatchListText (c.reply);
+        EXPECT_EQ (parsed.isArray, ! c.names.isEmpty()) << c.what;
+        EXPECT_EQ (names (parsed.patches), c.names) << c.what;
+        EXPECT_EQ (parsed.skippedRecords, 0) << c.what;
+        EXPECT_TRUE (zal::jsonNestingWithin (c.reply, c.depth)) << c.what;
+        EXPECT_FALSE (zal::jsonNestingWithin (c.reply, c.depth - 1)) << c.what;
+    }
 }
 
 // Guards against a case-insensitive search, searching other members, or losing the service's order.

@@ -2,6 +2,7 @@
 
 #include "tests/support/TestTransport.h"
 #include "tools/testhost/PluginHost.h"
+#include "tools/testhost/Takes.h"
 
 #include <cmath>
 #include <functional>
@@ -11,11 +12,6 @@
 namespace
 {
 constexpr int largestBlock = 4096;
-
-struct Take
-{
-    std::vector<float> left, right;
-};
 
 struct SongEvent
 {
@@ -99,41 +95,6 @@ private:
     TestTransport transport;
     juce::AudioBuffer<float> buffer;
 };
-
-float peakOf (const Take& take)
-{
-    float peak = 0.0f;
-    for (const auto* channel : { &take.left, &take.right })
-        for (auto v : *channel)
-            peak = juce::jmax (peak, std::abs (v));
-    return peak;
-}
-
-// The largest difference and its first sample (the take's length when none).
-float largestDifference (const Take& a, const Take& b, size_t& first)
-{
-    float largest = 0.0f;
-    first = a.left.size();
-    for (auto [x, y] : { std::pair { &a.left, &b.left }, std::pair { &a.right, &b.right } })
-        for (size_t i = 0; i < juce::jmin (x->size(), y->size()); ++i)
-            if ((*x)[i] != (*y)[i])
-            {
-                first = juce::jmin (first, i);
-                largest = juce::jmax (largest, std::abs ((*x)[i] - (*y)[i]));
-            }
-    return largest;
-}
-
-juce::String decibelsOfPeak (float difference, float peak)
-{
-    return juce::String (20.0 * std::log10 ((double) difference / (double) peak), 1) + " dB re peak";
-}
-
-bool report (bool ok, const juce::String& what)
-{
-    std::cout << (ok ? "PASS " : "FAIL ") << what << "\n";
-    return ok;
-}
 
 bool sameTakes (const juce::String& what, const Take& reference, const Take& other)
 {

@@ -2,6 +2,7 @@
 
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/RawVst3Plugin.h"
+#include "tools/testhost/Takes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,6 @@ struct SongEvent
     int velocity;
     int controller = -1;
     double value = 0.0;
-};
-
-struct Take
-{
-    std::vector<float> left, right;
 };
 
 // Breath and bends changed at odd samples while notes sound.
@@ -153,34 +149,17 @@ private:
     Vst::ParamID breath = 0, bend = 0;
 };
 
-float peakOf (const Take& take)
-{
-    float peak = 0.0f;
-    for (const auto* channel : { &take.left, &take.right })
-        for (auto v : *channel)
-            peak = juce::jmax (peak, std::abs (v));
-    return peak;
-}
-
 bool sameTakes (const juce::String& what, const Take& reference, const Take& other)
 {
-    float largest = 0.0f;
-    size_t first = reference.left.size();
-    for (auto [x, y] : { std::pair { &reference.left, &other.left }, std::pair { &reference.right, &other.right } })
-        for (size_t i = 0; i < juce::jmin (x->size(), y->size()); ++i)
-            if ((*x)[i] != (*y)[i])
-            {
-                first = juce::jmin (first, i);
-                largest = juce::jmax (largest, std::abs ((*x)[i] - (*y)[i]));
-            }
+    size_t first = 0;
+    const float largest = largestDifference (reference, other, first);
     const float peak = peakOf (reference);
     const bool ok = peak >= 0.01f && largest == 0.0f;
     std::cout << (ok ? "PASS " : "FAIL ") << what;
     if (peak < 0.01f)
         std::cout << ": the take is silent";
     else if (largest > 0.0f)
-        std::cout << ": differ by up to " << largest << " (" << juce::String (20.0 * std::log10 (largest / peak), 1)
-                  << " dB re peak) from sample " << first;
+        std::cout << ": differ by up to " << largest << " (" << decibelsOfPeak (largest, peak) << ") from sample " << first;
     std::cout << "\n";
     return ok;
 }

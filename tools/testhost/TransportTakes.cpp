@@ -2,6 +2,7 @@
 
 #include "tests/support/TestTransport.h"
 #include "tools/testhost/PluginHost.h"
+#include "tools/testhost/Takes.h"
 
 #include <cmath>
 #include <iostream>
@@ -12,11 +13,6 @@ namespace
 constexpr int blockSize = PluginHost::blockSize;
 constexpr juce::int64 songStart = 177600; // 3.7 s into the song
 constexpr int takeBlocks = 280;           // about 1.5 s
-
-struct Take
-{
-    std::vector<float> left, right;
-};
 
 class Session
 {
@@ -87,29 +83,6 @@ private:
     TestTransport transport;
 };
 
-float largestDifference (const Take& a, const Take& b, size_t& first)
-{
-    float largest = 0.0f;
-    first = a.left.size();
-    for (auto [x, y] : { std::pair { &a.left, &b.left }, std::pair { &a.right, &b.right } })
-        for (size_t i = 0; i < x->size(); ++i)
-            if ((*x)[i] != (*y)[i])
-            {
-                first = juce::jmin (first, i);
-                largest = juce::jmax (largest, std::abs ((*x)[i] - (*y)[i]));
-            }
-    return largest;
-}
-
-float peakOf (const Take& take)
-{
-    float peak = 0.0f;
-    for (const auto* channel : { &take.left, &take.right })
-        for (auto v : *channel)
-            peak = juce::jmax (peak, std::abs (v));
-    return peak;
-}
-
 // The largest step between neighbouring samples in [from, to): a click.
 float largestStep (const Take& take, size_t from, size_t to)
 {
@@ -118,12 +91,6 @@ float largestStep (const Take& take, size_t from, size_t to)
         for (size_t i = juce::jmax ((size_t) 1, from); i < juce::jmin (to, channel->size()); ++i)
             step = juce::jmax (step, std::abs ((*channel)[i] - (*channel)[i - 1]));
     return step;
-}
-
-bool report (bool ok, const juce::String& what)
-{
-    std::cout << (ok ? "PASS " : "FAIL ") << what << "\n";
-    return ok;
 }
 
 bool sameTakes (const char* what, const Take& reference, const Take& other)
