@@ -5,7 +5,7 @@ using namespace communitytest;
 
 namespace
 {
-const juce::String program = "<ZALState><CurrentProgram><ZALProgram><Name>A</Name></ZALProgram></CurrentProgram></ZALState>";
+const juce::String movedProgram = "<ZALState><CurrentProgram><ZALProgram><Name>A</Name></ZALProgram></CurrentProgram></ZALState>";
 }
 
 // Guards against a redirect leading a download to another scheme, to plain
@@ -45,7 +45,7 @@ class DownloadRedirects : public CommunityTest
 // scheme), and against an allowed redirect on this machine not being followed.
 TEST_F (DownloadRedirects, RefusedOrFollowed)
 {
-    fetchList ({ patchRecord ("u1", "A", "Ann", program) });
+    fetchList ({ patchRecord ("u1", "A", "Ann", movedProgram) });
     const auto ftp = "ftp://127.0.0.1:" + juce::String (service.getPort()) + "/patch.zalprog";
     service.scriptJson (R"({"match": {"pathPrefix": "/files/"}, "status": 302, "headers": [["Location", ")" + ftp + R"("]], "body": ""})");
     service.clearLog();
@@ -56,10 +56,10 @@ TEST_F (DownloadRedirects, RefusedOrFollowed)
 
     // A relative redirect stays on the service's own loopback address: followed.
     service.scriptJson (R"([{"match": {"pathPrefix": "/files/patches"}, "status": 301, "headers": [["Location", "/files/moved.zalprog"]], "body": ""},
-                           {"match": {"path": "/files/moved.zalprog"}, "contentType": "application/xml", "body": ")" + program + R"("}])");
+                           {"match": {"path": "/files/moved.zalprog"}, "contentType": "application/xml", "body": ")" + movedProgram + R"("}])");
     processor.events.clear();
     client->downloadPatch (0);
     ASSERT_TRUE (pumpUntil ([&] { return processor.events.size() == 1; }));
     EXPECT_EQ (processor.events[0], "patchDownloaded 0");
-    EXPECT_EQ (client->getDisplayedPatch (0).programXml, program);
+    EXPECT_EQ (client->getDisplayedPatch (0).programXml, movedProgram);
 }
