@@ -104,24 +104,17 @@ void RawVst3Plugin::activate (int32 samplesPerBlock, double sampleRate)
 
 void RawVst3Plugin::process (Vst::IParameterChanges* changes, Vst::IParameterChanges* hostChanges)
 {
-    float* outs[] { channels[0].data(), channels[1].data() };
-    float* ins[] { channels[2].data(), channels[3].data() };
-    Vst::AudioBusBuffers input {}, output {};
-    input.numChannels = output.numChannels = 2;
-    input.channelBuffers32 = ins;
-    output.channelBuffers32 = outs;
-    Vst::ProcessData data;
-    data.numSamples = (int32) channels[0].size();
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
-    data.outputParameterChanges = changes;
-    data.inputParameterChanges = hostChanges;
-    processor->process (data);
+    run ((int32) channels[0].size(), nullptr, nullptr, hostChanges, changes);
 }
 
 void RawVst3Plugin::process (int32 numSamples, Vst::IEventList* events, Vst::ProcessContext* context,
                              Vst::IParameterChanges* hostChanges)
+{
+    run (numSamples, events, context, hostChanges, nullptr);
+}
+
+void RawVst3Plugin::run (int32 numSamples, Vst::IEventList* events, Vst::ProcessContext* context,
+                         Vst::IParameterChanges* hostChanges, Vst::IParameterChanges* pluginChanges)
 {
     float* outs[] { channels[0].data(), channels[1].data() };
     float* ins[] { channels[2].data(), channels[3].data() };
@@ -137,6 +130,7 @@ void RawVst3Plugin::process (int32 numSamples, Vst::IEventList* events, Vst::Pro
     data.inputEvents = events;
     data.processContext = context;
     data.inputParameterChanges = hostChanges;
+    data.outputParameterChanges = pluginChanges;
     processor->process (data);
 }
 

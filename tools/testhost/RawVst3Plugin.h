@@ -165,6 +165,9 @@ public:
     std::map<Steinberg::Vst::ParamID, juce::String> names;
 
 private:
+    void run (Steinberg::int32 numSamples, Steinberg::Vst::IEventList* events, Steinberg::Vst::ProcessContext* context,
+              Steinberg::Vst::IParameterChanges* hostChanges, Steinberg::Vst::IParameterChanges* pluginChanges);
+
     HostApplication application;
     std::vector<float> channels[4]; // outputs, then inputs, a block each
     void* module = nullptr;
