@@ -20,8 +20,8 @@
 
 namespace
 {
-const char* const caseNames[] { "full-bank", "elements-16MB", "deep-16MB", "comment-32MB", "attributes-32MB",
-                                "comments-32MB" };
+const char* const caseNames[] { "full-bank", "elements-at-bound", "elements-16MB", "deep-16MB", "comment-32MB",
+                                "attributes-32MB", "comments-32MB" };
 
 // A figure from /proc/self/status, in kilobytes.
 long statusKilobytes (const char* field)
@@ -93,6 +93,8 @@ juce::String stateFor (const juce::String& name, const juce::String& own)
         const auto end = own.indexOf ("</CurrentProgram>") + (int) std::strlen ("</CurrentProgram>");
         return filled (own, own.substring (start, end), 127, "</ZALState>");
     }
+    if (name == "elements-at-bound")
+        return filled (own, "<a/>", (size_t) zal::maxOutsideXmlNodes - 1000, "</ZALState>");
     if (name == "elements-16MB")
         return filled (own, "<a/>", 4u * 1000u * 1000u, "</ZALState>");
     if (name == "deep-16MB")
