@@ -203,6 +203,37 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
     }
 }
 
+// Guards against a restore depending on when the message loop runs: a MIDI
+// program change played on the audio thread waits for the hand-over timer,
+// and with the loop late (a busy machine) it was applied after a state the
+// host restored later, so the restored sound and its saved text were a bank
+// program's. Here the loop runs only after the restore.
+TEST (StateChunk, AProgramChangeWaitingForTheMessageLoopDoesNotUndoALaterRestore)
+{
+    auto source = makeProcessor();
+    source->setCurrentProgram (3);
+    source->setParameterPlainValue (225, 2.5f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+
+    auto processor = makeReadyProcessor();
+    processor->setMidiProgramChangeFilter (false);
+    juce::MidiBuffer programChange;
+    programChange.addEvent (juce::MidiMessage::programChange (1, 9), 0);
+    std::thread audio ([&] { render (*processor, 1, programChange); });
+    audio.join();
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    const auto original = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->getChildByName ("CurrentProgram")->isEquivalentTo (original->getChildByName ("CurrentProgram"), false));
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+}
+
 // Guards against a state saved right after host automation from the audio
 // thread missing the effect value that still waits for the hand-over.
 TEST (StateChunk, SavingTakesAutomationStillWaitingForTheMessageThread)
