@@ -10,6 +10,7 @@
 // and pinned to one core (taskset -c N) for the one-core figures.
 #include "processor/GuardedXml.h"
 #include "processor/ZalAudioProcessor.h"
+#include "tests/support/StateChunkText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,18 +46,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-juce::MemoryBlock chunkOf (const juce::String& document)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) document.getNumBytesAsUTF8() + 1);
-    out << document;
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 // The instance's own state as text, with a long Japanese name, author and comment.
@@ -127,7 +116,7 @@ int runCase (const juce::String& name)
         std::fprintf (stderr, "no case %s\n", name.toRawUTF8());
         return 2;
     }
-    auto chunk = chunkOf (state);
+    auto chunk = stateChunkOf (state);
     processor.setProgramComment ("before");
 
     const long residentBefore = statusKilobytes ("VmRSS:");

@@ -2,27 +2,12 @@
 
 #include "processor/GuardedXml.h"
 #include "support/AllocationCounter.h"
+#include "support/StateChunkText.h"
 
 #include <cstring>
 #include <thread>
 
 using namespace zaltest;
-
-namespace
-{
-// The document in JUCE's binary wrapper, as a host passes it back.
-juce::MemoryBlock chunkOf (const juce::String& document)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) document.getNumBytesAsUTF8() + 1);
-    out << document;
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-} // namespace
 
 // Guards against a saved host state restoring a different sound.
 TEST (StateChunk, SaveInOneRestoreInAnother)
@@ -49,9 +34,9 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
     processor->getStateInformation (good);
 
     std::vector<juce::MemoryBlock> chunks {
-        chunkOf ("<!DOCTYPE x [<!ENTITY z \"&amp;&amp;&amp;\">]><ZALState>&z;</ZALState>"),
-        chunkOf (juce::String::repeatedString ("<a>", 100000)),
-        chunkOf ("<Other><CurrentProgram/></Other>"),
+        stateChunkOf ("<!DOCTYPE x [<!ENTITY z \"&amp;&amp;&amp;\">]><ZALState>&z;</ZALState>"),
+        stateChunkOf (juce::String::repeatedString ("<a>", 100000)),
+        stateChunkOf ("<Other><CurrentProgram/></Other>"),
         juce::MemoryBlock (good.getData(), good.getSize() / 2),
         juce::MemoryBlock(),
     };
@@ -86,7 +71,7 @@ TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
         const auto program = own.fromFirstOccurrenceOf ("<CurrentProgram>", true, false)
                                  .upToFirstOccurrenceOf ("</CurrentProgram>", true, false);
         const auto bank = own.replaceFirstOccurrenceOf ("</ZALState>", juce::String::repeatedString (program, 127) + "</ZALState>");
-        const auto chunk = chunkOf (bank);
+        const auto chunk = stateChunkOf (bank);
         EXPECT_GT (chunk.getSize(), (size_t) 5 * 1000 * 1000);
         auto restored = makeProcessor();
         restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -139,8 +124,8 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
                               ? (zal::maxOutsideXmlNodes - 1000) / f.nodesEach
                               : (int) ((accepted - (size_t) text.getNumBytesAsUTF8()) / std::strlen (f.unit)) - 1;
         processor->setParameterPlainValue (225, 1.5f);
-        const auto half = chunkOf (filled (count / 2, f.unit, f.before));
-        const auto chunk = chunkOf (filled (count, f.unit, f.before));
+        const auto half = stateChunkOf (filled (count / 2, f.unit, f.before));
+        const auto chunk = stateChunkOf (filled (count, f.unit, f.before));
         ASSERT_LE (chunk.getSize(), zal::maxStateChunkBytes) << f.unit;
         AllocationCounter::Scope halfScope;
         processor->setStateInformation (half.getData(), (int) half.getSize());
@@ -158,7 +143,7 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
     }
 
     processor->setParameterPlainValue (225, 1.5f);
-    const auto tooLarge = chunkOf (filled ((int) zal::maxStateChunkBytes + 1024, "x", "</Comment>"));
+    const auto tooLarge = stateChunkOf (filled ((int) zal::maxStateChunkBytes + 1024, "x", "</Comment>"));
     processor->setStateInformation (tooLarge.getData(), (int) tooLarge.getSize());
     EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f);
 }
@@ -191,7 +176,7 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
     for (const auto& c : cases)
     {
         processor->setParameterPlainValue (225, 1.5f);
-        const auto chunk = chunkOf (c.state);
+        const auto chunk = stateChunkOf (c.state);
         AllocationCounter::Scope scope;
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
         const auto work = scope.allocations();
