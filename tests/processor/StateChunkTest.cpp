@@ -5,6 +5,7 @@
 #include "support/StateChunkText.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace zaltest;
@@ -188,35 +189,53 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
     }
 }
 
-// Guards against a restore depending on when the message loop runs: a MIDI
-// program change played on the audio thread waits for the hand-over timer,
-// and with the loop late (a busy machine) it was applied after a state the
-// host restored later, so the restored sound and its saved text were a bank
-// program's. Here the loop runs only after the restore.
-TEST (StateChunk, AProgramChangeWaitingForTheMessageLoopDoesNotUndoALaterRestore)
+// Guards against a restore or a pick depending on when the message loop
+// runs: a MIDI program change played on the audio thread waits for the
+// hand-over timer, and with the loop late (a busy machine) it was applied
+// after a state the host restored, or a program it picked, later: the sound
+// and its saved text were another bank program's. Here the loop runs only
+// after the host's call.
+TEST (StateChunk, AProgramChangeWaitingForTheMessageLoopDoesNotUndoALaterRestoreOrPick)
 {
     auto source = makeProcessor();
     source->setCurrentProgram (3);
     source->setParameterPlainValue (225, 2.5f);
     juce::MemoryBlock chunk;
     source->getStateInformation (chunk);
+    const auto soundOf = [] (ZalAudioProcessor& p) {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        return std::make_unique<juce::XmlElement> (*state->getChildByName ("CurrentProgram"));
+    };
+    auto picked = makeProcessor();
+    picked->setCurrentProgram (3);
 
-    auto processor = makeReadyProcessor();
-    processor->setMidiProgramChangeFilter (false);
-    juce::MidiBuffer programChange;
-    programChange.addEvent (juce::MidiMessage::programChange (1, 9), 0);
-    std::thread audio ([&] { render (*processor, 1, programChange); });
-    audio.join();
-    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const struct
+    {
+        const char* call;
+        std::function<void (ZalAudioProcessor&)> run;
+        std::unique_ptr<juce::XmlElement> sound;
+    } cases[] = {
+        { "state restore", [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); },
+          soundOf (*source) },
+        { "program pick", [] (ZalAudioProcessor& p) { p.setCurrentProgram (3); }, soundOf (*picked) },
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = makeReadyProcessor();
+        processor->setMidiProgramChangeFilter (false);
+        juce::MidiBuffer programChange;
+        programChange.addEvent (juce::MidiMessage::programChange (1, 9), 0);
+        std::thread audio ([&] { render (*processor, 1, programChange); });
+        audio.join();
+        std::thread host ([&] { c.run (*processor); });
+        host.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
-    const auto original = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (state, nullptr);
-    EXPECT_TRUE (state->getChildByName ("CurrentProgram")->isEquivalentTo (original->getChildByName ("CurrentProgram"), false));
-    EXPECT_EQ (processor->getCurrentProgram(), 3);
+        EXPECT_TRUE (soundOf (*processor)->isEquivalentTo (c.sound.get(), false)) << c.call;
+        EXPECT_EQ (processor->getCurrentProgram(), 3) << c.call;
+    }
 }
 
 // Guards against a state saved right after host automation from the audio
