@@ -84,7 +84,7 @@ juce::String CommunityClient::fetchPatchListJson (std::function<bool()> shouldAb
     // An error page is no list, whatever it holds.
     if (! reply.isComplete() || ! reply.hasSuccessStatus())
         return {};
-    return reply.bodyText();
+    return patchListText (reply.body);
 }
 
 bool CommunityClient::parsePatchListJson (const juce::String& text)

@@ -1,6 +1,7 @@
 #include "processor/CommunityPatch.h"
 
 #include "processor/JsonScan.h"
+#include "processor/OutsideText.h"
 
 #include <algorithm>
 
@@ -76,62 +77,154 @@ juce::String memberText (const juce::var& value)
 }
 } // namespace
 
+namespace
+{
+// Nesting deeper than any record holds is a broken one (the whole reply has
+// passed the client's own, smaller depth check first).
+constexpr int maxRecordDepth = 64;
+
+bool atEnd (juce::String::CharPointerType p)
+{
+    return p.findEndOfWhitespace().isEmpty();
+}
+
+// After a broken record the brackets and quotes around it may be read out of
+// step, so a record is taken up again only where one plausibly starts: an
+// object after a comma that is whole and is followed by the next such object
+// or by the array's end and nothing else.
+bool startsRecordAfterBreak (juce::String::CharPointerType p, juce::String::CharPointerType& end)
+{
+    end = p;
+    if (*p != '{' || ! skipJsonValue (end, maxRecordDepth))
+        return false;
+    auto next = end.findEndOfWhitespace();
+    if (*next == ']')
+        return atEnd (next + 1);
+    return *next == ',' && *(next + 1).findEndOfWhitespace() == '{';
+}
+
+juce::String::CharPointerType nextRecordAfterBreak (juce::String::CharPointerType from, juce::String::CharPointerType& end)
+{
+    for (auto p = from; ! p.isEmpty(); ++p)
+    {
+        if (*p != ',')
+            continue;
+        auto candidate = (p + 1).findEndOfWhitespace();
+        if (startsRecordAfterBreak (candidate, end))
+            return candidate;
+    }
+    return juce::String::CharPointerType (nullptr);
+}
+
+CommunityPatch patchOf (const juce::var& parsed)
+{
+    CommunityPatch patch;
+    patch.programName = memberText (parsed["programName"]);
+    patch.authorName = memberText (parsed["authorName"]);
+    patch.tripKeyMD5 = memberText (parsed["tripKeyMD5"]);
+    patch.comment = memberText (parsed["comment"]);
+    patch.uuid = memberText (parsed["uuid"]);
+    patch.uploadDate = memberText (parsed["uploadDate"]);
+    patch.patchMD5 = memberText (parsed["patchMD5"]);
+    patch.s3Path = memberText (parsed["s3Path"]);
+    return patch;
+}
+} // namespace
+
 ParsedPatchList parsePatchListText (const juce::String& text)
 {
-    // JUCE's parser refuses a whole document for one bad string (an escaped
-    // zero character, say): each element is parsed on its own, so a bad
-    // record is skipped and the others stay. Strings are read as that parser
-    // reads them, single-quoted ones too. The work grows with the length.
+    // JUCE's parser refuses a whole document for one bad record (an escaped
+    // zero character, an unterminated string, a stray bracket): each element
+    // is found and parsed on its own, so a bad record is skipped and the
+    // others stay. Strings are read as that parser reads them, single-quoted
+    // ones too.
     ParsedPatchList result;
     auto p = text.getCharPointer().findEndOfWhitespace();
     if (*p != '[')
         return result;
     ++p;
 
-    juce::StringArray elements;
-    auto start = p;
-    JsonScan scan;
-    for (;; ++p)
+    juce::Array<CommunityPatch> patches;
+    const auto take = [&] (juce::String::CharPointerType start, juce::String::CharPointerType end)
     {
-        const auto c = *p;
-        if (c == 0)
-            return result; // the array never ends
-        if (scan.next (c) != JsonScan::Step::other)
-            continue;
-        if (c == '}')
-            return result;
-        if (scan.depth() == 0 && (c == ',' || c == ']'))
+        // Elements other than objects are no records.
+        if (*start != '{')
+            return;
+        juce::var parsed;
+        if (juce::JSON::parse (juce::String (start, end), parsed).failed() || ! parsed.isObject())
+            ++result.skippedRecords;
+        else
+            patches.add (patchOf (parsed));
+    };
+
+    bool broken = false; // a record broke: the array's end may be gone with it
+    for (;;)
+    {
+        p = p.findEndOfWhitespace();
+        if (*p == ']')
         {
-            elements.add (juce::String (start, p).trim());
-            start = p + 1;
-            if (c == ']')
-                break;
+            // Text after the array makes it no list: the reply is something else.
+            if (! atEnd (p + 1))
+                return result;
+            break;
         }
+        if (p.isEmpty())
+        {
+            if (! broken)
+                return result; // the array never ends: a cut reply
+            break;
+        }
+
+        const auto start = p;
+        auto end = p;
+        bool whole = false;
+        if (broken)
+            whole = startsRecordAfterBreak (start, end);
+        else if (skipJsonValue (end, maxRecordDepth))
+        {
+            const auto next = *end.findEndOfWhitespace();
+            if (next == 0)
+                return result; // whole records, and the array never ends: a cut reply
+            whole = next == ',' || next == ']';
+        }
+        if (whole)
+        {
+            take (start, end);
+        }
+        else
+        {
+            // A broken record: skipped, and the list taken up at the next one.
+            ++result.skippedRecords;
+            broken = true;
+            const auto next = nextRecordAfterBreak (start + 1, end);
+            if (next.getAddress() == nullptr)
+                break;
+            take (next, end);
+        }
+        p = end.findEndOfWhitespace();
+        if (*p == ',')
+            ++p;
     }
 
     result.isArray = true;
-    for (const auto& element : elements)
-    {
-        // Elements other than objects are no records.
-        if (! element.startsWithChar ('{'))
-            continue;
-        juce::var parsed;
-        if (juce::JSON::parse (element, parsed).failed() || ! parsed.isObject())
-        {
-            ++result.skippedRecords;
-            continue;
-        }
-        CommunityPatch patch;
-        patch.programName = memberText (parsed["programName"]);
-        patch.authorName = memberText (parsed["authorName"]);
-        patch.tripKeyMD5 = memberText (parsed["tripKeyMD5"]);
-        patch.comment = memberText (parsed["comment"]);
-        patch.uuid = memberText (parsed["uuid"]);
-        patch.uploadDate = memberText (parsed["uploadDate"]);
-        patch.patchMD5 = memberText (parsed["patchMD5"]);
-        patch.s3Path = memberText (parsed["s3Path"]);
-        result.patches.add (patch);
-    }
+    result.patches = std::move (patches);
     return result;
+}
+
+juce::String patchListText (const juce::MemoryBlock& body)
+{
+    juce::MemoryBlock escaped;
+    const auto* bytes = static_cast<const char*> (body.getData());
+    size_t from = 0;
+    for (size_t i = 0; i < body.getSize(); ++i)
+    {
+        if (bytes[i] != 0)
+            continue;
+        escaped.append (bytes + from, i - from);
+        escaped.append ("\\u0000", 6);
+        from = i + 1;
+    }
+    escaped.append (bytes + from, body.getSize() - from);
+    return textFromOutsideUtf8 (escaped.getData(), escaped.getSize());
 }
 } // namespace zal

@@ -51,4 +51,9 @@ struct ParsedPatchList
 // is skipped and counted. The text must already have passed the size and
 // nesting checks.
 ParsedPatchList parsePatchListText (const juce::String& text);
+
+// The list reply's text. A raw zero byte is written as the escaped zero
+// character, which no record may hold: it breaks only the record it is in,
+// where text cut at it would lose the rest of the list.
+juce::String patchListText (const juce::MemoryBlock& body);
 } // namespace zal

@@ -55,6 +55,7 @@ juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardL
     const char* p = text;
     const char* const end = text + numBytes;
     int depth = 0;
+    int nodes = 0;
 
     while (p < end)
     {
@@ -94,9 +95,10 @@ juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardL
         else
         {
             const bool closing = startsWith (p, end, "</");
-            // Walk to the tag's end, skipping quoted attribute values.
+            // Walk to the tag's end, counting quoted attribute values.
             const char* q = p + 1;
             char quote = 0;
+            int attributes = 0;
             for (; q < end; ++q)
             {
                 if (quote != 0)
@@ -105,7 +107,10 @@ juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardL
                         quote = 0;
                 }
                 else if (*q == '"' || *q == '\'')
+                {
                     quote = *q;
+                    ++attributes;
+                }
                 else if (*q == '>')
                     break;
             }
@@ -114,21 +119,24 @@ juce::String checkOutsideXml (const char* text, size_t numBytes, const XmlGuardL
 
             if (closing)
                 --depth;
-            else if (q[-1] != '/' && ++depth > limits.maxDepth)
-                return "document nested too deeply";
+            else
+            {
+                if (q[-1] != '/' && ++depth > limits.maxDepth)
+                    return "document nested too deeply";
+                nodes += 1 + attributes;
+                if (nodes > limits.maxNodes)
+                    return "document holds too many elements or attributes";
+            }
             p = q + 1;
         }
     }
     return {};
 }
 
-GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits& limits)
+namespace
 {
-    const auto utf8 = text.toRawUTF8();
-    const auto numBytes = text.getNumBytesAsUTF8();
-    if (auto problem = checkOutsideXml (utf8, numBytes, limits); problem.isNotEmpty())
-        return { nullptr, problem };
-
+GuardedXmlResult parseCheckedXml (const juce::String& text)
+{
     juce::XmlDocument document (text);
     document.setEmptyTextElementsIgnored (true);
     auto element = document.getDocumentElement();
@@ -136,6 +144,14 @@ GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits
         return { nullptr, document.getLastParseError().isNotEmpty() ? document.getLastParseError()
                                                                     : juce::String ("not an XML document") };
     return { std::move (element), {} };
+}
+} // namespace
+
+GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits& limits)
+{
+    if (auto problem = checkOutsideXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits); problem.isNotEmpty())
+        return { nullptr, problem };
+    return parseCheckedXml (text);
 }
 
 GuardedXmlResult parseOutsideXml (const juce::File& file, const XmlGuardLimits& limits)
@@ -166,8 +182,10 @@ GuardedXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const 
     // is refused without walking through it.
     if (auto* zero = static_cast<const char*> (std::memchr (text, 0, juce::jmin (length, limits.maxBytes + 1))))
         length = (size_t) (zero - text);
-    if (length > limits.maxBytes)
-        return { nullptr, "document too large" };
-    return parseOutsideXml (textFromOutsideUtf8 (text, length), limits);
+    // Checked as it came, before any copy: the markup is ASCII, which making
+    // the text valid UTF-8 leaves as it is.
+    if (auto problem = checkOutsideXml (text, length, limits); problem.isNotEmpty())
+        return { nullptr, problem };
+    return parseCheckedXml (textFromOutsideUtf8 (text, length));
 }
 } // namespace zal

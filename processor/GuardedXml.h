@@ -6,13 +6,18 @@
 
 namespace zal
 {
+// A full bank, the most any document from outside holds: 128 programs x ~250 elements, no attributes; 4x that.
+constexpr int maxOutsideXmlNodes = 128 * 1024;
+
 // Every document from outside (program files, community patches, host state,
-// the bank file) goes through here: JUCE's parser spins on entity expansion
-// and overflows its stack on deep nesting, so both are refused before parsing.
+// the bank file) goes through here: JUCE's parser spins on entity expansion,
+// overflows its stack on deep nesting and spends time and memory on every
+// element and attribute, so all three are bounded before parsing.
 struct XmlGuardLimits
 {
     size_t maxBytes = 16 * 1024 * 1024;
     int maxDepth = 32;
+    int maxNodes = maxOutsideXmlNodes; // elements and attributes together
 };
 
 // A host's state chunk holds one program state and a few options: about
@@ -34,8 +39,10 @@ struct GuardedXmlResult
 // the first zero byte with every malformed sequence replaced.
 juce::String outsideDocumentText (const void* data, size_t numBytes);
 
-// Checks the text without parsing it: size, no DOCTYPE or ENTITY declaration,
-// nesting depth. Returns an empty text when the document may be parsed.
+// Checks the text without parsing it, in one pass: size, no DOCTYPE or ENTITY
+// declaration, nesting depth, the count of elements and attributes (what the
+// parser's time and memory grow with). Returns an empty text when the
+// document may be parsed.
 juce::String checkOutsideXml (const char* utf8, size_t numBytes, const XmlGuardLimits& limits = {});
 
 GuardedXmlResult parseOutsideXml (const juce::String& text, const XmlGuardLimits& limits = {});

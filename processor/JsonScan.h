@@ -27,4 +27,11 @@ private:
     juce::juce_wchar quote = 0;
     bool escaped = false;
 };
+
+// Moves p past the one JSON value that starts there (after white space), its
+// structure as JUCE's parser reads it: objects, arrays, strings in either
+// quote, and bare words for numbers and literals. False, with p where the
+// structure broke, for an unterminated string, a bracket without its
+// partner, a missing separator or a nesting deeper than maxDepth.
+bool skipJsonValue (juce::String::CharPointerType& p, int maxDepth);
 } // namespace zal

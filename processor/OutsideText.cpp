@@ -50,22 +50,33 @@ juce::String textFromOutsideUtf8 (const void* data, size_t numBytes)
     if (data == nullptr || numBytes == 0)
         return {};
 
+    // Well-formed runs are copied whole: a state of many megabytes is mostly one.
     const auto* bytes = static_cast<const unsigned char*> (data);
+    const auto* start = reinterpret_cast<const char*> (bytes);
     std::string clean;
-    clean.reserve (numBytes);
+    size_t runStart = 0;
     size_t i = 0;
     while (i < numBytes && bytes[i] != 0)
     {
-        const auto length = validSequenceLength (bytes + i, numBytes - i);
-        if (length == 0)
+        if (bytes[i] < 0x80)
         {
-            clean += "\xef\xbf\xbd";
             ++i;
             continue;
         }
-        clean.append (reinterpret_cast<const char*> (bytes + i), length);
-        i += length;
+        const auto length = validSequenceLength (bytes + i, numBytes - i);
+        if (length > 0)
+        {
+            i += length;
+            continue;
+        }
+        if (clean.empty())
+            clean.reserve (numBytes + 2);
+        clean.append (start + runStart, i - runStart).append ("\xef\xbf\xbd");
+        runStart = ++i;
     }
-    return juce::String (juce::CharPointer_UTF8 (clean.c_str()));
+    if (clean.empty())
+        return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + i));
+    clean.append (start + runStart, i - runStart);
+    return juce::String (juce::CharPointer_UTF8 (clean.data()), juce::CharPointer_UTF8 (clean.data() + clean.size()));
 }
 } // namespace zal

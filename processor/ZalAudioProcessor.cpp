@@ -400,11 +400,12 @@ void ZalAudioProcessor::announceParametersToHost()
         const float value = parameter->getValue();
         if (value == hostToldValues[(size_t) i].load())
             continue;
-        parameter->sendValueChangedMessageToListeners (value);
+        // Stored before the host has it: the host may hand it back with a
+        // block that begins while the listeners are still being told.
         hostToldValues[(size_t) i].store (value);
         announcedValues[(size_t) i].store (value);
-        // Read once the host has it: a block begun before then may not bring it back.
         announcedAtBlock[(size_t) i].store (blocksBegun.load());
+        parameter->sendValueChangedMessageToListeners (value);
         anyAnnounced = true;
     }
     announcingThread.store (nullptr);

@@ -31,6 +31,8 @@ void ZalAudioProcessor::setCurrentProgram (int index)
     if (compareSnapshotValid || programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
         return;
 
+    // A MIDI program change still waiting for the hand-over came before this pick.
+    pendingProgramChange.store (-1);
     currentProgramIndex = index;
     auto* entry = programBank->getChildElement (index);
     if (readPatchMD5 (*entry).isEmpty())

@@ -121,6 +121,9 @@ void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const juce::ScopedLock hold (programStateLock);
+    // A MIDI program change still waiting for the hand-over came before this
+    // state, which supersedes it however late the message loop gets to it.
+    pendingProgramChange.store (-1);
     applyStateChunkOptions (*parsed.element);
     if (stateRestorePause() != nullptr)
         stateRestorePause()();

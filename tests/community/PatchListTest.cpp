@@ -76,9 +76,12 @@ TEST (PatchListParse, ARecordThatDoesNotParseIsSkippedAlone)
         EXPECT_EQ (names (parsed.patches), (juce::StringArray { "A", "B" })) << c.what;
         EXPECT_EQ (parsed.skippedRecords, 1) << c.what;
     }
-    // Still no list: an array that never ends, or an object that ends it.
+    // Still no list: an array that never ends (a cut reply), or text after
+    // its end (the reply is something else).
     EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}, {"programName": "B"})").isArray);
-    EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}}])").isArray);
+    EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}] [{"programName": "B"}])").isArray);
+    EXPECT_FALSE (zal::parsePatchListText (R"([{"programName": "A"}]x)").isArray);
+    EXPECT_TRUE (zal::parsePatchListText ("[{\"programName\": \"A\"}]\r\n").isArray);
 }
 
 // Guards against the scan that splits the patch list and bounds the nesting
@@ -244,6 +247,54 @@ TEST_F (PatchListFetch, ARecordWithAZeroCharacterLeavesTheOthersListed)
     EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "A", "C" }));
     EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("Patch list: 1 record skipped")) << log.lines.joinIntoString ("\n");
     EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("not an array"));
+}
+
+// Guards against one damaged record emptying the whole list: a raw zero
+// byte (the text was cut there, so the array never ended), a bracket without
+// its partner or an unterminated string took every record with it. The
+// damaged record is skipped and the four around it show, in order, wherever
+// it stands; the brackets and quotes after it are read in step again.
+TEST_F (PatchListFetch, FourGoodRecordsShowBesideADamagedOne)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        const char* what;
+        std::string record;
+    } damages[] = {
+        { "a raw zero byte in a name", "{\"programName\": \"Ba\0d\", \"uuid\": \"u9\"}"s },
+        { "a raw zero byte between members", "{\"programName\": \"Bad\"\0, \"uuid\": \"u9\"}"s },
+        { "a bracket opened and never closed", R"({"programName": "Bad", "tags": [1, 2, "uuid": "u9"})" },
+        { "a brace too many", R"({"programName": "Bad", "uuid": "u9"}})" },
+        { "no closing brace", R"({"programName": "Bad", "uuid": "u9")" },
+        { "an unterminated string", R"({"programName": "Bad, "uuid": "u9"})" },
+        { "an unterminated string holding brackets", R"({"programName": "Bad [1]}, "uuid": "u9"})" },
+    };
+    const std::vector<std::string> good { R"({"programName": "A", "uuid": "u1"})", R"({"programName": "B", "uuid": "u2"})",
+                                          R"({"programName": "C", "uuid": "u3"})", R"({"programName": "D", "uuid": "u4"})" };
+    for (const auto& damage : damages)
+        for (size_t at : { 0, 2, 4 })
+        {
+            auto records = good;
+            records.insert (records.begin() + (std::ptrdiff_t) at, damage.record);
+            std::string body = "[";
+            for (const auto& record : records)
+                body += (body.size() > 1 ? ", " : "") + record;
+            body += "]";
+
+            auto script = std::make_unique<juce::DynamicObject>();
+            auto match = std::make_unique<juce::DynamicObject>();
+            match->setProperty ("path", "/patches");
+            script->setProperty ("match", match.release());
+            script->setProperty ("bodyBase64", juce::Base64::toBase64 (body.data(), body.size()));
+            service.scriptJson (juce::JSON::toString (juce::var (script.release()), true));
+            clockNow += zal::CommunityClient::staleAfterMs;
+            processor.events.clear();
+            client->refreshPatchListIfStale();
+            ASSERT_TRUE (pumpUntil ([&] { return processor.events.contains ("patchListUpdated"); })) << damage.what;
+            EXPECT_EQ (names (client->getDisplayedPatches()), (juce::StringArray { "A", "B", "C", "D" }))
+                << damage.what << ", record " << at;
+        }
 }
 
 // Guards against an error page with a list in it replacing the list, or a failed fetch counting as fresh.

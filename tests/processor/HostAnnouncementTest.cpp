@@ -389,3 +389,71 @@ TEST (HostAnnouncement, AutomationThroughARenderAfterAProgramPickArrivesWhole)
             audio.join();
         }
 }
+
+// StaleAnnouncementRecord: an announcement must be on record before the host
+// hears of it. A host that hands the value back with a block that begins
+// while the listeners are still being told has then been through that block;
+// recorded afterwards, the announcement looked as if no block had followed
+// it, and the host's own equal value after a later pick was dropped as its
+// hand-back.
+TEST (HostAnnouncement, AHandBackInABlockBegunDuringTheAnnouncementIsTheOnlyOne)
+{
+    const int index = ZalParameters::findIndex ("Filter1Frequency");
+    auto processor = makeReadyProcessor();
+    auto* parameter = processor->getParameters()[index];
+    runMessageLoopFor (100); // the activation's announcement
+
+    // Two programs that differ from each other, and from the current one, here.
+    const auto valueOf = [&] (int program) {
+        processor->setCurrentProgram (program);
+        return parameter->getValue();
+    };
+    const float before = valueOf (0);
+    int announcedProgram = 1;
+    while (announcedProgram < 127 && valueOf (announcedProgram) == before)
+        ++announcedProgram;
+    const float announced = valueOf (announcedProgram);
+    int laterProgram = 0;
+    while (laterProgram < 127 && valueOf (laterProgram) == announced)
+        ++laterProgram;
+    ASSERT_NE (valueOf (laterProgram), announced);
+    valueOf (0);
+    runMessageLoopFor (100);
+
+    // The host that, told of the value, hands it back with a block of its
+    // audio thread at once. (It passes the value to the processor itself:
+    // through the parameter it would wait for the lock the telling holds.)
+    struct HandingBack : juce::AudioProcessorListener
+    {
+        ZalAudioProcessor& processor;
+        int index;
+        bool handedBack = false;
+        HandingBack (ZalAudioProcessor& p, int i) : processor (p), index (i) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float value) override
+        {
+            if (changed != index || handedBack || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                return;
+            handedBack = true;
+            onHostThread ([this, value] {
+                processor.getParameters()[index]->setValue (value);
+                static_cast<juce::AudioProcessorParameter::Listener&> (processor).parameterValueChanged (index, value);
+                render (processor, 1);
+            });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host (*processor, index);
+    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+    processor->setCurrentProgram (announcedProgram);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! host.handedBack && juce::Time::getMillisecondCounter() - start < 3000)
+        runMessageLoopFor (5);
+    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+    ASSERT_TRUE (host.handedBack);
+
+    // A pick, then the host's own value equal to the one announced: it plays.
+    onHostThread ([&] {
+        processor->setCurrentProgram (laterProgram);
+        parameter->setValueNotifyingHost (announced);
+    });
+    EXPECT_EQ (parameter->getValue(), announced);
+}

@@ -2,8 +2,10 @@
 
 #include "processor/GuardedXml.h"
 #include "support/AllocationCounter.h"
+#include "support/StateChunkText.h"
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace zaltest;
@@ -32,21 +34,10 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
     juce::MemoryBlock good;
     processor->getStateInformation (good);
 
-    auto wrap = [] (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        out.flush();
-        return block;
-    };
     std::vector<juce::MemoryBlock> chunks {
-        wrap ("<!DOCTYPE x [<!ENTITY z \"&amp;&amp;&amp;\">]><ZALState>&z;</ZALState>"),
-        wrap (juce::String::repeatedString ("<a>", 100000)),
-        wrap ("<Other><CurrentProgram/></Other>"),
+        stateChunkOf ("<!DOCTYPE x [<!ENTITY z \"&amp;&amp;&amp;\">]><ZALState>&z;</ZALState>"),
+        stateChunkOf (juce::String::repeatedString ("<a>", 100000)),
+        stateChunkOf ("<Other><CurrentProgram/></Other>"),
         juce::MemoryBlock (good.getData(), good.getSize() / 2),
         juce::MemoryBlock(),
     };
@@ -74,6 +65,20 @@ TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
         << "a full bank of long programs: " << 128 * longProgram.getSize() << " bytes";
     EXPECT_GT (zal::maxStateChunkBytes, zal::XmlGuardLimits().maxBytes + 64 * 1024);
 
+    // A state that holds as much as a full bank of them (127 more programs
+    // beside its own, about 5.5 MB) is within the bounds and restores.
+    {
+        const auto own = juce::String::fromUTF8 (static_cast<const char*> (longProgram.getData()) + 8);
+        const auto program = own.fromFirstOccurrenceOf ("<CurrentProgram>", true, false)
+                                 .upToFirstOccurrenceOf ("</CurrentProgram>", true, false);
+        const auto bank = own.replaceFirstOccurrenceOf ("</ZALState>", juce::String::repeatedString (program, 127) + "</ZALState>");
+        const auto chunk = stateChunkOf (bank);
+        EXPECT_GT (chunk.getSize(), (size_t) 5 * 1000 * 1000);
+        auto restored = makeProcessor();
+        restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_TRUE (restored->getCurrentProgramName() == source->getCurrentProgramName()) << "the full bank was refused";
+    }
+
     // A comment of 300,000 characters: a 2.4 MB state.
     const auto comment = juce::String::repeatedString (ja, 100000);
     source->setProgramComment (comment);
@@ -88,10 +93,11 @@ TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
 }
 
 // Guards against a large chunk that is still accepted blocking the host in
-// setStateInformation for seconds: the largest one a restore takes in
-// restores, whatever fills it, with work that grows no faster than the chunk
-// (counted in allocations: a clock would measure the machine's load); a
-// larger one is refused.
+// setStateInformation for seconds: the largest one a restore takes in (at
+// the size cap, or at the bound on elements and attributes) restores,
+// whatever fills it, with work that grows no faster than the chunk (counted
+// in allocations: a clock would measure the machine's load); a larger one is
+// refused.
 TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
 {
     auto processor = makeProcessor();
@@ -100,35 +106,27 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8);
     ASSERT_TRUE (text.contains ("</Parameters>"));
 
-    const auto chunkOf = [] (const juce::String& document)
+    const auto filled = [&] (int count, const char* unit, const char* before)
     {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) document.getNumBytesAsUTF8() + 1);
-        out << document;
-        out.writeByte (0);
-        out.flush();
-        return block;
-    };
-    // Filled up to the given size with one kind of filler each.
-    const auto filled = [&] (size_t size, const char* unit, const char* before)
-    {
-        const auto count = (int) ((size - (size_t) text.getNumBytesAsUTF8()) / std::strlen (unit)) - 1;
         return text.replaceFirstOccurrenceOf (before, juce::String::repeatedString (unit, count) + before);
     };
-    const struct { const char* unit; const char* before; } fillers[] = {
-        { "<Unknown/>", "</Parameters>" },
-        { "<X a=\"1\"/>", "</ZALState>" },
-        { "x", "</Comment>" },
-        { "<!-- -->", "</ZALState>" },
+    // One kind of filler each; markup up to the bound on its count (the
+    // state's own few hundred elements aside), text up to the size cap.
+    const struct { const char* unit; const char* before; int nodesEach; } fillers[] = {
+        { "<Unknown/>", "</Parameters>", 1 },
+        { "<X a=\"1\"/>", "</ZALState>", 2 },
+        { "x", "</Comment>", 0 },
+        { "<!-- -->", "</ZALState>", 0 },
     };
     const size_t accepted = zal::maxStateChunkBytes - 64;
     for (auto& f : fillers)
     {
+        const int count = f.nodesEach > 0
+                              ? (zal::maxOutsideXmlNodes - 1000) / f.nodesEach
+                              : (int) ((accepted - (size_t) text.getNumBytesAsUTF8()) / std::strlen (f.unit)) - 1;
         processor->setParameterPlainValue (225, 1.5f);
-        const auto half = chunkOf (filled (accepted / 2, f.unit, f.before));
-        const auto chunk = chunkOf (filled (accepted, f.unit, f.before));
+        const auto half = stateChunkOf (filled (count / 2, f.unit, f.before));
+        const auto chunk = stateChunkOf (filled (count, f.unit, f.before));
         ASSERT_LE (chunk.getSize(), zal::maxStateChunkBytes) << f.unit;
         AllocationCounter::Scope halfScope;
         processor->setStateInformation (half.getData(), (int) half.getSize());
@@ -140,13 +138,104 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
         EXPECT_NE (processor->getParameterPlainValue (225), 1.5f) << f.unit << ": an accepted chunk restores";
         // Twice the filler may cost twice the work, not four times.
         if (AllocationCounter::isCounting())
+        {
             EXPECT_LE (fullWork, 3 * halfWork) << f.unit << ": " << halfWork << " then " << fullWork;
+        }
     }
 
     processor->setParameterPlainValue (225, 1.5f);
-    const auto tooLarge = chunkOf (filled (zal::maxStateChunkBytes + 1024, "<Unknown/>", "</Parameters>"));
+    const auto tooLarge = stateChunkOf (filled ((int) zal::maxStateChunkBytes + 1024, "x", "</Comment>"));
     processor->setStateInformation (tooLarge.getData(), (int) tooLarge.getSize());
     EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f);
+}
+
+// Guards against a state far beyond what a full bank holds costing the host
+// seconds and a gigabyte in setStateInformation (four million empty elements
+// in 16 MB; attributes; nesting): it is refused before anything is parsed,
+// so its cost does not grow with what it holds.
+TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
+{
+    auto processor = makeProcessor();
+    juce::MemoryBlock good;
+    processor->getStateInformation (good);
+    const auto own = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8);
+    const auto inside = [&own] (const juce::String& filler) {
+        return own.replaceFirstOccurrenceOf ("</ZALState>", filler + "</ZALState>");
+    };
+    const struct
+    {
+        const char* what;
+        juce::String state;
+    } cases[] = {
+        { "four million empty elements, 16 MB", inside (juce::String::repeatedString ("<a/>", 4000000)) },
+        { "elements just past the bound", inside (juce::String::repeatedString ("<a/>", zal::maxOutsideXmlNodes)) },
+        { "attributes past the bound",
+          inside ("<a " + juce::String::repeatedString ("b=\"\" ", zal::maxOutsideXmlNodes) + "/>") },
+        { "nested two million deep, 16 MB",
+          inside (juce::String::repeatedString ("<a>", 2000000) + juce::String::repeatedString ("</a>", 2000000)) },
+    };
+    for (const auto& c : cases)
+    {
+        processor->setParameterPlainValue (225, 1.5f);
+        const auto chunk = stateChunkOf (c.state);
+        AllocationCounter::Scope scope;
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const auto work = scope.allocations();
+        EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f) << c.what << ": restored";
+        if (AllocationCounter::isCounting())
+        {
+            EXPECT_LT (work, 100u) << c.what << ": parsed before it was refused";
+        }
+    }
+}
+
+// Guards against a restore or a pick depending on when the message loop
+// runs: a MIDI program change played on the audio thread waits for the
+// hand-over timer, and with the loop late (a busy machine) it was applied
+// after a state the host restored, or a program it picked, later: the sound
+// and its saved text were another bank program's. Here the loop runs only
+// after the host's call.
+TEST (StateChunk, AProgramChangeWaitingForTheMessageLoopDoesNotUndoALaterRestoreOrPick)
+{
+    auto source = makeProcessor();
+    source->setCurrentProgram (3);
+    source->setParameterPlainValue (225, 2.5f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+    const auto soundOf = [] (ZalAudioProcessor& p) {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        return std::make_unique<juce::XmlElement> (*state->getChildByName ("CurrentProgram"));
+    };
+    auto picked = makeProcessor();
+    picked->setCurrentProgram (3);
+
+    const struct
+    {
+        const char* call;
+        std::function<void (ZalAudioProcessor&)> run;
+        std::unique_ptr<juce::XmlElement> sound;
+    } cases[] = {
+        { "state restore", [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); },
+          soundOf (*source) },
+        { "program pick", [] (ZalAudioProcessor& p) { p.setCurrentProgram (3); }, soundOf (*picked) },
+    };
+    for (const auto& c : cases)
+    {
+        auto processor = makeReadyProcessor();
+        processor->setMidiProgramChangeFilter (false);
+        juce::MidiBuffer programChange;
+        programChange.addEvent (juce::MidiMessage::programChange (1, 9), 0);
+        std::thread audio ([&] { render (*processor, 1, programChange); });
+        audio.join();
+        std::thread host ([&] { c.run (*processor); });
+        host.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        EXPECT_TRUE (soundOf (*processor)->isEquivalentTo (c.sound.get(), false)) << c.call;
+        EXPECT_EQ (processor->getCurrentProgram(), 3) << c.call;
+    }
 }
 
 // Guards against a state saved right after host automation from the audio
