@@ -14,7 +14,6 @@
 #include "platform/PlainFileName.h"
 
 #include <atomic>
-#include <string>
 
 namespace
 {
