@@ -2,7 +2,7 @@
 """The built standalone program's Export dialog, under an X server of its own
 and with a temporary folder of the test's own: the program quit while the
 dialog is open (by the window's close button, Ctrl+C and SIGTERM), the
-dialog closed by the window manager, and a program killed with it open.
+dialog closed by Alt+F4 under openbox, and a program killed with it open.
 Nothing the export wrote may be left there.
 Usage: test_standalone_export_quit.py <program>"""
 import os
@@ -17,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_standalone_program as base  # noqa: E402
 import test_standalone_quit as quit_driver  # noqa: E402
+import test_standalone_window_manager as window_manager  # noqa: E402
 
 Driver = quit_driver.StandaloneQuit
 
@@ -98,24 +99,6 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
                 err = self.wait_for_the_end()
                 self.assertEqual(self.left_behind(), [], err[-3000:])
 
-    # Guards against the Export dialog ignoring the window manager's close
-    # (its frame's close button, Alt+F4: a WM_DELETE_WINDOW request): the
-    # close answers it as Cancel, so the dialog goes, its temporary folder
-    # with it, and the program runs on.
-    def test_a_window_manager_close_cancels_the_export_dialog(self):
-        self.fresh_temporary_folder()
-        dialog = self.open_export_dialog()
-        self.wm.close_window(dialog)
-
-        def cancelled():
-            self.wm.nudge(self.window)
-            return not self.windows("^Choose a file to save") and not self.left_behind()
-
-        base.wait_until(cancelled, 60, "the dialog to close as Cancel")
-        self.assertIsNone(self.process.poll(), "the program ended")
-        self.wm.close_window(self.window)
-        self.wait_for_the_end()
-
     # Guards against an instance that ended with the Export dialog open and
     # no chance to clean up (SIGKILL, or its X connection lost) leaving its
     # export's temporary folder for good: the next Export removes it.
@@ -135,6 +118,40 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
         self.wait_for_the_end()
         self.assertEqual(self.left_behind(), [])
 
+class ExportUnderWindowManager(window_manager.UnderWindowManager, unittest.TestCase):
+    """The Export dialog under openbox."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.temporary = tempfile.mkdtemp(prefix="export-openbox-", dir=base.HOME)
+        cls.env = dict(cls.env, TMPDIR=cls.temporary)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.temporary, ignore_errors=True)
+
+    def dialogs(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Choose a file to save"],
+                              env=self.env, capture_output=True, text=True).stdout.split()
+
+    # Guards against the Export dialog ignoring the window manager's close
+    # (Alt+F4 here; a frame's close button asks the same, WM_DELETE_WINDOW):
+    # it answers as Cancel, so the dialog goes, its temporary folder with it,
+    # and the program runs on.
+    def test_alt_f4_cancels_the_export_dialog(self):
+        self.start()
+        self.click_until((960 + 20, 24 + 20), self.dialogs, "the Export dialog")
+        self.xdo("windowactivate", "--sync", self.dialogs()[0])
+        self.xdo("key", "alt+F4")
+        base.wait_until(lambda: not self.dialogs() and not os.listdir(self.temporary), 60,
+                        "Alt+F4 to close the dialog as Cancel")
+        self.assertIsNone(self.process.poll(), "the program ended")
+        self.close()
+
+
 if __name__ == "__main__":
     quit_driver.PROGRAM = sys.argv[1]
+    window_manager.PROGRAM = sys.argv[1]
     unittest.main(argv=[sys.argv[0], "-v"])
