@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-// Every file dialog of the editor goes through here: JUCE's own dialog,
-// or, in tests, a handler that answers in its place.
+// Every file dialog of the editor goes through here: a desktop dialog, or,
+// in tests, a handler that answers in its place.
 namespace zal::fileDialogs
 {
 struct Request
@@ -21,10 +21,17 @@ struct Request
 using Result = std::function<void (const juce::File&)>;
 using Handler = std::function<void (const Request&, Result)>;
 
-// Replaces the dialog (an empty handler restores JUCE's). Message thread.
+// Replaces the dialog (an empty handler restores the desktop's). Message thread.
 void setHandler (Handler handler);
 
-// Opens the dialog without blocking; `holder` keeps JUCE's chooser alive
-// until it answers (and a later call replaces it).
-void launch (std::unique_ptr<juce::FileChooser>& holder, const Request& request, Result result);
+// An open dialog: deleting it closes the dialog with no answer.
+class Dialog
+{
+public:
+    virtual ~Dialog() = default;
+};
+
+// Opens the dialog without blocking; `holder` keeps it until it answers (and
+// a later call replaces it). A window manager's close answers as Cancel.
+void launch (std::unique_ptr<Dialog>& holder, const Request& request, Result result);
 } // namespace zal::fileDialogs

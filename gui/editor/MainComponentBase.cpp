@@ -10,13 +10,16 @@
 #include "gui/editor/UploadProgress.h"
 #include "gui/editor/ZalAudioProcessorEditor.h"
 #include "platform/AtomicFileReplace.h"
+#include "platform/OwnedTemporaryFolder.h"
+#include "platform/PlainFileName.h"
 
 #include <atomic>
-#include <string>
 
 namespace
 {
 constexpr const char* programVersion = "1.50.77";
+// Export's temporary folders: "ZAL3-export-<process id>-<tag>".
+constexpr const char* exportFolderKind = "ZAL3-export";
 
 ZalAudioProcessorEditor* productEditor (ZalAudioProcessor* processor)
 {
@@ -478,34 +481,7 @@ void MainComponentBase::uploadFinished (int taskId, bool success)
 //==============================================================================
 juce::String MainComponentBase::programFileName (const juce::String& programName)
 {
-    // One pass over the name, so a name of any length costs time in
-    // proportion to it: characters a file name cannot hold become '_', a
-    // leading run of blanks and dots goes (it would make a hidden file or
-    // none at all), and the name ends before 200 bytes of UTF-8, whole
-    // characters only (file names are at most 255 bytes; room for the ending).
-    std::u32string name;
-    for (auto c : programName)
-        name += (c == '\\' || c == '/' || c == '?' || c == '*' || c < 0x20 || c == 0x7f) ? U'_' : (char32_t) c;
-    const auto isBlank = [] (char32_t c) { return juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c); };
-    size_t end = name.size();
-    while (end > 0 && isBlank (name[end - 1]))
-        --end;
-    size_t start = 0;
-    while (start < end && (isBlank (name[start]) || name[start] == U'.'))
-        ++start;
-    size_t bytes = 0, cut = start;
-    for (; cut < end; ++cut)
-    {
-        const auto c = name[cut];
-        const size_t length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes + length > 200)
-            break;
-        bytes += length;
-    }
-    if (cut == start)
-        return "Untitled.zalprog";
-    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (name.data() + start)), cut - start)
-           + ".zalprog";
+    return zal::platform::plainFileName (programName, ".zalprog", "Untitled");
 }
 
 void MainComponentBase::saveProgramToFile()
@@ -513,47 +489,52 @@ void MainComponentBase::saveProgramToFile()
     if (processor == nullptr)
         return;
 
-    // The program is written to a temporary folder first; when that cannot
-    // be made or written, the player is told, as for any failed file action.
+    // The program is written to a folder of this view's own first; when that
+    // cannot be made or written, the player is told, as for any failed file
+    // action. What ended instances left (killed, or their display gone) goes.
     removeExportFolder();
-    const auto folder = juce::File::createTempFile (".ZALState");
-    const auto file = folder.getChildFile (programFileName (processor->getCurrentProgramName()));
+    zal::platform::removeTemporaryFoldersOfEndedProcesses (exportFolderKind);
+    const auto name = programFileName (processor->getCurrentProgramName());
+    const auto folder = zal::platform::createOwnedTemporaryFolder (exportFolderKind);
+    const auto file = folder ? zal::platform::childFile (*folder, name) : std::nullopt;
 
     bool written = false;
-    if (folder.createDirectory())
+    if (file)
         if (auto state = processor->createProgramStateXml())
         {
-            file.deleteFile();
             ZalAudioProcessor::updatePatchMD5 (*state);
             auto format = juce::XmlElement::TextFormat();
             format.lineWrapLength = 60;
             format.newLineChars = "\r\n";
-            written = state->writeTo (file, format);
+            written = state->writeTo (*file, format);
         }
+    if (folder)
+        exportFolder = *folder;
     if (! written)
     {
-        folder.deleteRecursively();
+        removeExportFolder();
         kdjuce::KdAlertComponent::showMessage (this, TRANS ("Unexpected Error"),
                                                TRANS ("Error happened when creating temporary file."));
         return;
     }
-    exportFolder = folder;
 
     zal::fileDialogs::Request request;
     request.save = true;
     request.title = TRANS ("Choose a file to save...");
-    request.initialFile = juce::File::getCurrentWorkingDirectory().getChildFile (file.getFileName());
+    request.initialFile = zal::platform::childFile (juce::File::getCurrentWorkingDirectory(), name).value_or (juce::File());
     request.patterns = "*.zalprog";
 
+    // An answer counts only for the export it was asked for: a later Export
+    // has replaced this one's folder.
     juce::WeakReference<MainComponentBase> self (this);
-    zal::fileDialogs::launch (fileChooser, request, [self, file] (const juce::File& chosen) {
-        if (chosen == juce::File())
-        {
-            file.getParentDirectory().deleteRecursively();
+    zal::fileDialogs::launch (fileChooser, request, [self, owned = *folder, temporary = *file] (const juce::File& chosen) {
+        auto* view = self.get();
+        if (view == nullptr || view->exportFolder != owned)
             return;
-        }
-        if (auto* view = self.get())
-            view->finishExport (file, chosen);
+        if (chosen == juce::File())
+            view->removeExportFolder();
+        else
+            view->finishExport (temporary, chosen);
     });
 }
 
@@ -565,7 +546,7 @@ void MainComponentBase::finishExport (const juce::File& temporary, const juce::F
     const bool read = temporary.loadFileAsData (data);
     if (read && zal::platform::replaceFileAtomically (chosen, data).wasOk())
     {
-        temporary.getParentDirectory().deleteRecursively();
+        removeExportFolder();
         return;
     }
     kdjuce::KdAlertComponent::showMessage (this, TRANS ("Failed to save file"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/FileChooserSeam.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -124,7 +125,7 @@ protected:
     juce::Label* versionLabel = nullptr;
     juce::Button* liveViewButton = nullptr;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<zal::fileDialogs::Dialog> fileChooser;
 
 private:
     // The export's temporary folder while it is in use: it goes with the

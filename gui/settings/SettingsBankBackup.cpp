@@ -4,6 +4,7 @@
 #include "addons/widgets/KdAlertComponent.h"
 #include "gui/editor/FileChooserSeam.h"
 #include "platform/AtomicFileReplace.h"
+#include "platform/PlainFileName.h"
 #include "processor/GuardedXml.h"
 
 namespace
@@ -63,7 +64,8 @@ void SettingsComponentBase::launchBackupPresetsChooser()
     zal::fileDialogs::Request request;
     request.save = true;
     request.title = TRANS ("Specify a file to save...");
-    request.initialFile = juce::File::getCurrentWorkingDirectory().getChildFile (backupFileName (now));
+    request.initialFile = zal::platform::childFile (juce::File::getCurrentWorkingDirectory(), backupFileName (now))
+                              .value_or (juce::File());
     request.patterns = backupPattern;
 
     juce::WeakReference<SettingsComponentBase> self (this);

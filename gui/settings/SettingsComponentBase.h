@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/editor/FileChooserSeam.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,7 +60,7 @@ public:
     static constexpr const char* tripKeyMask = "********";
 
     ZalAudioProcessor* processor;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<zal::fileDialogs::Dialog> fileChooser;
     std::unique_ptr<juce::Component> overlay;
 
     // Role pointers: null until the page stores a control; the page owns them.

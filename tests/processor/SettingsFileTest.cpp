@@ -64,7 +64,8 @@ TEST_F (SettingsFile, TripKeyIsTrimmedStoredAndDigested)
 
 // Guards against the trip key being readable by every user of the machine:
 // the settings file that holds it is the owner's alone, when it is first
-// made and when it was there before with a wider mode (umask 022 gave 644).
+// made and when it was there before with a wider mode (644 is what a
+// umask of 022 gives).
 TEST_F (SettingsFile, TheFileWithTheTripKeyIsTheOwnersAlone)
 {
     const auto file = ZalAudioProcessor::getSettingsFileLocation();

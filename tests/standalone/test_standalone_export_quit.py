@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The built standalone program quit while its Export dialog is open, by the
-window's close button, Ctrl+C and SIGTERM, under an X server of its own and
-with a temporary folder of the test's own: nothing the export wrote may be
-left there.
+"""The built standalone program's Export dialog, under an X server of its own
+and with a temporary folder of the test's own: the program quit while the
+dialog is open (by the window's close button, Ctrl+C and SIGTERM), the
+dialog closed by Alt+F4 under openbox, and a program killed with it open.
+Nothing the export wrote may be left there.
 Usage: test_standalone_export_quit.py <program>"""
 import os
 import shutil
@@ -16,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_standalone_program as base  # noqa: E402
 import test_standalone_quit as quit_driver  # noqa: E402
+import test_standalone_window_manager as window_manager  # noqa: E402
 
 Driver = quit_driver.StandaloneQuit
 
@@ -52,11 +54,35 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
             found += [os.path.relpath(os.path.join(folder, name), self.temporary) for name in folders + files]
         return sorted(found)
 
-    def export_written(self):
-        """The export's temporary folder with the program file in it."""
-        return any(name.endswith(".zalprog") for name in self.left_behind())
+    def exports(self):
+        """The export folders in the temporary folder that hold a program file."""
+        return {path.split(os.sep)[0] for path in self.left_behind() if path.endswith(".zalprog")}
 
-    # Guards against the export's temporary folder (temp_XXXXXXXX.ZALState
+    def open_export_dialog(self, besides=frozenset()):
+        """Starts the program and opens its Export dialog, with an export
+        folder other than `besides`: the dialog's window."""
+        self.start()
+        self.answer_no()
+        self.click_until(lambda: self.click(960 + 20, 24 + 20), lambda: self.exports() - besides, "the export to begin")
+        return int(base.wait_until(lambda: self.windows("^Choose a file to save"), 60, "the Export dialog")[0])
+
+    def wait_for_the_end(self):
+        """The program's standard error once it has ended."""
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                _, err = self.process.communicate(timeout=1)
+                self.process = None
+                return err
+            except subprocess.TimeoutExpired:
+                self.assertLess(time.monotonic(), deadline, "the program did not quit")
+                self.wm.nudge(self.window)
+
+    def fresh_temporary_folder(self):
+        shutil.rmtree(self.temporary, ignore_errors=True)
+        os.makedirs(self.temporary)
+
+    # Guards against the export's temporary folder (ZAL3-export-<pid>-<tag>
     # with the program file in it) outliving the program when it quits with
     # the Export dialog open, whichever way it is told to quit.
     def test_quit_with_the_export_dialog_open_leaves_no_temporary_file(self):
@@ -64,28 +90,68 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
             with self.subTest(how=how):
                 self.setUp()
                 # Each way on its own: nothing from the one before.
-                shutil.rmtree(self.temporary, ignore_errors=True)
-                os.makedirs(self.temporary)
-                self.start()
-                self.answer_no()
-                self.click_until(lambda: self.click(960 + 20, 24 + 20), self.export_written, "the export to begin")
-                base.wait_until(lambda: self.windows("^Choose a file to save"), 60, "the Export dialog")
+                self.fresh_temporary_folder()
+                self.open_export_dialog()
                 if how == "close button":
                     self.wm.close_window(self.window)
                 else:
                     self.process.send_signal(signal.SIGINT if how == "Ctrl+C" else signal.SIGTERM)
-                deadline = time.monotonic() + 120
-                while True:
-                    try:
-                        _, err = self.process.communicate(timeout=1)
-                        break
-                    except subprocess.TimeoutExpired:
-                        self.assertLess(time.monotonic(), deadline, "the program did not quit")
-                        self.wm.nudge(self.window)
-                self.process = None
+                err = self.wait_for_the_end()
                 self.assertEqual(self.left_behind(), [], err[-3000:])
+
+    # Guards against an instance that ended with the Export dialog open and
+    # no chance to clean up (SIGKILL, or its X connection lost) leaving its
+    # export's temporary folder for good: the next Export removes it.
+    def test_the_next_export_removes_what_an_ended_instance_left(self):
+        self.fresh_temporary_folder()
+        self.open_export_dialog()
+        self.process.kill()
+        self.process.communicate()
+        self.process = None
+        killed = self.exports()
+        self.assertEqual(len(killed), 1, self.left_behind())
+
+        self.open_export_dialog(besides=killed)
+        self.assertEqual(len(self.exports()), 1, self.left_behind())
+        self.assertFalse(killed & self.exports(), "the ended instance's folder stays")
+        self.wm.close_window(self.window)
+        self.wait_for_the_end()
+        self.assertEqual(self.left_behind(), [])
+
+class ExportUnderWindowManager(window_manager.UnderWindowManager, unittest.TestCase):
+    """The Export dialog under openbox."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.temporary = tempfile.mkdtemp(prefix="export-openbox-", dir=base.HOME)
+        cls.env = dict(cls.env, TMPDIR=cls.temporary)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.temporary, ignore_errors=True)
+
+    def dialogs(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Choose a file to save"],
+                              env=self.env, capture_output=True, text=True).stdout.split()
+
+    # Guards against the Export dialog ignoring the window manager's close
+    # (Alt+F4 here; a frame's close button asks the same, WM_DELETE_WINDOW):
+    # it answers as Cancel, so the dialog goes, its temporary folder with it,
+    # and the program runs on.
+    def test_alt_f4_cancels_the_export_dialog(self):
+        self.start()
+        self.click_until((960 + 20, 24 + 20), self.dialogs, "the Export dialog")
+        self.xdo("windowactivate", "--sync", self.dialogs()[0])
+        self.xdo("key", "alt+F4")
+        base.wait_until(lambda: not self.dialogs() and not os.listdir(self.temporary), 60,
+                        "Alt+F4 to close the dialog as Cancel")
+        self.assertIsNone(self.process.poll(), "the program ended")
+        self.close()
 
 
 if __name__ == "__main__":
     quit_driver.PROGRAM = sys.argv[1]
+    window_manager.PROGRAM = sys.argv[1]
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -4,6 +4,10 @@
 #include "gui/editor/FileChooserSeam.h"
 
 #include <ctime>
+#include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace guitest;
@@ -18,12 +22,13 @@ struct ScriptedDialog
         zal::fileDialogs::setHandler ([this] (const zal::fileDialogs::Request& r, zal::fileDialogs::Result result) {
             asked = r;
             ++calls;
-            result (answer);
+            result (takeSuggestion ? r.initialFile : answer);
         });
     }
     ~ScriptedDialog() { zal::fileDialogs::setHandler ({}); }
 
     juce::File answer;
+    bool takeSuggestion = false; // answers with the file the dialog offers
     zal::fileDialogs::Request asked;
     int calls = 0;
 };
@@ -49,7 +54,9 @@ bool hasAlert (juce::Component& view)
 } // namespace
 
 // Guards against names that break the file name: separators and wildcards,
-// and empty or dots-only names that would give ".zalprog", a hidden file.
+// empty or dots-only names that would give ".zalprog", a hidden file, a
+// leading '~' (a home folder to JUCE), and control or direction-override
+// characters that make a name read as another.
 TEST (Export, FileNames)
 {
     const struct { const char* name; const char* file; } cases[] = {
@@ -61,6 +68,13 @@ TEST (Export, FileNames)
         { ".hidden", "hidden.zalprog" },
         { "v1.2", "v1.2.zalprog" },
         { "夕暮れのサックス", "夕暮れのサックス.zalprog" },
+        { "~Pad", "Pad.zalprog" },
+        { "~", "Untitled.zalprog" },
+        { "~/x", "_x.zalprog" },
+        { "..", "Untitled.zalprog" },
+        { "a~b", "a~b.zalprog" },
+        { "\xe2\x80\xaegorp.exe", "_gorp.exe.zalprog" },
+        { "\xc2\x85tab\tend", "_tab_end.zalprog" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MainComponentBase::programFileName (juce::String::fromUTF8 (c.name)), juce::String::fromUTF8 (c.file)) << c.name;
@@ -189,11 +203,11 @@ struct OwnTemporaryFolder
 };
 } // namespace
 
-// Guards against file names whose cost grows with the square of the name's
-// length (a character added, then one dropped, at a time, each step copying
-// the whole name): a program named with 200,000 characters held the message
-// thread for minutes at Export. The bound (CPU time of this thread) is only
-// against that; the name takes milliseconds.
+// Guards against file names whose cost grows faster than the name's length
+// (a step per character that copies the whole name): a program name of
+// 200,000 characters must not hold the message thread at Export. The bound
+// (CPU time of this thread) is only against a hang; the name takes
+// milliseconds.
 TEST (Export, NamesOfAnyLengthMakeFileNamesInProportion)
 {
     const juce::String ja = juce::String::fromUTF8 ("\xe5\xa4\x95");
@@ -255,4 +269,150 @@ TEST (Export, NoTemporaryFolderOutlivesTheDialog)
         result (juce::File());
     zal::fileDialogs::setHandler ({});
     EXPECT_EQ (temporary.entries(), 0);
+}
+
+namespace
+{
+// Every entry under `folder` by its relative path: a file by its content's
+// digest, a link by its target (never followed), a folder as such.
+std::map<juce::String, juce::String> everythingIn (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto file = entry.getFile();
+        found[file.getRelativePathFrom (folder)] = file.isSymbolicLink() ? "link to " + file.getLinkedTarget().getFullPathName()
+                                                 : entry.isDirectory()   ? juce::String ("folder")
+                                                                         : juce::MD5 (file).toHexString();
+    }
+    return found;
+}
+
+// The process's working folder moved to `folder` while it lives.
+struct WorkingFolder
+{
+    explicit WorkingFolder (const juce::File& folder) : before (juce::File::getCurrentWorkingDirectory())
+    {
+        folder.createDirectory();
+        folder.setAsCurrentWorkingDirectory();
+    }
+    ~WorkingFolder() { before.setAsCurrentWorkingDirectory(); }
+    juce::File before;
+};
+} // namespace
+
+// Guards against a program's name becoming a path: a leading '~' made the
+// temporary copy land in the working folder over the player's file of that
+// name, and made the offered file a relative path whose parent is itself, so
+// a save there failed and Cancel deleted that file. Whatever the name, the
+// offered file lies in the working folder, answering with it writes the
+// export there, Cancel writes nothing, and no other file of the working
+// folder or HOME changes (the temporary folder lies in HOME here).
+TEST (Export, AnyNameIsAPlainFileInTheWorkingFolder)
+{
+    const auto home = testHome();
+    OwnTemporaryFolder temporary;
+    const WorkingFolder working (home.getChildFile ("work"));
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    // The player's files that the names' old readings would hit.
+    for (const char* mine : { "~Pad.zalprog", "~.zalprog", "~root.zalprog", "~_x.zalprog", "x.zalprog", "b.zalprog" })
+        ASSERT_TRUE (juce::File (cwd.getFullPathName() + "/" + mine).replaceWithText (juce::String ("the player's own ") + mine));
+    ASSERT_TRUE (home.getChildFile ("x.zalprog").replaceWithText ("the player's file in HOME"));
+
+    const juce::String names[] = {
+        "~Pad", "~", "~root", "~/x", "..", ".", "a/b", "../b", "/x",
+        juce::String::repeatedString ("x", 300),
+        juce::String::fromUTF8 ("bell\x07tab\tline\nend\x7f\xc2\x85"),
+        juce::String::fromUTF8 ("\xd7\xa6\xd7\x9c\xd7\x99\xd7\x9c \xd7\x97\xd7\x9d"), // Hebrew, right to left
+        juce::String::fromUTF8 ("\xe2\x80\xaemarg.exe"),                                 // right-to-left override
+    };
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.substring (0, 40));
+        processor->setCurrentProgramName (name);
+        pumpPending();
+        const auto before = everythingIn (home);
+        {
+            ScriptedDialog dialog ((juce::File()));
+            dialog.takeSuggestion = true;
+            view->saveProgramToFile();
+            ASSERT_EQ (dialog.calls, 1);
+            const auto offered = dialog.asked.initialFile;
+            EXPECT_EQ (offered.getParentDirectory(), cwd) << offered.getFullPathName();
+            EXPECT_LE (offered.getFileName().getNumBytesAsUTF8(), 255);
+            auto expected = before;
+            expected[offered.getRelativePathFrom (home)] = juce::MD5 (offered).toHexString();
+            EXPECT_EQ (everythingIn (home), expected);
+            EXPECT_FALSE (hasAlert (*view));
+            auto written = juce::parseXML (offered);
+            ASSERT_NE (written, nullptr);
+            EXPECT_EQ (ZalAudioProcessor::readPatchMD5 (*written),
+                       ZalAudioProcessor::computePatchMD5 (*processor->createProgramStateXml()));
+            offered.deleteFile();
+        }
+        {
+            ScriptedDialog cancelled ((juce::File()));
+            view->saveProgramToFile();
+            EXPECT_EQ (cancelled.calls, 1);
+            EXPECT_EQ (everythingIn (home), before) << "Cancel";
+        }
+    }
+}
+
+// Guards against export folders piling up in the temporary folder when an
+// instance ends with its dialog open and cannot clean up (killed, its X
+// connection lost), and against removing what is not such a leftover: a
+// running instance's folder (this one's, another process's), a link, or a
+// folder whose name only looks alike.
+TEST (Export, RemovesOnlyWhatEndedInstancesLeft)
+{
+    OwnTemporaryFolder temporary;
+    const auto ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit (0);
+        ::waitpid (child, nullptr, 0);
+        return juce::String ((int) child);
+    }();
+    const juce::String tag = "0123456789abcdef";
+    const auto make = [&] (const juce::String& name) {
+        const auto folder = temporary.folder.getChildFile (name);
+        EXPECT_TRUE (folder.getChildFile ("Lead.zalprog").create().wasOk());
+        return folder;
+    };
+    const auto leftover = make ("ZAL3-export-" + ended + "-" + tag);
+    const juce::File kept[] = {
+        make ("ZAL3-export-" + juce::String ((int) ::getpid()) + "-" + tag), // another view of this process
+        make ("ZAL3-export-1-" + tag),                                      // a process that runs
+        make ("ZAL3-export-" + ended + "-" + tag + "0"),                    // not a name of ours
+        make ("ZAL3-export-" + ended + "-xyz"),
+        make ("ZAL3-export-" + ended),
+        make ("ZAL3-other-" + ended + "-" + tag),
+    };
+    const auto outside = make ("outside");
+    const auto link = temporary.folder.getChildFile ("ZAL3-export-" + ended + "-fedcba9876543210");
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    std::vector<zal::fileDialogs::Result> unanswered;
+    zal::fileDialogs::setHandler ([&] (const zal::fileDialogs::Request&, zal::fileDialogs::Result result) {
+        unanswered.push_back (std::move (result));
+    });
+    editor->getCurrentView()->saveProgramToFile();
+    zal::fileDialogs::setHandler ({});
+
+    EXPECT_FALSE (leftover.exists()) << "an ended instance's folder stays";
+    for (const auto& folder : kept)
+        EXPECT_TRUE (folder.getChildFile ("Lead.zalprog").existsAsFile()) << folder.getFileName();
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (outside.getChildFile ("Lead.zalprog").existsAsFile());
+    // The kept ones, the link and its target, and this export's own folder.
+    EXPECT_EQ (temporary.entries(), (int) std::size (kept) + 3);
+    editor.reset();
+    EXPECT_EQ (temporary.entries(), (int) std::size (kept) + 2);
 }
