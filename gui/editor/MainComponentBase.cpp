@@ -372,6 +372,8 @@ void MainComponentBase::timerCallback()
         removeChildComponent (loadingScreen.get());
         loadingScreen.reset();
     }
+    else if (loadingScreen != nullptr && processor != nullptr)
+        loadingScreen->showOneTimeSetup (processor->isGeneratingWaveTables());
 
     if (liveViewOpen.load() || processor == nullptr)
         return;
@@ -400,6 +402,7 @@ void MainComponentBase::showLoadingScreenWhileLoading()
     if (processor == nullptr || processor->isLoadingFinished() || loadingScreen != nullptr)
         return;
     loadingScreen = std::make_unique<LoadingComponent>();
+    loadingScreen->showOneTimeSetup (processor->isGeneratingWaveTables());
     loadingScreen->setBounds (getLocalBounds());
     addAndMakeVisible (*loadingScreen);
 }
