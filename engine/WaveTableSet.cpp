@@ -15,6 +15,7 @@ std::mutex buildLock;
 int count = 0;
 std::unique_ptr<WaveTableData> owned;
 std::atomic<const WaveTableData*> published { nullptr };
+std::atomic<bool> generating { false };
 
 std::mutex statusLock;
 char status[256] = {};
@@ -23,6 +24,11 @@ char status[256] = {};
 const WaveTableData* WaveTableSet::readyTables() noexcept
 {
     return published.load (std::memory_order_acquire);
+}
+
+bool WaveTableSet::isGenerating() noexcept
+{
+    return generating.load (std::memory_order_acquire);
 }
 
 int WaveTableSet::instanceCount()
@@ -45,7 +51,8 @@ void WaveTableSet::setStatusText (const char* text)
 }
 
 WaveTableSet::Outcome WaveTableSet::loadOrGenerate (WaveTableData& tables, const juce::File& cacheFile,
-                                                    const WaveTableGenerator::StatusCallback& report)
+                                                    const WaveTableGenerator::StatusCallback& report,
+                                                    const std::function<void()>& generationStarts)
 {
     auto say = [&report] (const char* text)
     {
@@ -70,6 +77,8 @@ WaveTableSet::Outcome WaveTableSet::loadOrGenerate (WaveTableData& tables, const
     std::printf ("ZalCore::loadWave()- Unabled to load wave cache: %s\n", error.c_str());
     std::fflush (stdout);
 
+    if (generationStarts)
+        generationStarts();
     WaveTableGenerator::generateBasicWaves (tables, report);
     WaveTableGenerator::generateDwgsWaves (tables, report);
 
@@ -99,7 +108,11 @@ void WaveTableSet::acquire (WaveTableClaim& claim, double buildRate, const juce:
     {
         auto tables = std::make_unique<WaveTableData> (rate);
         const auto file = cacheFile != juce::File() ? cacheFile : WaveCacheFile::defaultLocation();
-        if (loadOrGenerate (*tables, file, [] (const char* text) { setStatusText (text); }) == Outcome::noMemory)
+        generating.store (false, std::memory_order_release);
+        const auto outcome = loadOrGenerate (
+            *tables, file, [] (const char* text) { setStatusText (text); },
+            [] { generating.store (true, std::memory_order_release); });
+        if (outcome == Outcome::noMemory)
             return;
         owned = std::move (tables);
     }
@@ -122,5 +135,6 @@ void WaveTableSet::release (WaveTableClaim& claim)
         return;
 
     published.store (nullptr, std::memory_order_release);
+    generating.store (false, std::memory_order_release);
     owned.reset();
 }

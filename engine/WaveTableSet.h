@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 
 class WaveTableClaim;
@@ -25,6 +26,10 @@ public:
     static const WaveTableData* readyTables() noexcept;
     static bool isReady() noexcept { return readyTables() != nullptr; }
 
+    // True from the moment a set-up found no usable cache and began to
+    // generate the tables until the set is freed; a cache load never sets it.
+    static bool isGenerating() noexcept;
+
     // Number of engines whose set-up has run and that still hold their claim.
     static int instanceCount();
 
@@ -36,10 +41,12 @@ public:
     enum class Outcome { loaded, generatedAndSaved, generatedNotSaved, noMemory };
 
     // The tail of the set-up on any WaveTableData: load `cacheFile`, else
-    // generate and save it. Failures print one line on the standard output;
+    // generate and save it (`generationStarts` is called before the first
+    // table is generated). Failures print one line on the standard output;
     // tables that could not be saved are complete all the same.
     static Outcome loadOrGenerate (WaveTableData& tables, const juce::File& cacheFile,
-                                   const WaveTableGenerator::StatusCallback& status = {});
+                                   const WaveTableGenerator::StatusCallback& status = {},
+                                   const std::function<void()>& generationStarts = {});
 
 private:
     friend class WaveTableClaim;

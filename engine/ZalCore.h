@@ -214,6 +214,8 @@ public:
     using WaveTableRow = float* [192];
     static const WaveTableRow* readyWaveTables();
     static bool wavesReady() { return readyWaveTables() != nullptr; }
+    // The shared tables are being generated (no usable cache), not loaded.
+    static bool wavesBeingGenerated();
     // Builds or loads the shared tables for this engine's rate (loading thread).
     void initWaveTables();
     // Engines whose table set-up has run; the set-up's progress text.

@@ -19,4 +19,6 @@ void ZalCore::initWaveTables()
 
 int ZalCore::instanceCount() { return WaveTableSet::instanceCount(); }
 
+bool ZalCore::wavesBeingGenerated() { return WaveTableSet::isGenerating(); }
+
 std::string ZalCore::waveStatusText() { return WaveTableSet::statusText(); }

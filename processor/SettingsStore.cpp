@@ -5,6 +5,7 @@
 #include "processor/GuardedXml.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace zal
@@ -22,6 +23,18 @@ bool isRegularFile (const juce::File& file)
 {
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// The file holds the trip key: it is readable by its owner alone, whatever
+// mode it had, also when nothing in it changes and it is not written again.
+void keepToOwner (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || (info.st_mode & 077) == 0)
+        return;
+    if (::chmod (path.toRawUTF8(), info.st_mode & 0600) != 0)
+        log ("settings file " + path + " stays readable by others: " + juce::String (std::strerror (errno)));
 }
 } // namespace
 
@@ -79,7 +92,10 @@ bool SettingsStore::reload()
                          .getNonexistentSibling (false);
         const auto real = file.isSymbolicLink() ? file.getLinkedTarget() : file;
         if (real.moveFileTo (aside))
+        {
+            keepToOwner (aside);
             log ("settings file damaged (" + problem + "): moved aside to " + aside.getFullPathName());
+        }
         else
         {
             writable = false;
@@ -88,6 +104,7 @@ bool SettingsStore::reload()
         return false;
     }
 
+    keepToOwner (file);
     juce::StringPairArray loaded { false };
     for (auto* e : root->getChildWithTagNameIterator ("VALUE"))
     {

@@ -9,7 +9,9 @@ namespace zal
 // path (regular files only, size cap, nesting and entity checks), written
 // atomically to the file a link points to, and never overwritten when it
 // could not be read: a damaged file is moved aside first, a file that cannot
-// be read at all is left alone and nothing is written this session.
+// be read at all is left alone and nothing is written this session. It holds
+// the trip key: the file and a damaged copy moved aside are made readable by
+// their owner alone when they are read or moved.
 class SettingsStore
 {
 public:

@@ -120,6 +120,11 @@ bool ZalAudioProcessor::isLoadingFinished() const
     return ! loadingThread->isThreadRunning();
 }
 
+bool ZalAudioProcessor::isGeneratingWaveTables() const
+{
+    return ! isLoadingFinished() && ZalCore::wavesBeingGenerated();
+}
+
 void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 {
     // One rate for the engine and every effect, whatever the host passed.

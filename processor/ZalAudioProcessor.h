@@ -74,6 +74,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isLoadingFinished() const;
+    // While loading: the wave tables are generated (the one-time set-up,
+    // minutes), not read from the cache.
+    bool isGeneratingWaveTables() const;
 
     // The product editor comes from the user interface, which the plug-in
     // installs; without one createEditor gives the framework's generic editor.

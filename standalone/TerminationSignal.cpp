@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -15,15 +16,46 @@ constexpr int quitSignals[] = { SIGTERM, SIGHUP };
 std::atomic<int> signalPipe { -1 };
 static_assert (std::atomic<int>::is_always_lock_free, "the signal handler reads the pipe without a lock");
 
-void onQuitSignal (int)
+// When the oldest signal the message loop has not taken up arrived
+// (monotonic nanoseconds), 0 when none waits. The handler sets it, the
+// message loop clears it.
+std::atomic<long long> waitingSince { 0 };
+static_assert (std::atomic<long long>::is_always_lock_free, "the signal handler keeps the time without a lock");
+
+constexpr long long answerNanoseconds = TerminationSignal::answerSeconds * 1000000000LL;
+
+long long monotonicNow()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_MONOTONIC, &now); // async-signal-safe
+    return juce::jmax (1LL, (long long) now.tv_sec * 1000000000LL + now.tv_nsec);
+}
+
+// Async-signal-safe: atomics, clock_gettime, write, sigaction and raise only.
+void onQuitSignal (int signalNumber)
 {
     const int savedErrno = errno;
-    const char byte = 1;
-    if (const int fd = signalPipe.load(); fd >= 0)
+    const auto now = monotonicNow();
+    long long since = 0;
+    if (waitingSince.compare_exchange_strong (since, now))
     {
-        // A full pipe already holds a wake-up: a failed write loses nothing.
-        const auto written = ::write (fd, &byte, 1);
-        juce::ignoreUnused (written);
+        const char byte = 1;
+        if (const int fd = signalPipe.load(); fd >= 0)
+        {
+            // A full pipe already holds a wake-up: a failed write loses nothing.
+            const auto written = ::write (fd, &byte, 1);
+            juce::ignoreUnused (written);
+        }
+    }
+    else if (now - since >= answerNanoseconds)
+    {
+        // The message loop is blocked: end as the signal's default does. The
+        // signal is held while its handler runs, so it lands on the return.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset (&fallback.sa_mask);
+        sigaction (signalNumber, &fallback, nullptr);
+        raise (signalNumber);
     }
     errno = savedErrno;
 }
@@ -62,9 +94,7 @@ TerminationSignal::TerminationSignal (std::function<void()> callback) : onSignal
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
-    // The handler answers once; the next signal of that kind meets the
-    // default action and ends the program.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     for (const int signalNumber : quitSignals)
         if (! ignoredAtStart (signalNumber))
             sigaction (signalNumber, &action, nullptr);
@@ -93,6 +123,8 @@ void TerminationSignal::drain()
     bool arrived = false;
     while (::read (readEnd, bytes, sizeof (bytes)) > 0)
         arrived = true;
+    // Taken up: a later signal waits its own time again.
+    waitingSince.store (0);
     if (arrived && onSignal)
         onSignal();
 }

@@ -7,14 +7,18 @@
 // SIGTERM (a desktop's logout, `kill`) and SIGHUP (the terminal the program
 // was started from closes) ask the program to quit as Ctrl+C does. The
 // handler only writes a byte to a pipe; the message loop wakes on it and runs
-// `onSignal` on the message thread. A second signal of the same kind ends the
-// program at once: the first could not be answered (the message loop is
-// blocked), and a logout must not have to wait for SIGKILL. A signal that was
+// `onSignal` on the message thread. A signal that the message loop has not
+// taken up within answerSeconds means the loop is blocked: the next quit
+// signal then ends the program at once, as the signal's default does, so a
+// logout need not wait for SIGKILL. Signals sooner than that join the one
+// waiting, so a quit in progress still writes the session. A signal that was
 // ignored when the program started (nohup) stays ignored. One at a time per
 // process.
 class TerminationSignal
 {
 public:
+    static constexpr int answerSeconds = 3;
+
     explicit TerminationSignal (std::function<void()> onSignal);
     ~TerminationSignal();
 

@@ -2,9 +2,7 @@
 
 #include "processor/ZalAudioProcessor.h"
 
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 ZalStandAloneApp::ZalStandAloneApp()
 {
@@ -96,23 +94,6 @@ void ZalStandAloneApp::initialise (const juce::String&)
         std::cerr << "ZAL3: later launches cannot hand over program files: " << whyNot << std::endl;
         instanceChannel.reset();
     }
-    blockMessageLoopForTests();
-}
-
-void ZalStandAloneApp::blockMessageLoopForTests()
-{
-    // Only for tests of what still works while the message loop hangs (the
-    // quit signals): ZAL3_TEST_BLOCK_MESSAGE_LOOP=<ms> blocks it that long
-    // after the start, for good.
-    const auto delay = juce::SystemStats::getEnvironmentVariable ("ZAL3_TEST_BLOCK_MESSAGE_LOOP", {});
-    if (delay.isEmpty())
-        return;
-    juce::Timer::callAfterDelay (juce::jmax (0, delay.getIntValue()), []
-    {
-        std::cerr << "ZAL3: the message loop is blocked for a test" << std::endl;
-        for (;;)
-            std::this_thread::sleep_for (std::chrono::seconds (1));
-    });
 }
 
 juce::StandaloneFilterWindow* ZalStandAloneApp::createWindow()

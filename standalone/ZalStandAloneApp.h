@@ -40,7 +40,6 @@ private:
     // Loads the program file a later launch named; empty when loaded, else why not.
     juce::String loadFromCommandLine (const juce::String& commandLine);
     void handOverToRunningInstance();
-    void blockMessageLoopForTests();
     juce::StandalonePluginHolder* holder() const;
 
     juce::ApplicationProperties appProperties;

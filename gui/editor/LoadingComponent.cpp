@@ -10,12 +10,17 @@ LoadingComponent::LoadingComponent()
     messageLabel.setFont (ZalLookAndFeel::font (15.0f));
     messageLabel.setJustificationType (juce::Justification::centred);
     messageLabel.setEditable (false);
-    addAndMakeVisible (messageLabel);
+    addChildComponent (messageLabel);
 
     progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffffffff));
     progressBar.setPercentageDisplay (false);
     addAndMakeVisible (progressBar);
     setSize (640, 320);
+}
+
+void LoadingComponent::showOneTimeSetup (bool generating)
+{
+    messageLabel.setVisible (generating);
 }
 
 void LoadingComponent::paint (juce::Graphics& g)

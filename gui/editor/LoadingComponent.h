@@ -3,11 +3,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The translucent screen a main view lays over itself while the wave tables
-// are built or loaded: a message and an endless spinner.
+// are built or loaded: an endless spinner, and the one-time set-up message
+// only while the tables are generated (a cache load takes a moment and says
+// nothing).
 class LoadingComponent : public juce::Component
 {
 public:
     LoadingComponent();
+
+    void showOneTimeSetup (bool generating);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -375,6 +375,8 @@ void MainComponentBase::timerCallback()
         removeChildComponent (loadingScreen.get());
         loadingScreen.reset();
     }
+    else if (loadingScreen != nullptr && processor != nullptr)
+        loadingScreen->showOneTimeSetup (processor->isGeneratingWaveTables());
 
     if (liveViewOpen.load() || processor == nullptr)
         return;
@@ -403,6 +405,7 @@ void MainComponentBase::showLoadingScreenWhileLoading()
     if (processor == nullptr || processor->isLoadingFinished() || loadingScreen != nullptr)
         return;
     loadingScreen = std::make_unique<LoadingComponent>();
+    loadingScreen->showOneTimeSetup (processor->isGeneratingWaveTables());
     loadingScreen->setBounds (getLocalBounds());
     addAndMakeVisible (*loadingScreen);
 }

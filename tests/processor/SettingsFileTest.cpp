@@ -63,33 +63,81 @@ TEST_F (SettingsFile, TripKeyIsTrimmedStoredAndDigested)
 }
 
 // Guards against the trip key being readable by every user of the machine:
-// the settings file that holds it is the owner's alone, when it is first
-// made and when it was there before with a wider mode (644 is what a
-// umask of 022 gives).
-TEST_F (SettingsFile, TheFileWithTheTripKeyIsTheOwnersAlone)
+// every file that holds it is the owner's alone after a start, when the file
+// is first made, when it was there before with a wider mode (umask 022 gave
+// 644) and is written again, when it is complete and nothing is written
+// again, when it is reached through a link, and when it is damaged and moved
+// aside (the copy keeps the key).
+TEST_F (SettingsFile, EveryFileWithTheTripKeyIsTheOwnersAlone)
 {
     const auto file = ZalAudioProcessor::getSettingsFileLocation();
-    const auto modeOf = [&file] {
+    const auto folder = file.getParentDirectory();
+    const auto linked = folder.getChildFile ("linked settings.xml");
+    const auto modeOf = [] (const juce::File& f) {
         struct stat info {};
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    };
+    const auto setAside = [&folder] { return folder.findChildFiles (juce::File::findFiles, false, "*unreadable*"); };
+    const juce::String complete = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"SaveStatusOnIcloud\" val=\"true\"/>\n"
+                                  "  <VALUE name=\"UserName\" val=\"Mika\"/>\n"
+                                  "  <VALUE name=\"Language\" val=\"en\"/>\n"
+                                  "  <VALUE name=\"TripKey\" val=\"mika-key\"/>\n";
+    struct Case
+    {
+        const char* name;
+        juce::String text; // empty: no file
+        int mode;
+        bool throughLink;
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "first start", {}, 0, false, false },
+        { "empty 644", "<PROPERTIES/>", 0644, false, false },
+        { "empty 666", "<PROPERTIES/>", 0666, false, false },
+        { "complete 644", complete + "</PROPERTIES>", 0644, false, false },
+        { "complete 755", complete + "</PROPERTIES>", 0755, false, false },
+        { "link to a complete 644", complete + "</PROPERTIES>", 0644, true, false },
+        { "damaged 644", complete, 0644, false, true },
     };
     const auto previousMask = ::umask (022);
-    for (const int before : { -1, 0644, 0666 })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (before);
+        SCOPED_TRACE (c.name);
         file.deleteFile();
-        if (before >= 0)
+        linked.deleteFile();
+        for (auto& f : setAside())
+            f.deleteFile();
+        if (c.text.isNotEmpty())
         {
-            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES/>"));
-            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) before), 0);
+            const auto real = c.throughLink ? linked : file;
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            ASSERT_TRUE (real.replaceWithText (c.text));
+            ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
+            if (c.throughLink)
+                ASSERT_TRUE (linked.createSymbolicLink (file, true));
         }
         auto processor = makeProcessor();
-        EXPECT_EQ (modeOf(), 0600) << "at the first start";
+        EXPECT_EQ (modeOf (file), 0600) << "at the start";
+        if (c.text.contains ("mika-key") && ! c.damaged)
+            EXPECT_EQ (processor->tripKey, "mika-key");
+        const auto aside = setAside();
+        ASSERT_EQ (aside.size(), c.damaged ? 1 : 0);
+        if (c.damaged)
+        {
+            EXPECT_EQ (modeOf (aside[0]), 0600) << "the copy moved aside";
+            EXPECT_TRUE (aside[0].loadFileAsString().contains ("mika-key"));
+        }
         processor->setTripKey ("abc");
         EXPECT_EQ (storedSettings()["TripKey"], "abc");
-        EXPECT_EQ (modeOf(), 0600) << "with the key stored";
+        EXPECT_EQ (modeOf (file), 0600) << "with the key stored";
+        if (c.throughLink)
+            EXPECT_TRUE (file.isSymbolicLink());
+        processor.reset();
+        for (auto& f : setAside())
+            f.deleteFile();
     }
+    linked.deleteFile();
     ::umask (previousMask);
 }
 

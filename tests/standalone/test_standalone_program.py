@@ -16,6 +16,9 @@ import xml.etree.ElementTree as ET
 
 PROGRAM = None
 SCREENSHOT = None
+# The library that holds the program's main thread on SIGUSR2 (MainThreadHold.cpp).
+MAIN_THREAD_HOLD = os.environ.get("ZAL_TEST_MAIN_THREAD_HOLD")
+LIBC = ctypes.CDLL(None, use_errno=True)
 HOME = os.environ["HOME"]
 SETTINGS = os.path.join(HOME, ".ZAL3", "ZAL3.settings")
 USER_SETTINGS = os.path.join(HOME, ".config", "TORVELD", "ZAL_Settings.xml")
@@ -215,10 +218,13 @@ class StandaloneProgram(unittest.TestCase):
             self.fail("the program ended at start: " + process.stderr.read())
         return process
 
-    def quit(self, process=None, how=signal.SIGINT):
+    def quit(self, process=None, how=(signal.SIGINT,), gap=0):
         # Ctrl+C in a terminal: JUCE's quit, the same shutdown as closing the window.
         process = process or self.running
-        process.send_signal(how)
+        for i, each in enumerate(how):
+            if i:
+                time.sleep(gap)
+            process.send_signal(each)
         out, err = process.communicate(timeout=60)
         self.assertEqual(process.returncode, 0, err)
         return err
@@ -307,46 +313,55 @@ class StandaloneProgram(unittest.TestCase):
 
     # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
     # terminal closed) ending the program without its quit: no settings
-    # written, so the next start brought back the program of the clean quit before.
-    def test_sigterm_and_sighup_quit_as_ctrl_c(self):
-        for how in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=how.name):
+    # written, so the next start brought back the program of the clean quit
+    # before; and against a second signal while the message loop runs (it
+    # quits already) ending the program before the quit has written anything.
+    def test_quit_signals_quit_as_ctrl_c(self):
+        cases = {
+            "SIGTERM": ((signal.SIGTERM,), 0),
+            "SIGHUP": ((signal.SIGHUP,), 0),
+            "two SIGTERMs 20 ms apart": ((signal.SIGTERM, signal.SIGTERM), 0.02),
+            "two SIGHUPs 1 ms apart": ((signal.SIGHUP, signal.SIGHUP), 0.001),
+        }
+        for name, (signals, gap) in cases.items():
+            with self.subTest(signals=name):
                 self.tearDown()  # no instance of the case before stays
                 self.setUp()
                 changed = self.exported_program("Before The Signal.zalprog", "Before The Signal")
                 self.start()
                 r = self.later_launch(changed)
                 self.assertEqual(r.returncode, 0, r.stderr)
-                self.quit(how=how)
+                self.quit(how=signals, gap=gap)
                 self.assertEqual(program_name(saved_state()), "Before The Signal")
+                values = {v.get("name") for v in ET.parse(SETTINGS).getroot().iter("VALUE")}
+                self.assertTrue({"windowX", "windowY"} <= values, values)
                 self.start()
                 self.quit()
                 self.assertEqual(program_name(saved_state()), "Before The Signal", "the next start shows that program")
 
     # Guards against a logout waiting for SIGKILL: with the message loop
-    # blocked the quit a SIGTERM asks for cannot run, and a second SIGTERM
-    # did nothing either.
-    def test_a_second_sigterm_ends_a_blocked_program(self):
-        process = subprocess.Popen([PROGRAM], env=dict(self.env, ZAL3_TEST_BLOCK_MESSAGE_LOOP="0"),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.others.append(process)
-        blocked = threading.Event()
+    # blocked the quit a SIGTERM asks for cannot run, so a later SIGTERM ends
+    # the program; and against one sooner than 3 s after the first ending it
+    # (it is taken for the same request).
+    def test_a_later_sigterm_ends_a_blocked_program(self):
+        process = self.launch(env=dict(self.env, LD_PRELOAD=MAIN_THREAD_HOLD))
+        held = threading.Event()
 
         def read_errors():
             for line in process.stderr:
-                if "message loop is blocked" in line:
-                    blocked.set()
+                if "the main thread is held" in line:
+                    held.set()
         threading.Thread(target=read_errors, daemon=True).start()
-        self.assertTrue(blocked.wait(300), "the message loop was never blocked")
         self.assertIn(signal.SIGTERM, caught_signals(process.pid), "no SIGTERM handler")
-        process.send_signal(signal.SIGTERM)
-        # Two signals sent at once may arrive as one: the second goes once
-        # the handler has taken the first.
-        wait_until(lambda: signal.SIGTERM not in caught_signals(process.pid), 30, "the first SIGTERM to be taken")
-        self.assertIsNone(process.poll(), "the first SIGTERM ended the program")
-        process.send_signal(signal.SIGTERM)
-        process.wait(60)
-        self.assertEqual(process.returncode, -signal.SIGTERM)
+        LIBC.tgkill(process.pid, process.pid, signal.SIGUSR2)
+        self.assertTrue(held.wait(60), "the main thread was never held")
+        first = time.monotonic()
+        while process.poll() is None and time.monotonic() < first + 60:
+            process.send_signal(signal.SIGTERM)
+            time.sleep(0.25)
+        ended = time.monotonic()
+        self.assertEqual(process.wait(60), -signal.SIGTERM)
+        self.assertGreaterEqual(ended - first, 3.0, "a SIGTERM within 3 s of the first ended the program")
 
     # Guards against one instance per machine (a lock in the shared temporary
     # folder): the same user with another HOME was turned away with no word.

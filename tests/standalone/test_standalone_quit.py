@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The built standalone program quit from its window's close button (as a
-window manager asks: WM_DELETE_WINDOW) and by Ctrl+C, with an alert, an
-overlay or a dialog open, under an X server of its own. Meant for the
+window manager asks: WM_DELETE_WINDOW), by Ctrl+C and by SIGTERM, with an
+alert, an overlay or a dialog open, under an X server of its own. Meant for the
 sanitizer build as well: a report there fails the quit.
 Usage: test_standalone_quit.py <program>"""
 import ctypes
@@ -169,6 +169,10 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
             self.wm.close_window(self.window)
         elif how == "destroyed":
             self.xdo("windowclose", self.window)  # XDestroyWindow from another client
+        elif how == "two SIGTERMs 1 ms apart":
+            self.process.send_signal(signal.SIGTERM)
+            time.sleep(0.001)
+            self.process.send_signal(signal.SIGTERM)
         else:
             self.process.send_signal(signal.SIGINT)
         deadline = time.monotonic() + 300
@@ -209,7 +213,9 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
                 self.quit_and_check(how)
 
     # Guards against JUCE's device dialog outliving, at quit, the device
-    # manager it listens to: the window close skips what dismisses dialogs.
+    # manager it listens to: the window close skips what dismisses dialogs;
+    # and against a second SIGTERM ending the program while the quit the
+    # first asked for runs (no settings written).
     def test_quit_with_the_device_dialog_open(self):
         # Each opener: what leads to the button, and the click on it.
         openers = {
@@ -223,7 +229,7 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
                                                           self.top[1] + (self.origin[1] - self.top[1]) // 2)),
         }
         for name, (lead, open_dialog) in openers.items():
-            for how in ("close button", "Ctrl+C"):
+            for how in ("close button", "Ctrl+C", "two SIGTERMs 1 ms apart"):
                 with self.subTest(opener=name, how=how):
                     self.setUp()
                     self.start()

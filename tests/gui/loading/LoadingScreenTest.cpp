@@ -1,15 +1,86 @@
 #include "../GuiFixture.h"
 
+#include "engine/WaveCacheFile.h"
+#include "engine/ZalCore.h"
 #include "gui/editor/LoadingComponent.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace guitest;
 
+namespace
+{
+// The wave cache as a pipe: a start's cache load opens it and waits there
+// until fill() hands it the shared test cache's bytes (and puts a link to
+// that cache at the path, so the load's length check sees the real file).
+// Filled at the latest when it goes, before the processor, so the loading
+// thread always ends.
+struct PipedWaveCache
+{
+    juce::File path = WaveCacheFile::defaultLocation();
+    juce::File source;
+    bool filled = false;
+
+    explicit PipedWaveCache (const juce::File& cacheToHandOver) : source (cacheToHandOver)
+    {
+        path.deleteFile();
+        path.getParentDirectory().createDirectory();
+        made = ::mkfifo (path.getFullPathName().toRawUTF8(), 0600) == 0;
+    }
+
+    // The link stays: later tests load the tables from it.
+    ~PipedWaveCache() { fill(); }
+
+    void fill()
+    {
+        if (filled || ! made)
+            return;
+        filled = true;
+        // The load opens its end; a load that never comes leaves no writer waiting.
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        int fd = -1;
+        while ((fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0
+               && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+        if (fd >= 0)
+            ::fcntl (fd, F_SETFL, 0);
+        const auto link = path.getSiblingFile ("wavecache.link");
+        link.deleteFile();
+        source.createSymbolicLink (link, true);
+        ::rename (link.getFullPathName().toRawUTF8(), path.getFullPathName().toRawUTF8());
+        const auto previous = std::signal (SIGPIPE, SIG_IGN); // a load that gives up closes its end
+        juce::FileInputStream in (source);
+        char buffer[1 << 16];
+        bool writing = fd >= 0;
+        for (int n; writing && (n = in.read (buffer, (int) sizeof (buffer))) > 0;)
+            for (int done = 0; writing && done < n;)
+            {
+                const auto w = ::write (fd, buffer + done, (size_t) (n - done));
+                writing = w > 0;
+                done += writing ? (int) w : 0;
+            }
+        if (fd >= 0)
+            ::close (fd);
+        std::signal (SIGPIPE, previous);
+    }
+
+    bool made = false;
+};
+} // namespace
+
 // Runs in a program of its own, whose HOME has no wave cache, so the tables
-// are still being built when the first editor opens. Guards against the
-// loading screen not showing while they load, or staying after, and against
-// a view deleted while the screen fades out.
+// are still being generated when the first editor opens. Guards against the
+// loading screen not showing while they are generated, or staying after,
+// against the one-time set-up message not showing while they are generated,
+// and against a view deleted while the screen fades out.
 TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
 {
+    WaveCacheFile::defaultLocation().deleteFile();
     auto processor = makeProcessor (false, false);
     ShownEditor shown (*processor);
     ASSERT_NE (shown.editor, nullptr);
@@ -21,6 +92,9 @@ TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
     ASSERT_NE (loading, nullptr);
     EXPECT_EQ (loading->getParentComponent(), view);
     EXPECT_EQ (loading->getBounds(), view->getLocalBounds());
+    ASSERT_TRUE (pumpUntil ([&] { return view->getLoadingScreen() == nullptr || loading->getMessageLabel().isVisible(); },
+                            600000));
+    ASSERT_EQ (view->getLoadingScreen(), loading) << "the tables were generated without the one-time set-up message";
     savePng (*view, "loading-screen-en");
 
     ASSERT_TRUE (pumpUntil ([&] { return processor->isLoadingFinished(); }, 600000));
@@ -38,6 +112,44 @@ TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
     EXPECT_EQ (later.editor->getCurrentView()->getLoadingScreen(), nullptr);
 }
 
+// Guards against the one-time set-up message showing while the tables load
+// from the cache (for a moment at a start with the cache present): the load
+// waits in a piped cache until the view's timer has looked many times.
+TEST (LoadingScreen, ACacheLoadShowsNoOneTimeSetupMessage)
+{
+    const char* sharedHome = std::getenv ("ZAL_TEST_HOME");
+    const auto shared = juce::File (sharedHome != nullptr ? sharedHome : "/nonexistent").getChildFile (".config/ZAL/wavecache.dat");
+    if (! shared.existsAsFile())
+        GTEST_SKIP() << "no shared wave cache at " << shared.getFullPathName();
+    ASSERT_FALSE (ZalCore::wavesReady()) << "another processor still holds the tables";
+
+    // The pipe is there before the processor starts loading and filled before it goes.
+    std::unique_ptr<ZalAudioProcessor> processor;
+    PipedWaveCache cache (shared);
+    ASSERT_TRUE (cache.made);
+    processor = makeProcessor (false, false);
+    ShownEditor shown (*processor);
+    ASSERT_NE (shown.editor, nullptr);
+    auto* view = shown.editor->getCurrentView();
+    auto* loading = view->getLoadingScreen();
+    ASSERT_NE (loading, nullptr) << "the load does not wait in the pipe";
+
+    ASSERT_TRUE (pumpPastTimersDueWithin (300));
+    EXPECT_EQ (view->getLoadingScreen(), loading);
+    EXPECT_FALSE (loading->getMessageLabel().isVisible()) << "while the cache is opened";
+    savePng (*view, "loading-screen-from-cache");
+
+    cache.fill();
+    bool messageShown = false;
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (view->getLoadingScreen() != nullptr)
+            messageShown = messageShown || loading->getMessageLabel().isVisible();
+        return view->getLoadingScreen() == nullptr;
+    }, 120000));
+    EXPECT_FALSE (messageShown) << "while the cache is read";
+    EXPECT_TRUE (ZalCore::wavesReady());
+}
+
 // Guards against the label and spinner moving from their places, and the
 // Japanese message drawing nothing.
 TEST (LoadingScreen, LayoutAndJapanese)
@@ -50,6 +162,7 @@ TEST (LoadingScreen, LayoutAndJapanese)
     useLanguage (*processor, "ja");
     auto editor = openEditor (*processor); // its look-and-feel brings the typeface
     LoadingComponent japanese;
+    japanese.showOneTimeSetup (true);
     useLanguage (*processor, "en");
     EXPECT_TRUE (japanese.getMessageLabel().getText().startsWith (juce::String::fromUTF8 ("美しい")));
     // Over the compact view, as a main view lays it.
