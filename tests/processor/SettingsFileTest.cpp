@@ -64,9 +64,8 @@ TEST_F (SettingsFile, TripKeyIsTrimmedStoredAndDigested)
 
 // Guards against the trip key being readable by every user of the machine:
 // every file that holds it is the owner's alone after a start, when the file
-// is first made, when it was there before with a wider mode (umask 022 gave
-// 644) and is written again, when it is complete and nothing is written
-// again, when it is reached through a link, and when it is damaged and moved
+// is first made, when it was there before with a wider mode (644, 755) and
+// is written again, when it is complete and nothing is written again, when it is reached through a link, and when it is damaged and moved
 // aside (the copy keeps the key).
 TEST_F (SettingsFile, EveryFileWithTheTripKeyIsTheOwnersAlone)
 {
