@@ -18,6 +18,7 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     if (auto* settings = audioProcessor->getAppUserSettings())
         pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);
 
+    sizeStoredAtOpening = { audioProcessor->getEditorWidth(), audioProcessor->getEditorHeight() };
     // A new editor opens at the stored step, and keeps that size.
     showMainComponent (! audioProcessor->getMobileEditor());
     audioProcessor->keepStepAsEditorSize();
@@ -97,9 +98,7 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
     if (mobileView == nullptr || ! audioProcessor->getMobileEditor() || currentView != mobileView.get())
         return;
     applyAspectRatio();
-    fittedSize = {};
-    const auto size = compactStepSize (sizeIndex);
-    askForSize (size.x, size.y);
+    askForFittedSize (compactStepSize (sizeIndex));
 }
 
 void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
@@ -107,9 +106,7 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
     if (desktopView == nullptr || audioProcessor->getMobileEditor() || currentView != desktopView.get())
         return;
     applyAspectRatio();
-    fittedSize = {};
-    const auto size = desktopStepSize (sizeIndex);
-    askForSize (size.x, size.y);
+    askForFittedSize (desktopStepSize (sizeIndex));
 }
 
 void ZalAudioProcessorEditor::askForSize (int width, int height)
@@ -174,13 +171,16 @@ juce::Rectangle<int> ZalAudioProcessorEditor::displayUserArea() const
 
 void ZalAudioProcessorEditor::fitToDisplay()
 {
-    if (currentView == nullptr)
-        return;
-    const juce::Point<int> wanted (getWidth(), getHeight());
-    const auto fitted = sizeThatFits (wanted, displayUserArea(), smallestSizeOf (*currentView));
-    if (fitted == wanted)
-        return;
-    fittedSize = fitted;
+    const juce::Point<int> current (getWidth(), getHeight());
+    if (currentView != nullptr && sizeThatFits (current, displayUserArea(), smallestSizeOf (*currentView)) != current)
+        askForFittedSize (current);
+}
+
+void ZalAudioProcessorEditor::askForFittedSize (juce::Point<int> wanted)
+{
+    const auto fitted = currentView != nullptr ? sizeThatFits (wanted, displayUserArea(), smallestSizeOf (*currentView))
+                                               : wanted;
+    fittedSize = fitted != wanted ? fitted : juce::Point<int>();
     askForSize (fitted.x, fitted.y);
 }
 
@@ -269,10 +269,7 @@ void ZalAudioProcessorEditor::timerCallback()
     // One value read whole: a size posted from any thread.
     const auto pending = audioProcessor->takePendingEditorSize();
     if (pending.x > 0 && pending.y > 0)
-    {
-        askForSize (pending.x, pending.y);
-        fitToDisplay();
-    }
+        askForFittedSize (pending);
 }
 
 //==============================================================================
