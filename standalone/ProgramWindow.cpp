@@ -103,13 +103,17 @@ juce::Point<int> ProgramWindow::openingSize (juce::Point<int> place)
         stored = { card->getWidth(), card->getHeight() };
     const auto border = frameBorder();
     const auto frame = border.addedTo (juce::Rectangle<int> (stored.x, stored.y + needs.extraHeight)).withPosition (place);
-    const auto fitted = ZalAudioProcessorEditor::sizeThatFits (stored, areaHolding (frame, displayAreas()), needs.smallest);
+    juce::Point<int> view;
+    if (auto* shown = card->getMainComponent())
+        view = { shown->getWidth(), shown->getHeight() };
+    const auto fitted = ZalAudioProcessorEditor::sizeThatFits (stored, view, areaHolding (frame, displayAreas()), needs.smallest);
     return { fitted.x, fitted.y + needs.extraHeight };
 }
 
 void ProgramWindow::keepWhole()
 {
-    if (maximised || ! isOnDesktop())
+    auto* peer = getPeer();
+    if (maximised || peer == nullptr || ! peer->getFrameSizeIfPresent())
         return;
     const auto border = frameBorder();
     const auto frame = border.addedTo (getBounds());

@@ -137,19 +137,19 @@ bool ZalAudioProcessorEditor::isPlayersOwnResize() const
     return false;
 }
 
-juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
-                                                         juce::Point<int> smallest)
+juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Point<int> view,
+                                                         juce::Rectangle<int> area, juce::Point<int> smallest)
 {
     const int roomWidth = area.getWidth() - frameRoomWidth;
     const int roomHeight = area.getHeight() - frameRoomHeight;
     if (wanted.x <= 0 || wanted.y <= 0 || roomWidth <= 0 || roomHeight <= 0
         || (wanted.x <= roomWidth && wanted.y <= roomHeight))
         return wanted;
+    const auto shape = view.x > 0 && view.y > 0 ? view : wanted;
     // The height follows the width, rounded as a fixed-ratio constrainer
     // rounds it, so the proportions stay the view's.
-    const auto scale = juce::jmin ((double) roomWidth / wanted.x, (double) roomHeight / wanted.y);
-    int width = (int) (wanted.x * scale);
-    const auto heightOf = [&wanted] (int w) { return juce::roundToInt ((double) w * wanted.y / wanted.x); };
+    const auto heightOf = [shape] (int w) { return juce::roundToInt ((double) w * shape.y / shape.x); };
+    int width = (int) juce::jmin ((double) roomWidth, (double) roomHeight * shape.x / shape.y);
     while (width > 0 && heightOf (width) > roomHeight)
         --width;
     if (width < smallest.x || heightOf (width) < smallest.y)
@@ -172,13 +172,14 @@ juce::Rectangle<int> ZalAudioProcessorEditor::displayUserArea() const
 void ZalAudioProcessorEditor::fitToDisplay()
 {
     const juce::Point<int> current (getWidth(), getHeight());
-    if (currentView != nullptr && sizeThatFits (current, displayUserArea(), smallestSizeOf (*currentView)) != current)
+    if (currentView != nullptr && sizeThatFits (current, {}, displayUserArea(), smallestSizeOf (*currentView)) != current)
         askForFittedSize (current);
 }
 
 void ZalAudioProcessorEditor::askForFittedSize (juce::Point<int> wanted)
 {
-    const auto fitted = currentView != nullptr ? sizeThatFits (wanted, displayUserArea(), smallestSizeOf (*currentView))
+    const auto fitted = currentView != nullptr ? sizeThatFits (wanted, { currentView->getWidth(), currentView->getHeight() },
+                                                               displayUserArea(), smallestSizeOf (*currentView))
                                                : wanted;
     fittedSize = fitted != wanted ? fitted : juce::Point<int>();
     askForSize (fitted.x, fitted.y);

@@ -70,10 +70,12 @@ public:
     // and toolbar (Ardour's plug-in window has both), or the program
     // window's frame.
     static constexpr int frameRoomWidth = 32, frameRoomHeight = 112;
-    // The largest size of `wanted`'s proportions that fits `area` less the
-    // frame room, never below `smallest`; `wanted` itself when it fits or
-    // when there is no area.
-    static juce::Point<int> sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area, juce::Point<int> smallest);
+    // The largest size of `view`'s proportions (`wanted`'s without a view)
+    // that fits `area` less the frame room, never below `smallest`; `wanted`
+    // itself when it fits or when there is no area. Every size too large
+    // for the area comes to the same one.
+    static juce::Point<int> sizeThatFits (juce::Point<int> wanted, juce::Point<int> view, juce::Rectangle<int> area,
+                                          juce::Point<int> smallest);
     // The window size stored when this editor opened: in the standalone
     // program, that of the state restored just before, which the editor takes
     // at its first tick. Not above 0 when none was stored.

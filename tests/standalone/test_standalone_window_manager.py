@@ -391,9 +391,13 @@ class UnderWindowManager(base.DrivesTheProgram):
     def focus_view_sizes(self):
         """Gives the open settings page's View Size box the keys: its menu opened and closed."""
         box = (2 * (680 + 80), 2 * (160 + 12))
-        self.click_until(box, self.screen.shown_over_everything, "the View Size menu")
+        before = set(self.screen.shown_over_everything())
+
+        def menu():
+            return set(self.screen.shown_over_everything()) - before
+        self.click_until(box, menu, "the View Size menu")
         self.xdo("key", "Escape")
-        base.wait_until(lambda: not self.screen.shown_over_everything(), 20, "the menu to close")
+        base.wait_until(lambda: not menu(), 20, "the menu to close")
 
     def drag_row(self, source, target):
         """Drags a row of the list's table to another with the pointer and
@@ -582,6 +586,7 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
     def test_a_corner_drag_right_after_a_start_stops_at_the_smallest_size(self):
         for attempt in range(1, 4):
             with self.subTest(attempt=attempt):
+                self.setUp()
                 self.start()
                 self.corner_drag_stops_at_the_smallest_size("window-manager-laptop-corner-drag-%d" % attempt)
                 self.close()
