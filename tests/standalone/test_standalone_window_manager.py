@@ -554,7 +554,7 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
             large.close()
         # Left at the lower right (1460x830 there), or dragged further off;
         # and small on a display left of this one, since unplugged.
-        cases = {"lower-right": (self.saved_place(), None), "1720,1100": ((1720, 1100), None),
+        cases = {"lower-right": (self.saved_place(), None), "1720-1100": ((1720, 1100), None),
                  "left-display": ((-1000, 100), "Tiny")}
         for name, (left_at, size) in cases.items():
             with self.subTest(case=name):
