@@ -204,6 +204,7 @@ void ProgramWindow::timerCallback()
         setSize (natural.getWidth(), natural.getHeight());
     }
     keepWhole();
+    frameChanged();
 }
 
 void ProgramWindow::resized()
@@ -212,6 +213,12 @@ void ProgramWindow::resized()
         const juce::ScopedValueSetter<int> own (layingOut, layingOut + 1);
         juce::StandaloneFilterWindow::resized();
     }
+    frameChanged();
+}
+
+void ProgramWindow::visibilityChanged()
+{
+    juce::StandaloneFilterWindow::visibilityChanged();
     frameChanged();
 }
 

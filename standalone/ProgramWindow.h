@@ -47,6 +47,7 @@ public:
 
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
     void childBoundsChanged (juce::Component* child) override;
     juce::BorderSize<int> getContentComponentBorder() override;
 

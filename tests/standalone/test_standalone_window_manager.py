@@ -369,6 +369,11 @@ class UnderWindowManager(base.DrivesTheProgram):
         self.shot(name)
         self.assertEqual(self.place()[2:], self.SMALLEST)
 
+    def size_hints(self):
+        """What the window tells its window manager of its sizes (xprop's words)."""
+        return subprocess.run(["xprop", "-id", str(self.window), "WM_NORMAL_HINTS"], env=self.env,
+                              capture_output=True, text=True).stdout
+
     def saved_place(self):
         values = {v.get("name"): v.get("val") for v in ET.parse(base.SETTINGS).getroot().iter("VALUE")}
         return int(values["windowX"]), int(values["windowY"])
@@ -581,13 +586,21 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
                     self.close()
 
     # Guards against the window manager's smallest size and proportions
-    # arriving only after the window was first resized: a corner drag right
-    # after a start went below the card's smallest size.
+    # arriving only after the window was first resized (JUCE's 1x1 smallest
+    # size replaced them): a corner drag right after a start went below the
+    # card's smallest size.
     def test_a_corner_drag_right_after_a_start_stops_at_the_smallest_size(self):
         for attempt in range(1, 4):
             with self.subTest(attempt=attempt):
                 self.setUp()
                 self.start()
+                smallest = "program specified minimum size: %d by %d" % self.SMALLEST
+                try:
+                    base.wait_until(lambda: smallest in self.size_hints(), 5, "the smallest size in the hints")
+                except AssertionError:
+                    pass
+                self.assertIn(smallest, self.size_hints())
+                self.assertIn("program specified minimum aspect ratio", self.size_hints())
                 self.corner_drag_stops_at_the_smallest_size("window-manager-laptop-corner-drag-%d" % attempt)
                 self.close()
 
