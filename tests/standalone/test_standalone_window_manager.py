@@ -388,19 +388,28 @@ class UnderWindowManager(base.DrivesTheProgram):
 
     def open_view_sizes(self):
         """Opens the settings page and gives its View Size box the keys."""
-        before = self.card_mean(1184, 320, 496, 48)
-        self.click_until((1128 + 20, 24 + 20), lambda: abs(self.card_mean(1184, 320, 496, 48) - before) > 0.02,
-                         "the settings page")
-        self.focus_view_sizes()
+        self.focus_view_sizes(settings=(1128 + 20, 24 + 20))
 
-    def focus_view_sizes(self):
-        """Gives the open settings page's View Size box the keys: its menu opened and closed."""
+    def focus_view_sizes(self, settings=None):
+        """Gives the settings page's View Size box the keys (its menu opened
+        and closed), after a click on `settings` when the page is not open."""
         box = (2 * (680 + 80), 2 * (160 + 12))
         before = set(self.screen.shown_over_everything())
 
         def menu():
             return set(self.screen.shown_over_everything()) - before
-        self.click_until(box, menu, "the View Size menu")
+        end = time.monotonic() + 240
+        while True:
+            # On a loaded machine the editor may not be there yet.
+            if settings is not None:
+                self.click(*settings)
+            self.click(*box)
+            try:
+                base.wait_until(menu, 10, "the View Size menu")
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
         self.xdo("key", "Escape")
         base.wait_until(lambda: not menu(), 20, "the menu to close")
 
