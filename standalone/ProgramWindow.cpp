@@ -2,6 +2,7 @@
 
 #include "standalone/WindowManagerHints.h"
 
+#include "gui/editor/ZalAudioProcessorEditor.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <limits>
@@ -28,39 +29,97 @@ ProgramWindow::ProgramWindow (const juce::String& title, juce::PropertySet* sett
           }(),
           true)
 {
-    // JUCE kept the stored place on screen with the size the window had
-    // before the card took its own: the place is the player's, taken again.
+    // JUCE rewrites the window manager's size hints from the window's
+    // constrainer at each of its configure events, a 1x1 smallest size and
+    // no proportions: without one, frameChanged's are the only hints.
+    setConstrainer (nullptr);
+    // JUCE kept the stored place on screen with the size the window has
+    // before the card takes its stored one: the place is the player's, taken
+    // again for the size the window will have.
     constexpr int unset = std::numeric_limits<int>::min();
     if (settings != nullptr)
     {
         const juce::Point<int> stored (settings->getIntValue ("windowX", unset), settings->getIntValue ("windowY", unset));
         if (stored.x != unset && stored.y != unset)
-            setTopLeftPosition (placeShowingTitleBar (stored, getWidth(), displayAreas()));
+        {
+            const auto size = openingSize (stored);
+            const auto frame = frameBorder().addedTo (juce::Rectangle<int> (size.x, size.y)).withPosition (stored);
+            setTopLeftPosition (placeKeepingWhole (frame, displayAreas()));
+        }
     }
 }
 
-juce::Point<int> ProgramWindow::placeShowingTitleBar (juce::Point<int> place, int width,
-                                                      const juce::Array<juce::Rectangle<int>>& areas)
+juce::Rectangle<int> ProgramWindow::areaHolding (juce::Rectangle<int> frame, const juce::Array<juce::Rectangle<int>>& areas)
 {
-    const int grip = juce::jmin (titleBarGrip, juce::jmax (1, width));
-    juce::Point<int> best = place;
-    int64_t bestDistance = -1;
+    juce::Rectangle<int> best;
+    int64_t bestShared = -1, bestDistance = -1;
     for (const auto& area : areas)
     {
-        if (area.getHeight() < titleBarHeight || area.getWidth() < grip)
-            continue;
-        // The whole strip's height and a grip's width of it on this area.
-        const juce::Point<int> moved (juce::jlimit (area.getX() - width + grip, area.getRight() - grip, place.x),
-                                      juce::jlimit (area.getY(), area.getBottom() - titleBarHeight, place.y));
-        const auto d = moved - place;
+        const auto shared = area.getIntersection (frame);
+        const auto sharedPixels = (int64_t) shared.getWidth() * shared.getHeight();
+        const auto d = area.getConstrainedPoint (frame.getCentre()) - frame.getCentre();
         const auto distance = (int64_t) d.x * d.x + (int64_t) d.y * d.y;
-        if (bestDistance < 0 || distance < bestDistance)
+        if (sharedPixels > bestShared || (sharedPixels == bestShared && distance < bestDistance))
         {
-            best = moved;
+            best = area;
+            bestShared = sharedPixels;
             bestDistance = distance;
         }
     }
     return best;
+}
+
+juce::Point<int> ProgramWindow::placeKeepingWhole (juce::Rectangle<int> frame, const juce::Array<juce::Rectangle<int>>& areas)
+{
+    for (const auto& area : areas)
+        if (area.contains (frame))
+            return frame.getPosition();
+    const auto area = areaHolding (frame, areas);
+    if (area.isEmpty())
+        return frame.getPosition();
+    return { juce::jmax (area.getX(), juce::jmin (frame.getX(), area.getRight() - frame.getWidth())),
+             juce::jmax (area.getY(), juce::jmin (frame.getY(), area.getBottom() - frame.getHeight())) };
+}
+
+juce::BorderSize<int> ProgramWindow::frameBorder()
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    // A window manager's title bar, about; the first check after it has
+    // framed the window takes its real frame.
+    return { 24, 0, 0, 0 };
+}
+
+juce::Point<int> ProgramWindow::openingSize (juce::Point<int> place)
+{
+    const juce::Point<int> now (getWidth(), getHeight());
+    CardNeeds needs;
+    auto* card = dynamic_cast<ZalAudioProcessorEditor*> (editor());
+    if (card == nullptr || ! cardNeeds (needs))
+        return now;
+    auto stored = card->getSizeStoredAtOpening();
+    if (stored.x <= 0 || stored.y <= 0)
+        stored = { card->getWidth(), card->getHeight() };
+    const auto border = frameBorder();
+    const auto frame = border.addedTo (juce::Rectangle<int> (stored.x, stored.y + needs.extraHeight)).withPosition (place);
+    juce::Point<int> view;
+    if (auto* shown = card->getMainComponent())
+        view = { shown->getWidth(), shown->getHeight() };
+    const auto fitted = ZalAudioProcessorEditor::sizeThatFits (stored, view, areaHolding (frame, displayAreas()), needs.smallest);
+    return { fitted.x, fitted.y + needs.extraHeight };
+}
+
+void ProgramWindow::keepWhole()
+{
+    auto* peer = getPeer();
+    if (maximised || peer == nullptr || ! peer->getFrameSizeIfPresent())
+        return;
+    const auto border = frameBorder();
+    const auto frame = border.addedTo (getBounds());
+    const auto place = placeKeepingWhole (frame, displayAreas());
+    if (place != frame.getPosition())
+        setTopLeftPosition (place + juce::Point<int> (border.getLeft(), border.getTop()));
 }
 
 juce::AudioProcessorEditor* ProgramWindow::editor() const
@@ -144,6 +203,8 @@ void ProgramWindow::timerCallback()
         const auto natural = juce::StandaloneFilterWindow::getContentComponentBorder().addedTo (content->getLocalBounds());
         setSize (natural.getWidth(), natural.getHeight());
     }
+    keepWhole();
+    frameChanged();
 }
 
 void ProgramWindow::resized()
@@ -152,6 +213,12 @@ void ProgramWindow::resized()
         const juce::ScopedValueSetter<int> own (layingOut, layingOut + 1);
         juce::StandaloneFilterWindow::resized();
     }
+    frameChanged();
+}
+
+void ProgramWindow::visibilityChanged()
+{
+    juce::StandaloneFilterWindow::visibilityChanged();
     frameChanged();
 }
 
@@ -176,6 +243,13 @@ void ProgramWindow::frameChanged()
 
     const bool wasMaximised = maximised;
     maximised = isMaximised (*peer);
+    // The place was chosen for a frame the window manager had not yet drawn:
+    // checked again with its own, once the card has settled.
+    if (! framedChecked && isShowing() && peer->getFrameSizeIfPresent())
+    {
+        framedChecked = true;
+        startTimer (cardSettleMs);
+    }
     auto* processor = dynamic_cast<ZalAudioProcessor*> (getAudioProcessor());
     if (processor == nullptr || ! isShowing() || editor() == nullptr)
         return;

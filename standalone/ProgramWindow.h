@@ -11,9 +11,11 @@
 namespace zal::standalone
 {
 // JUCE's standalone window as the player's desktop needs it:
-// - it opens where it was left (its frame's top left in the settings) when
-//   that place shows its title bar on a display of today's layout, and is
-//   pulled in by as little as needed when it would not;
+// - its frame is whole on a display: it opens where it was left (its frame's
+//   top left in the settings) when the whole frame fits a display of today's
+//   layout at the size it will have there, and otherwise moves the least
+//   that makes it whole on the display that holds most of it; a change of
+//   the card's size moves it no further than that either;
 // - it takes the size its window manager gives it (a maximized frame, a
 //   corner drag) and shows the card at its proportions inside, asking for
 //   no other size: a window that answered with a size of its own made the
@@ -33,19 +35,19 @@ public:
     // Where the frame's top left is, or was before the window was maximized.
     juce::Point<int> restoredFramePlace();
 
-    // The top strip of a frame that a player grabs to move the window.
-    static constexpr int titleBarHeight = 24;
-    static constexpr int titleBarGrip = 64;
-    // Where a frame whose top left was left at `place` opens: there when its
-    // title bar shows on one of `areas`, else moved the least that makes it show.
-    static juce::Point<int> placeShowingTitleBar (juce::Point<int> place, int width,
-                                                  const juce::Array<juce::Rectangle<int>>& areas);
+    // Where `frame` goes to be whole: its own place when one of `areas` holds
+    // all of it, else moved the least onto the area that holds most of it
+    // (or the nearest), its top left at that area's edge where it is larger.
+    static juce::Point<int> placeKeepingWhole (juce::Rectangle<int> frame, const juce::Array<juce::Rectangle<int>>& areas);
+    // The area of `areas` that holds most of `frame`, or the nearest one.
+    static juce::Rectangle<int> areaHolding (juce::Rectangle<int> frame, const juce::Array<juce::Rectangle<int>>& areas);
 
     // Tells the window manager what it reads when it maps the window.
     void prepareToShow() { frameChanged(); }
 
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
     void childBoundsChanged (juce::Component* child) override;
     juce::BorderSize<int> getContentComponentBorder() override;
 
@@ -59,6 +61,14 @@ private:
         int extraHeight = 0; // JUCE's bar over the editor ("Audio input is muted")
     };
     bool cardNeeds (CardNeeds& needs) const;
+    // The frame around the client area: the window manager's once it has
+    // framed the window, a title bar's height before.
+    juce::BorderSize<int> frameBorder();
+    // The client area's size once the card has taken the size stored with
+    // it, fitted to the display that holds most of a frame at `place`.
+    juce::Point<int> openingSize (juce::Point<int> place);
+    // Moves the window the least that makes its frame whole on a display.
+    void keepWhole();
     void frameChanged();
     void timerCallback() override;
 
@@ -67,6 +77,7 @@ private:
 
     int layingOut = 0;
     bool maximised = false;
+    bool framedChecked = false;
     bool restoredKnown = false;
     juce::Point<int> restoredPlace, restoredEditorSize;
 };

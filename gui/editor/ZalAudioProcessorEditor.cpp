@@ -18,6 +18,7 @@ ZalAudioProcessorEditor::ZalAudioProcessorEditor (ZalAudioProcessor& p)
     if (auto* settings = audioProcessor->getAppUserSettings())
         pluginDownloadWarning = settings->getBoolValue ("PluginDownloadWarning", true);
 
+    sizeStoredAtOpening = { audioProcessor->getEditorWidth(), audioProcessor->getEditorHeight() };
     // A new editor opens at the stored step, and keeps that size.
     showMainComponent (! audioProcessor->getMobileEditor());
     audioProcessor->keepStepAsEditorSize();
@@ -97,9 +98,7 @@ void ZalAudioProcessorEditor::setMobileViewSize (int sizeIndex)
     if (mobileView == nullptr || ! audioProcessor->getMobileEditor() || currentView != mobileView.get())
         return;
     applyAspectRatio();
-    fittedSize = {};
-    const auto size = compactStepSize (sizeIndex);
-    askForSize (size.x, size.y);
+    askForFittedSize (compactStepSize (sizeIndex));
 }
 
 void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
@@ -107,9 +106,7 @@ void ZalAudioProcessorEditor::setDesktopViewSize (int sizeIndex)
     if (desktopView == nullptr || audioProcessor->getMobileEditor() || currentView != desktopView.get())
         return;
     applyAspectRatio();
-    fittedSize = {};
-    const auto size = desktopStepSize (sizeIndex);
-    askForSize (size.x, size.y);
+    askForFittedSize (desktopStepSize (sizeIndex));
 }
 
 void ZalAudioProcessorEditor::askForSize (int width, int height)
@@ -140,19 +137,19 @@ bool ZalAudioProcessorEditor::isPlayersOwnResize() const
     return false;
 }
 
-juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area,
-                                                         juce::Point<int> smallest)
+juce::Point<int> ZalAudioProcessorEditor::sizeThatFits (juce::Point<int> wanted, juce::Point<int> view,
+                                                         juce::Rectangle<int> area, juce::Point<int> smallest)
 {
     const int roomWidth = area.getWidth() - frameRoomWidth;
     const int roomHeight = area.getHeight() - frameRoomHeight;
     if (wanted.x <= 0 || wanted.y <= 0 || roomWidth <= 0 || roomHeight <= 0
         || (wanted.x <= roomWidth && wanted.y <= roomHeight))
         return wanted;
+    const auto shape = view.x > 0 && view.y > 0 ? view : wanted;
     // The height follows the width, rounded as a fixed-ratio constrainer
     // rounds it, so the proportions stay the view's.
-    const auto scale = juce::jmin ((double) roomWidth / wanted.x, (double) roomHeight / wanted.y);
-    int width = (int) (wanted.x * scale);
-    const auto heightOf = [&wanted] (int w) { return juce::roundToInt ((double) w * wanted.y / wanted.x); };
+    const auto heightOf = [shape] (int w) { return juce::roundToInt ((double) w * shape.y / shape.x); };
+    int width = (int) juce::jmin ((double) roomWidth, (double) roomHeight * shape.x / shape.y);
     while (width > 0 && heightOf (width) > roomHeight)
         --width;
     if (width < smallest.x || heightOf (width) < smallest.y)
@@ -174,13 +171,17 @@ juce::Rectangle<int> ZalAudioProcessorEditor::displayUserArea() const
 
 void ZalAudioProcessorEditor::fitToDisplay()
 {
-    if (currentView == nullptr)
-        return;
-    const juce::Point<int> wanted (getWidth(), getHeight());
-    const auto fitted = sizeThatFits (wanted, displayUserArea(), smallestSizeOf (*currentView));
-    if (fitted == wanted)
-        return;
-    fittedSize = fitted;
+    const juce::Point<int> current (getWidth(), getHeight());
+    if (currentView != nullptr && sizeThatFits (current, {}, displayUserArea(), smallestSizeOf (*currentView)) != current)
+        askForFittedSize (current);
+}
+
+void ZalAudioProcessorEditor::askForFittedSize (juce::Point<int> wanted)
+{
+    const auto fitted = currentView != nullptr ? sizeThatFits (wanted, { currentView->getWidth(), currentView->getHeight() },
+                                                               displayUserArea(), smallestSizeOf (*currentView))
+                                               : wanted;
+    fittedSize = fitted != wanted ? fitted : juce::Point<int>();
     askForSize (fitted.x, fitted.y);
 }
 
@@ -269,10 +270,7 @@ void ZalAudioProcessorEditor::timerCallback()
     // One value read whole: a size posted from any thread.
     const auto pending = audioProcessor->takePendingEditorSize();
     if (pending.x > 0 && pending.y > 0)
-    {
-        askForSize (pending.x, pending.y);
-        fitToDisplay();
-    }
+        askForFittedSize (pending);
 }
 
 //==============================================================================

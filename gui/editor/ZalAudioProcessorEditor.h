@@ -70,10 +70,16 @@ public:
     // and toolbar (Ardour's plug-in window has both), or the program
     // window's frame.
     static constexpr int frameRoomWidth = 32, frameRoomHeight = 112;
-    // The largest size of `wanted`'s proportions that fits `area` less the
-    // frame room, never below `smallest`; `wanted` itself when it fits or
-    // when there is no area.
-    static juce::Point<int> sizeThatFits (juce::Point<int> wanted, juce::Rectangle<int> area, juce::Point<int> smallest);
+    // The largest size of `view`'s proportions (`wanted`'s without a view)
+    // that fits `area` less the frame room, never below `smallest`; `wanted`
+    // itself when it fits or when there is no area. Every size too large
+    // for the area comes to the same one.
+    static juce::Point<int> sizeThatFits (juce::Point<int> wanted, juce::Point<int> view, juce::Rectangle<int> area,
+                                          juce::Point<int> smallest);
+    // The window size stored when this editor opened: in the standalone
+    // program, that of the state restored just before, which the editor takes
+    // at its first tick. Not above 0 when none was stored.
+    juce::Point<int> getSizeStoredAtOpening() const { return sizeStoredAtOpening; }
 
 private:
     void timerCallback() override;
@@ -83,6 +89,9 @@ private:
     // Shrinks a window that the display cannot hold, without storing the
     // smaller size: the stored choice stays until the player picks a size.
     void fitToDisplay();
+    // Asks for `wanted`, or for the size fitToDisplay gives it when the
+    // display cannot hold it: a host never hears of a size past its screen.
+    void askForFittedSize (juce::Point<int> wanted);
     juce::Rectangle<int> displayUserArea() const;
     // A resize the player made: the editor's corner dragged, or the
     // program window's frame; never the editor's own or a host's.
@@ -118,6 +127,7 @@ private:
     MainComponentBase* currentView = nullptr;
     // The size fitToDisplay chose, which resized does not store.
     juce::Point<int> fittedSize;
+    juce::Point<int> sizeStoredAtOpening;
     // The size the editor last gave itself, whether the host's answer may
     // still come (for two timer ticks on screen), and whether the editor has
     // asked for it a second time.

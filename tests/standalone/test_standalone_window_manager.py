@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_standalone_program as base  # noqa: E402
@@ -86,6 +87,27 @@ class Screen:
         self.x11.XCloseDisplay(self.display)
 
 
+class Desktop:
+    """An X server of SIZE pixels of its own under openbox."""
+
+    def __init__(self, size):
+        self.size = tuple(int(v) for v in size.split("x"))
+        self.xvfb, self.env = base.start_xvfb(size)
+        self.screen = Screen(self.env["DISPLAY"])
+        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        base.wait_until(self.screen.managed, 60, "the window manager")
+        self.closer = quitting.WindowManagerStandIn(self.env["DISPLAY"])
+
+    def close(self):
+        self.closer.disconnect()
+        self.screen.close()
+        self.openbox.terminate()
+        self.openbox.wait(10)
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+
+
 class UnderWindowManager(base.DrivesTheProgram):
     """The program on a screen of SCREEN pixels under openbox."""
     SCREEN = "1920x1200"
@@ -96,23 +118,22 @@ class UnderWindowManager(base.DrivesTheProgram):
 
     @classmethod
     def setUpClass(cls):
-        cls.xvfb, cls.env = base.start_xvfb(cls.SCREEN)
-        cls.screen = Screen(cls.env["DISPLAY"])
-        cls.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        base.wait_until(cls.screen.managed, 60, "the window manager")
-        cls.closer = quitting.WindowManagerStandIn(cls.env["DISPLAY"])
+        cls.desktop = Desktop(cls.SCREEN)
+        cls.env, cls.screen, cls.closer = cls.desktop.env, cls.desktop.screen, cls.desktop.closer
         # An installed plug-in: no installation question over the card.
         os.makedirs(os.path.join(base.HOME, ".vst3", "ZAL3.vst3"), exist_ok=True)
 
     @classmethod
     def tearDownClass(cls):
-        cls.closer.disconnect()
-        cls.screen.close()
-        cls.openbox.terminate()
-        cls.openbox.wait(10)
-        cls.xvfb.terminate()
-        cls.xvfb.wait(10)
+        cls.desktop.close()
+
+    def use_desktop(self, desktop):
+        """Drives the program on `desktop` from now on (the class's own: None)."""
+        self.on = desktop or type(self).desktop
+        self.env, self.screen, self.closer = self.on.env, self.on.screen, self.on.closer
+
+    def screen_size(self):
+        return getattr(self, "on", type(self).desktop).size
 
     def setUp(self):
         super().setUp()
@@ -223,6 +244,25 @@ class UnderWindowManager(base.DrivesTheProgram):
             self.assertEqual(self.place(), moved, "start %d" % start)
             self.close()
 
+    def frame(self):
+        """The frame's place and size: x, y, width, height."""
+        x, y, w, h = self.place()
+        left, right, top, bottom = self.frame_extents()
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def nearest_whole(self, place, size):
+        """Where a frame of `size` left at `place` is whole on the screen
+        after the least move."""
+        screen = self.screen_size()
+        return tuple(max(0, min(place[i], screen[i] - size[i])) for i in (0, 1))
+
+    def assert_whole(self, what):
+        x, y, w, h = self.frame()
+        screen_width, screen_height = self.screen_size()
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= screen_width and y + h <= screen_height,
+                        "%s: the frame %dx%d at (%d,%d) is not whole on %dx%d"
+                        % (what, w, h, x, y, screen_width, screen_height))
+
     def settles_at(self, place):
         """Waits for the window to show at `place`: the card takes its stored
         size at its first tick after the start. The caller's comparison says
@@ -319,6 +359,60 @@ class UnderWindowManager(base.DrivesTheProgram):
         self.assertEqual(self.place(), before, "the start after a quit while maximized")
         self.close()
 
+    def corner_drag_stops_at_the_smallest_size(self, name):
+        """Drags the frame's lower right corner toward 400x250."""
+        x, y, w, h = self.place()
+        _, right, _, bottom = self.frame_extents()
+        corner = (x + w + right - 2, y + h + bottom - 2)
+        self.drag(corner, (400 - w, 250 - h))
+        base.wait_until(lambda: self.place()[2] < w, 30, "the window to shrink")
+        self.shot(name)
+        self.assertEqual(self.place()[2:], self.SMALLEST)
+
+    def size_hints(self):
+        """What the window tells its window manager of its sizes (xprop's words)."""
+        return subprocess.run(["xprop", "-id", str(self.window), "WM_NORMAL_HINTS"], env=self.env,
+                              capture_output=True, text=True).stdout
+
+    def saved_place(self):
+        values = {v.get("name"): v.get("val") for v in ET.parse(base.SETTINGS).getroot().iter("VALUE")}
+        return int(values["windowX"]), int(values["windowY"])
+
+    def save_place(self, place):
+        """The frame's place in the settings, as a quit elsewhere left it."""
+        tree = ET.parse(base.SETTINGS)
+        for value in tree.getroot().iter("VALUE"):
+            if value.get("name") in ("windowX", "windowY"):
+                value.set("val", str(place[0] if value.get("name") == "windowX" else place[1]))
+        tree.write(base.SETTINGS)
+
+    def open_view_sizes(self):
+        """Opens the settings page and gives its View Size box the keys."""
+        self.focus_view_sizes(settings=(1128 + 20, 24 + 20))
+
+    def focus_view_sizes(self, settings=None):
+        """Gives the settings page's View Size box the keys (its menu opened
+        and closed), after a click on `settings` when the page is not open."""
+        box = (2 * (680 + 80), 2 * (160 + 12))
+        before = set(self.screen.shown_over_everything())
+
+        def menu():
+            return set(self.screen.shown_over_everything()) - before
+        end = time.monotonic() + 240
+        while True:
+            # On a loaded machine the editor may not be there yet.
+            if settings is not None:
+                self.click(*settings)
+            self.click(*box)
+            try:
+                base.wait_until(menu, 10, "the View Size menu")
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+        self.xdo("key", "Escape")
+        base.wait_until(lambda: not menu(), 20, "the menu to close")
+
     def drag_row(self, source, target):
         """Drags a row of the list's table to another with the pointer and
         waits until the dragged row's image has gone."""
@@ -394,14 +488,7 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
     # card, which was then cut off at the right and bottom.
     def test_a_corner_drag_stops_at_the_cards_smallest_size(self):
         self.start()
-        x, y, w, h = self.place()
-        _, right, _, bottom = self.frame_extents()
-        # The frame's lower right corner, dragged toward 400x250.
-        corner = (x + w + right - 2, y + h + bottom - 2)
-        self.drag(corner, (400 - w, 250 - h))
-        base.wait_until(lambda: self.place()[2] < w, 30, "the window to shrink")
-        self.shot("window-manager-corner-drag")
-        self.assertEqual(self.place()[2:], self.SMALLEST)
+        self.corner_drag_stops_at_the_smallest_size("window-manager-corner-drag")
         self.close()
 
     # Guards against a closed terminal (SIGHUP) ending the program with
@@ -461,6 +548,109 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
     # (1312x749 for 1197x686).
     def test_maximize_and_restore_keep_the_size(self):
         self.maximize_and_restore("laptop")
+
+    # Guards against a window left where a larger screen or another display
+    # was opening partly off the screen: its place was kept whenever its
+    # title bar showed (the close button off the screen), only a corner was
+    # made to show, and the place was chosen with a size other than the one
+    # the window takes at start.
+    def test_opens_whole_where_another_screen_left_it(self):
+        large = Desktop("1920x1200")
+        try:
+            self.use_desktop(large)
+            self.start()
+            _, _, w, h = self.frame()
+            self.move_frame_to((1920 - w, 1200 - h))
+            self.shot("window-manager-left-at-the-lower-right-of-1920x1200")
+            self.close()
+        finally:
+            self.use_desktop(None)
+            large.close()
+        # Left at the lower right (1460x830 there), or dragged further off;
+        # and small on a display left of this one, since unplugged.
+        cases = {"lower-right": (self.saved_place(), None), "1720-1100": ((1720, 1100), None),
+                 "left-display": ((-1000, 100), "Tiny")}
+        for name, (left_at, size) in cases.items():
+            with self.subTest(case=name):
+                if size is not None:
+                    self.start()
+                    self.open_view_sizes()
+                    for _ in range(4):  # Huge to Tiny
+                        self.xdo("key", "Up")
+                    base.wait_until(lambda: self.place()[2:] == self.SMALLEST, 30, "the Tiny window")
+                    self.close()
+                self.save_place(left_at)
+                for start in range(1, 3):
+                    self.start()
+                    expected = lambda: self.nearest_whole(left_at, self.frame()[2:])  # noqa: E731
+                    try:
+                        base.wait_until(lambda: self.frame()[:2] == expected(), 20, "the window whole")
+                    except AssertionError:
+                        pass
+                    self.shot("window-manager-laptop-left-%s-start-%d" % (name, start))
+                    self.assert_whole("start %d" % start)
+                    self.assertEqual(self.frame()[:2], expected(), "start %d: not the least move" % start)
+                    if size is not None:
+                        self.assertEqual(self.place()[2:], self.SMALLEST, "start %d" % start)
+                    self.close()
+
+    # Guards against the window manager's smallest size and proportions
+    # arriving only after the window was first resized (JUCE's 1x1 smallest
+    # size replaced them): a corner drag right after a start went below the
+    # card's smallest size.
+    def test_a_corner_drag_right_after_a_start_stops_at_the_smallest_size(self):
+        for attempt in range(1, 4):
+            with self.subTest(attempt=attempt):
+                self.setUp()
+                self.start()
+                smallest = "program specified minimum size: %d by %d" % self.SMALLEST
+                try:
+                    base.wait_until(lambda: smallest in self.size_hints(), 5, "the smallest size in the hints")
+                except AssertionError:
+                    pass
+                self.assertIn(smallest, self.size_hints())
+                self.assertIn("program specified minimum aspect ratio", self.size_hints())
+                self.corner_drag_stops_at_the_smallest_size("window-manager-laptop-corner-drag-%d" % attempt)
+                self.close()
+
+    # Guards against View Size picks past a laptop's screen (Large 1401x798,
+    # Huge 1460x830) and a window moved to the screen's top left at a pick,
+    # even one that made it smaller.
+    def test_view_size_picks_keep_the_frame_whole_and_in_place(self):
+        self.start()
+        opened = self.place()[2:]
+        self.assert_whole("the start")
+        smallest_steps = {"Tiny": self.SMALLEST, "Small": (1168, 640 + 30)}
+        steps = ["Tiny", "Small", "Medium", "Large", "Huge"]
+        self.open_view_sizes()
+
+        def pick(step, key):
+            before = self.frame()
+            self.xdo("key", key)
+            size = smallest_steps.get(step, opened)
+            left, right, top, bottom = self.frame_extents()
+            place = self.nearest_whole(before[:2], (size[0] + left + right, size[1] + top + bottom))
+            try:
+                base.wait_until(lambda: self.frame()[:2] == place and self.place()[2:] == size, 20,
+                                "the %s window" % step)
+            except AssertionError:
+                pass
+            self.shot("window-manager-laptop-view-size-%s" % step)
+            self.assert_whole(step)
+            self.assertEqual(self.place()[2:], size, step)
+            self.assertEqual(self.frame()[:2], place, "%s: not left in place, or moved more than needed" % step)
+
+        # Down from Huge, then up again from the lower right, then down once more.
+        for step in reversed(steps[:-1]):
+            pick(step, "Up")
+        _, _, w, h = self.frame()
+        self.move_frame_to((1366 - w, 768 - h))
+        self.focus_view_sizes()
+        for step in steps[1:]:
+            pick(step, "Down")
+        for step in reversed(steps[:-1]):
+            pick(step, "Up")
+        self.close()
 
 
 if __name__ == "__main__":

@@ -43,6 +43,28 @@ struct SizeCase
     int step;
     int width, height; // as stored; zero: too large for this screen
 };
+
+// The case's layout and step, picked as the player picks them.
+void pick (ZalAudioProcessor& processor, const SizeCase& c)
+{
+    processor.setMobileEditor (c.compact);
+    if (c.compact)
+        processor.setMobileEditorSize (c.step);
+    else
+        processor.setDesktopEditorSize (c.step);
+}
+
+// At the case's size when that fits, else the largest that fits.
+void expectShownAt (const juce::Component& editor, const SizeCase& c)
+{
+    if (c.width <= room().x && c.height <= room().y)
+    {
+        EXPECT_EQ (editor.getWidth(), c.width);
+        EXPECT_EQ (editor.getHeight(), c.height);
+    }
+    else
+        expectLargestThatFits (editor, c.compact ? juce::Point<int> (568, 320) : juce::Point<int> (1752, 960));
+}
 } // namespace
 
 // Guards against an editor that opens larger than the screen (a host keeps
@@ -59,24 +81,12 @@ TEST (FirstSizeFits, StoredSizesOnASmallScreen)
     {
         SCOPED_TRACE ((c.compact ? "compact step " : "desktop step ") + juce::String (c.step));
         auto processor = makeProcessor();
-        processor->setMobileEditor (c.compact);
-        if (c.compact)
-            processor->setMobileEditorSize (c.step);
-        else
-            processor->setDesktopEditorSize (c.step);
-        const juce::Point<int> view = c.compact ? juce::Point<int> (568, 320) : juce::Point<int> (1752, 960);
+        pick (*processor, c);
         for (int opening = 0; opening < 2; ++opening)
         {
             ShownEditor shown (*processor);
             ASSERT_NE (shown.editor, nullptr);
-            const bool fits = c.width <= room().x && c.height <= room().y;
-            if (fits)
-            {
-                EXPECT_EQ (shown.editor->getWidth(), c.width);
-                EXPECT_EQ (shown.editor->getHeight(), c.height);
-            }
-            else
-                expectLargestThatFits (*shown.editor, view);
+            expectShownAt (*shown.editor, c);
             // A host that sets the window to the editor's size changes no choice.
             shown.window->setSize (shown.editor->getWidth(), shown.editor->getHeight());
             shown.editor->setSize (shown.editor->getWidth(), shown.editor->getHeight());
@@ -88,9 +98,57 @@ TEST (FirstSizeFits, StoredSizesOnASmallScreen)
     }
 }
 
-// Guards against the player's own pick being shrunk or not stored, and a
-// restored state (which brings its window size) reopening past the screen.
-TEST (FirstSizeFits, PicksAreThePlayersAndRestoresFit)
+// Guards against a pick that asks the host for more than the screen (in
+// Ardour on 1366x768: 1314x754 for Medium, 1460x834 for Huge), one that
+// shrinks a size that fits, and a pick that is not stored as the player's.
+TEST (FirstSizeFits, PicksFitTheScreenAndAreStored)
+{
+    // Every size the editor takes is one it asks its host for.
+    struct AskedSizes : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool resized) override
+        {
+            if (resized)
+                largest = { juce::jmax (largest.x, c.getWidth()), juce::jmax (largest.y, c.getHeight()) };
+        }
+        juce::Point<int> largest;
+    };
+    auto processor = makeProcessor();
+    processor->setMobileEditor (false);
+    processor->setDesktopEditorSize (1);
+    ShownEditor shown (*processor);
+    ASSERT_NE (shown.editor, nullptr);
+    AskedSizes asked;
+    shown.editor->addComponentListener (&asked);
+    juce::Point<int> fittedDesktop;
+    for (const auto& c : { SizeCase { false, 2, 1168, 640 }, SizeCase { false, 3, 1314, 720 },
+                           SizeCase { false, 4, 1401, 768 }, SizeCase { false, 5, 1460, 800 },
+                           SizeCase { false, 1, 876, 480 }, SizeCase { false, 5, 1460, 800 },
+                           SizeCase { true, 2, 1136, 640 }, SizeCase { true, 1, 568, 320 } })
+    {
+        SCOPED_TRACE ((c.compact ? "compact step " : "desktop step ") + juce::String (c.step));
+        pick (*processor, c);
+        expectShownAt (*shown.editor, c);
+        if (! c.compact && (c.width > room().x || c.height > room().y))
+        {
+            const juce::Point<int> size (shown.editor->getWidth(), shown.editor->getHeight());
+            if (fittedDesktop.x == 0)
+                fittedDesktop = size;
+            EXPECT_EQ (size, fittedDesktop) << "every desktop step too large comes to the one largest size";
+        }
+        EXPECT_LE (asked.largest.x, room().x) << "asked the host for more than the screen";
+        EXPECT_LE (asked.largest.y, room().y);
+        EXPECT_EQ (processor->getEditorWidth(), c.width) << "the pick is the player's";
+        EXPECT_EQ (processor->getEditorHeight(), c.height);
+        if (! c.compact && c.step == 5)
+            savePng (*shown.editor, "small-screen-huge-pick");
+    }
+    shown.editor->removeComponentListener (&asked);
+}
+
+// Guards against a restored state (which brings its window size) reopening
+// past the screen, and against a fit that overwrites the player's pick.
+TEST (FirstSizeFits, RestoresFit)
 {
     auto processor = makeProcessor();
     processor->setMobileEditor (false);
@@ -101,12 +159,6 @@ TEST (FirstSizeFits, PicksAreThePlayersAndRestoresFit)
     // A host's saved state holds the stored window size.
     juce::MemoryBlock hugeState;
     processor->getStateInformation (hugeState);
-
-    processor->setDesktopEditorSize (2);
-    EXPECT_EQ (editor->getWidth(), 1168);
-    EXPECT_EQ (processor->getEditorWidth(), 1168);
-    processor->setDesktopEditorSize (5);
-    EXPECT_EQ (editor->getWidth(), 1460) << "picked: the player's choice, even past the screen";
     EXPECT_EQ (processor->getEditorWidth(), 1460);
 
     processor->setDesktopEditorSize (2);
