@@ -3,8 +3,8 @@
 #include "engine/ZalCore.h"
 
 #include "engine/ParameterTable.h"
+#include "engine/SongPhase.h"
 #include "engine/UsableSampleRate.h"
-#include "effects/SongPhase.h"
 
 #include <cmath>
 #include <cstring>
