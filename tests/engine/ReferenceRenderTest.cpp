@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 #include "engine/ReferenceRenderFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,17 @@ juce::File referenceFile()
 {
     const char* source = std::getenv("ZAL_SOURCE_DIR");
     return juce::File(source != nullptr ? source : ".").getChildFile("tests/engine/data/ReferenceRenders.bin.gz");
+}
+
+// Block sizes from one sample to more than a whole render, and an uneven
+// sequence of them.
+const std::vector<std::vector<int>> cuts { { 1 }, { 37 }, { 64 }, { 441 }, { 4096 }, { 1 << 20 },
+                                           { 1, 17, 256, 100, 33, 4096, 7, 441, 64, 1000, 2, 63, 65 } };
+
+std::string describe(const ReferenceRenders::Case& c, const std::vector<int>& blockSizes)
+{
+    return c.name + " (" + std::to_string(c.rate) + " Hz): blocks of " + std::to_string(blockSizes[0])
+           + (blockSizes.size() > 1 ? ", ... (uneven)" : "") + " against " + std::to_string(c.blockSize);
 }
 }
 
@@ -88,14 +100,58 @@ TEST(ReferenceRender, SameBitsAtAnyBlockSize)
         const ReferenceRenders::Case& c = cases[i];
         const OfflineRender::Result expected = ReferenceRenders::renderCase(c);
         ASSERT_GT(ReferenceRenders::peakOf(expected), 0.0f) << c.name;
-        const std::vector<std::vector<int>> cuts { { 1 }, { 37 }, { 64 }, { 441 }, { 4096 }, { 1 << 20 },
-                                                   { 1, 17, 256, 100, 33, 4096, 7, 441, 64, 1000, 2, 63, 65 } };
         for (const auto& blockSizes : cuts)
         {
             const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes);
-            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right)
-                << c.name << " (" << c.rate << " Hz): blocks of " << blockSizes[0]
-                << (blockSizes.size() > 1 ? ", ... (uneven)" : "") << " against " << c.blockSize;
+            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right) << describe(c, blockSizes);
         }
     }
+}
+
+// Guards against a keep-alive decided on a grid that moves with the blocks
+// (anchored at each block's start): the voice would come to rest at another
+// sample, its output cut there and its oscillators stopped at another
+// phase, so a note after the rest would wake another sound. Every reference
+// case, its notes let go, rests; a note at an odd sample wakes it. At every
+// block size the same bits as in the case's own blocks.
+TEST(ReferenceRender, SameBitsAtAnyBlockSizeThroughARestAndAWake)
+{
+    std::vector<ReferenceRenders::Case> cases;
+    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
+    RenderFixture fx(44100.0);
+    ASSERT_TRUE(ZalCore::wavesReady());
+
+    const size_t step = threadSanitizerBuild ? 8 : 1;
+    size_t rested = 0, tried = 0;
+    for (size_t i = 0; i < cases.size(); i += step, ++tried)
+    {
+        const ReferenceRenders::Case& c = cases[i];
+        const double wake = c.seconds + 1.5 + 37.0 / c.rate;
+        const std::string wakeNote = "cc " + std::to_string(wake) + " 2 100\non " + std::to_string(wake) + " 64 100\n";
+        const double seconds = wake + 0.2;
+
+        // Only a case whose voice has come to rest before the note tests the wake.
+        std::vector<OfflineRender::Event> before;
+        std::string error;
+        ASSERT_TRUE(OfflineRender::parseEvents(c.events, before, error)) << c.name << ": " << error;
+        const auto engine = ReferenceRenders::caseEngine(c);
+        OfflineRender::render(*engine, before, c.rate, wake - 0.01, c.blockSize);
+        if (engine->dspState->tailSamplesLeft != 0)
+            continue;
+
+        const OfflineRender::Result expected = ReferenceRenders::renderCase(c, {}, wakeNote, seconds);
+        ASSERT_GT(expected.left.size(), static_cast<size_t>(wake * c.rate)) << c.name;
+        const auto woken = std::find_if(expected.left.begin() + static_cast<std::ptrdiff_t>(wake * c.rate),
+                                        expected.left.end(), [](float x) { return x != 0.0f; });
+        if (woken != expected.left.end())
+            ++rested;
+        for (const auto& blockSizes : cuts)
+        {
+            const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes, wakeNote, seconds);
+            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right) << describe(c, blockSizes);
+        }
+    }
+    // Programs with releases longer than the silence do not rest; most do.
+    EXPECT_GE(2 * rested, tried);
+    std::printf("%zu of %zu cases rested and sounded again after the wake\n", rested, tried);
 }
