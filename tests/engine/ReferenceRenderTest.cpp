@@ -18,10 +18,20 @@ juce::File referenceFile()
 const std::vector<std::vector<int>> cuts { { 1 }, { 37 }, { 64 }, { 441 }, { 4096 }, { 1 << 20 },
                                            { 1, 17, 256, 100, 33, 4096, 7, 441, 64, 1000, 2, 63, 65 } };
 
-std::string describe(const ReferenceRenders::Case& c, const std::vector<int>& blockSizes)
+// Renders the case (its performance extended as renderCase takes it) at
+// every cut, expecting the bits of its own blocks; returns that render.
+OfflineRender::Result expectSameBitsAtEveryCut(const ReferenceRenders::Case& c, const std::string& moreEvents = {},
+                                               double seconds = 0.0)
 {
-    return c.name + " (" + std::to_string(c.rate) + " Hz): blocks of " + std::to_string(blockSizes[0])
-           + (blockSizes.size() > 1 ? ", ... (uneven)" : "") + " against " + std::to_string(c.blockSize);
+    const OfflineRender::Result expected = ReferenceRenders::renderCase(c, {}, moreEvents, seconds);
+    for (const auto& blockSizes : cuts)
+    {
+        const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes, moreEvents, seconds);
+        EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right)
+            << c.name << " (" << c.rate << " Hz): blocks of " << blockSizes[0]
+            << (blockSizes.size() > 1 ? ", ... (uneven)" : "") << " against " << c.blockSize;
+    }
+    return expected;
 }
 }
 
@@ -98,22 +108,17 @@ TEST(ReferenceRender, SameBitsAtAnyBlockSize)
     for (size_t i = 0; i < cases.size(); i += step)
     {
         const ReferenceRenders::Case& c = cases[i];
-        const OfflineRender::Result expected = ReferenceRenders::renderCase(c);
-        ASSERT_GT(ReferenceRenders::peakOf(expected), 0.0f) << c.name;
-        for (const auto& blockSizes : cuts)
-        {
-            const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes);
-            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right) << describe(c, blockSizes);
-        }
+        ASSERT_GT(ReferenceRenders::peakOf(expectSameBitsAtEveryCut(c)), 0.0f) << c.name;
     }
 }
 
 // Guards against a keep-alive decided on a grid that moves with the blocks
 // (anchored at each block's start): the voice would come to rest at another
 // sample, its output cut there and its oscillators stopped at another
-// phase, so a note after the rest would wake another sound. Every reference
-// case, its notes let go, rests; a note at an odd sample wakes it. At every
-// block size the same bits as in the case's own blocks.
+// phase, so a note after the rest would wake another sound. Each reference
+// case whose voice comes to rest after its notes (most do) is woken by a
+// note at an odd sample: at every block size the same bits as in the case's
+// own blocks.
 TEST(ReferenceRender, SameBitsAtAnyBlockSizeThroughARestAndAWake)
 {
     std::vector<ReferenceRenders::Case> cases;
@@ -139,17 +144,12 @@ TEST(ReferenceRender, SameBitsAtAnyBlockSizeThroughARestAndAWake)
         if (engine->dspState->tailSamplesLeft != 0)
             continue;
 
-        const OfflineRender::Result expected = ReferenceRenders::renderCase(c, {}, wakeNote, seconds);
+        const OfflineRender::Result expected = expectSameBitsAtEveryCut(c, wakeNote, seconds);
         ASSERT_GT(expected.left.size(), static_cast<size_t>(wake * c.rate)) << c.name;
         const auto woken = std::find_if(expected.left.begin() + static_cast<std::ptrdiff_t>(wake * c.rate),
                                         expected.left.end(), [](float x) { return x != 0.0f; });
         if (woken != expected.left.end())
             ++rested;
-        for (const auto& blockSizes : cuts)
-        {
-            const OfflineRender::Result actual = ReferenceRenders::renderCase(c, blockSizes, wakeNote, seconds);
-            EXPECT_TRUE(actual.left == expected.left && actual.right == expected.right) << describe(c, blockSizes);
-        }
     }
     // Programs with releases longer than the silence do not rest; most do.
     EXPECT_GE(2 * rested, tried);
