@@ -35,23 +35,33 @@ OfflineRender::Result expectSameBitsAtEveryCut(const ReferenceRenders::Case& c, 
 }
 }
 
+// The reference cases, the shared tables built at their rate, and the step
+// through the cases: ThreadSanitizer runs renders ~100 times slower, so a
+// spread of the cases there.
+class ReferenceRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
+        ASSERT_TRUE(ZalCore::wavesReady());
+    }
+
+    std::vector<ReferenceRenders::Case> cases;
+    RenderFixture fx { 44100.0 };
+    const size_t step = threadSanitizerBuild ? 8 : 1;
+};
+
 // Guards the sound itself: any change to an oscillator, filter, envelope,
 // modulation or output formula (or to the order of their arithmetic beyond
 // rounding) moves some sample of the factory sounds or of the random
 // programs by more than -80 dB of that render's peak. The reference comes
 // from tools/reference_renders; regenerate it only for a wanted change of sound.
-TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
+TEST_F(ReferenceRender, MatchesReferenceWithin80Decibels)
 {
-    std::vector<ReferenceRenders::Case> cases;
-    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
     ASSERT_GE(cases.size(), 40u);
-
-    RenderFixture fx(44100.0);
-    ASSERT_TRUE(ZalCore::wavesReady());
     ASSERT_EQ(WaveTableSet::readyTables()->buildRate(), 44100.0); // the tables the reference was made with
 
-    // ThreadSanitizer runs this ~100 times slower: a spread of the cases there.
-    const size_t step = threadSanitizerBuild ? 8 : 1;
     int failures = 0;
     double worstOverall = 0.0; // relative to the peak
     for (size_t i = 0; i < cases.size(); i += step)
@@ -97,14 +107,8 @@ TEST(ReferenceRender, MatchesReferenceWithin80Decibels)
 // Every reference case, rendered in blocks of other sizes (from one sample
 // to more than the whole render) and in an uneven sequence, gives the same
 // bits as in its own.
-TEST(ReferenceRender, SameBitsAtAnyBlockSize)
+TEST_F(ReferenceRender, SameBitsAtAnyBlockSize)
 {
-    std::vector<ReferenceRenders::Case> cases;
-    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
-    RenderFixture fx(44100.0);
-    ASSERT_TRUE(ZalCore::wavesReady());
-
-    const size_t step = threadSanitizerBuild ? 8 : 1;
     for (size_t i = 0; i < cases.size(); i += step)
     {
         const ReferenceRenders::Case& c = cases[i];
@@ -119,14 +123,8 @@ TEST(ReferenceRender, SameBitsAtAnyBlockSize)
 // case whose voice comes to rest after its notes (most do) is woken by a
 // note at an odd sample: at every block size the same bits as in the case's
 // own blocks.
-TEST(ReferenceRender, SameBitsAtAnyBlockSizeThroughARestAndAWake)
+TEST_F(ReferenceRender, SameBitsAtAnyBlockSizeThroughARestAndAWake)
 {
-    std::vector<ReferenceRenders::Case> cases;
-    ASSERT_TRUE(ReferenceRenders::read(referenceFile(), cases)) << referenceFile().getFullPathName();
-    RenderFixture fx(44100.0);
-    ASSERT_TRUE(ZalCore::wavesReady());
-
-    const size_t step = threadSanitizerBuild ? 8 : 1;
     size_t rested = 0, tried = 0;
     for (size_t i = 0; i < cases.size(); i += step, ++tried)
     {
