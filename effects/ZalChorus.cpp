@@ -1,7 +1,7 @@
 #include "effects/ZalChorus.h"
 
 #include "effects/FourSampleLines.h"
-#include "effects/SongPhase.h"
+#include "engine/SongPhase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

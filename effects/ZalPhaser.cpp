@@ -1,6 +1,6 @@
 #include "effects/ZalPhaser.h"
 
-#include "effects/SongPhase.h"
+#include "engine/SongPhase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -18,8 +18,11 @@ struct alignas(16) DspState
     alignas(16) Lanes lfoIncrement, lfoPhase;
     alignas(16) Lanes lfoSawWeight, lfoTriWeight, lfoSquareWeight;
     alignas(16) Lanes lfoOutput, lfoKeySync;
-    alignas(16) Lanes lfoDisplaySum, lfoDisplayValue;
-    int32_t lfoDisplayCount[2];
+    // Each LFO's output summed and counted since the display last took them:
+    // hours of samples without a read stay exact.
+    double lfoDisplaySum[2];
+    int64_t lfoDisplayCount[2];
+    alignas(16) Lanes lfoDisplayValue;
 
     float breathTarget, breath;
     float vibratoTarget, vibratoRaw;

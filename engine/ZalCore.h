@@ -200,10 +200,12 @@ public:
     // pushes then take the lock-free rings of their own.
     void beginAudioBlock();
     void render(const float* const* inputs, float* const* outputs, int numSamples);
+    // The LFO's mean output since the last read of either kind, or the last
+    // mean when no sample was rendered since.
     float getLfoDisplayValue(int lfo);
     // The LFO's output sum and sample count since the last read of either
     // kind, both reset: for readers that average over their own windows.
-    void takeLfoDisplaySum(int lfo, float& sum, int32_t& count);
+    void takeLfoDisplaySum(int lfo, double& sum, int64_t& count);
 
     // Diagnostics: events dropped because a ring was full (any thread).
     uint32_t getDroppedEventCount() const { return droppedEvents.load(std::memory_order_relaxed); }

@@ -3,8 +3,8 @@
 #include "engine/ZalCore.h"
 
 #include "engine/ParameterTable.h"
+#include "engine/SongPhase.h"
 #include "engine/UsableSampleRate.h"
-#include "effects/SongPhase.h"
 
 #include <cmath>
 #include <cstring>
@@ -219,8 +219,8 @@ void ZalCore::clearVoice()
     // The display reader clears these from another thread.
     for (int l = 0; l < 2; ++l)
     {
-        std::atomic_ref<float>(s.lfoDisplaySum[l]).store(0.0f, std::memory_order_relaxed);
-        std::atomic_ref<int32_t>(s.lfoDisplayCount[l]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<double>(s.lfoDisplaySum[l]).store(0.0, std::memory_order_relaxed);
+        std::atomic_ref<int64_t>(s.lfoDisplayCount[l]).store(0, std::memory_order_relaxed);
     }
     std::memset(s.modDepthSmoothed, 0, sizeof(s.modDepthSmoothed));
     s.eqX1 = s.eqHighY1 = s.eqLowY1 = 0.0f;

@@ -41,9 +41,9 @@ private:
     for (int l = 0; l < 2; ++l)
     {
         // The display reader clears these from another thread.
-        std::atomic_ref<float> sum(s.lfoDisplaySum[l]);
-        std::atomic_ref<int32_t> count(s.lfoDisplayCount[l]);
-        sum.store(sum.load(std::memory_order_relaxed) + s.lfoOutput[l], std::memory_order_relaxed);
+        std::atomic_ref<double> sum(s.lfoDisplaySum[l]);
+        std::atomic_ref<int64_t> count(s.lfoDisplayCount[l]);
+        sum.store(sum.load(std::memory_order_relaxed) + static_cast<double>(s.lfoOutput[l]), std::memory_order_relaxed);
         count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         const float next = s.lfoPhase[l];
         if (next >= 1.0f)
@@ -113,31 +113,26 @@ float ZalCore::getLfoDisplayValue(int lfo)
 {
     if (lfo < 0 || lfo > 1)
         return 0.0f;
-    DspState& s = *dspState;
-    std::atomic_ref<float> value(s.lfoDisplayValue[lfo]);
-    std::atomic_ref<float> sum(s.lfoDisplaySum[lfo]);
-    std::atomic_ref<int32_t> count(s.lfoDisplayCount[lfo]);
-    float r = value.load(std::memory_order_relaxed);
-    const int32_t n = count.load(std::memory_order_relaxed);
-    if (n > 0)
-        r = sum.load(std::memory_order_relaxed) / static_cast<float>(n);
-    sum.store(0.0f, std::memory_order_relaxed);
-    count.store(0, std::memory_order_relaxed);
+    std::atomic_ref<float> value(dspState->lfoDisplayValue[lfo]);
+    double sum = 0.0;
+    int64_t count = 0;
+    takeLfoDisplaySum(lfo, sum, count);
+    const float r = count > 0 ? static_cast<float>(sum / static_cast<double>(count)) : value.load(std::memory_order_relaxed);
     value.store(r, std::memory_order_relaxed);
     return r;
 }
 
-void ZalCore::takeLfoDisplaySum(int lfo, float& sum, int32_t& count)
+void ZalCore::takeLfoDisplaySum(int lfo, double& sum, int64_t& count)
 {
-    sum = 0.0f;
+    sum = 0.0;
     count = 0;
     if (lfo < 0 || lfo > 1)
         return;
     DspState& s = *dspState;
-    std::atomic_ref<float> total(s.lfoDisplaySum[lfo]);
-    std::atomic_ref<int32_t> samples(s.lfoDisplayCount[lfo]);
+    std::atomic_ref<double> total(s.lfoDisplaySum[lfo]);
+    std::atomic_ref<int64_t> samples(s.lfoDisplayCount[lfo]);
     count = samples.exchange(0, std::memory_order_relaxed);
-    sum = total.exchange(0.0f, std::memory_order_relaxed);
+    sum = total.exchange(0.0, std::memory_order_relaxed);
 }
 
 void ZalCore::renderEvents(unsigned limit)

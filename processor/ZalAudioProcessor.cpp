@@ -176,7 +176,7 @@ void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     passPendingParametersToSound();
     for (int i = 0; i < effects.size(); ++i)
         effects.getUnchecked (i)->setBypassForced (i < numEffects && fxBypass[(size_t) i].load());
-    followTransport();
+    followTransport (n);
 
     // One output channel: the right channel lives in the scratch block, so a
     // long block is worked through in scratch-sized spans (MIDI kept in place).
@@ -237,10 +237,8 @@ juce::int64 songSampleOf (const juce::AudioPlayHead::PositionInfo& position, dou
 }
 } // namespace
 
-void ZalAudioProcessor::followTransport() noexcept
+void ZalAudioProcessor::followTransport (int numSamples) noexcept
 {
-    // Only a start from a standstill restarts: while the transport rolls on,
-    // through a loop's jump back or a locate, modulation runs on unbroken.
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     if (auto* playHead = getPlayHead())
         position = playHead->getPosition();
@@ -252,13 +250,17 @@ void ZalAudioProcessor::followTransport() noexcept
         transportRolling = false;
         quietSamples = std::numeric_limits<juce::int64>::max() / 2;
     }
-    // A restart (modulation to the song position, smoothers to their
-    // targets) runs only where it cannot be heard: the voice silent and the
-    // output inaudible. While sound passes everything runs on unbroken.
+    // Modulation that follows the song takes up the song position where the
+    // transport starts rolling or its position jumps (a locate, a loop), so
+    // every way to one position gives one sound. A restart (modulation to the
+    // song position, smoothers to their targets) runs only where it cannot be
+    // heard: the voice silent and the output inaudible. While sound passes
+    // everything runs on unbroken, through a start, a loop or a locate.
     const double rate = getSampleRate();
-    if (rolling && ! transportRolling && (double) quietSamples >= restartQuietSeconds * rate)
+    const auto songSample = rolling ? songSampleOf (*position, rate) : 0;
+    const bool jumped = rolling && transportRolling && songSample != nextSongSample;
+    if (rolling && (! transportRolling || jumped) && (double) quietSamples >= restartQuietSeconds * rate)
     {
-        const auto songSample = songSampleOf (*position, rate);
         if (engine->restartAtSongPosition (songSample))
         {
             // After long silence the effects' residue (the reverb's network
@@ -273,6 +275,7 @@ void ZalAudioProcessor::followTransport() noexcept
         }
     }
     transportRolling = rolling;
+    nextSongSample = songSample + numSamples;
 }
 
 void ZalAudioProcessor::passPendingParametersToSound() noexcept

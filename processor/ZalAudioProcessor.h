@@ -259,9 +259,10 @@ private:
     void processSpan (const float* const* inputs, float* const* outputs, int numSamples, int bufferOffset,
                       bool lastSpan, const juce::MidiBuffer& midi, int numChannelsOut) noexcept;
     void timerCallback() override;
-    // Audio thread, at the start of a block: where the host's transport starts
-    // rolling, the engine and the effects take up the song position.
-    void followTransport() noexcept;
+    // Audio thread, at the start of a block of numSamples: where the host's
+    // transport starts rolling or jumps, the engine and the effects take up
+    // the song position.
+    void followTransport (int numSamples) noexcept;
     std::unique_ptr<juce::XmlElement> createStateChunkXml();
     // Runs the call with the open product editor: now on the message thread,
     // else posted to it (the editor is looked up again on delivery).
@@ -310,6 +311,7 @@ private:
     std::atomic<juce::uint32> activations { 0 };
     juce::uint32 activationsSeen = 0; // audio thread
     bool transportRolling = false;    // audio thread
+    juce::int64 nextSongSample = 0;   // audio thread: where a rolling transport goes on without a jump
     juce::int64 quietSamples = 0;     // audio thread: how long the output has been inaudible
     std::atomic<bool> midiProgramChangeFilter { true };
     std::atomic<bool> mobileEditor { false };

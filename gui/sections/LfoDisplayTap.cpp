@@ -37,11 +37,11 @@ float LfoDisplayTap::read (int lfo, Reader& reader)
 {
     if (lfo < 0 || lfo > 1)
         return 0.0f;
-    float sum = 0.0f;
-    int32_t count = 0;
+    double sum = 0.0;
+    int64_t count = 0;
     engine.takeLfoDisplaySum (lfo, sum, count);
     const auto l = (size_t) lfo;
-    totalSum[l] += (double) sum;
+    totalSum[l] += sum;
     totalCount[l] += count;
 
     const long long samples = totalCount[l] - reader.countSeen;

@@ -31,25 +31,32 @@ struct Case
     std::vector<int16_t> frames; // left, right of frames 0, stride, 2 * stride, ...
 };
 
-// The render of a case by a fresh engine, so that no case depends on the
-// ones before it, in the case's blocks or in blocks of the given sizes in
-// turn. The shared wave tables must be ready.
-inline OfflineRender::Result renderCase(const Case& c, const std::vector<int>& blockSizes = {})
+// A fresh engine with the case's program, so that no case depends on the
+// ones before it. The shared wave tables must be ready.
+inline std::unique_ptr<ZalCore> caseEngine(const Case& c)
 {
-    auto fresh = std::make_unique<ZalCore>();
-    ZalCore& engine = *fresh;
-    engine.initialise();
-    engine.initWaveTables();
+    auto engine = std::make_unique<ZalCore>();
+    engine->initialise();
+    engine->initWaveTables();
     ZalProgram program;
     std::copy(std::begin(c.values), std::end(c.values), program.values);
     program.name = c.name;
-    engine.setProgram(program);
-    engine.resetVoice();
+    engine->setProgram(program);
+    engine->resetVoice();
+    return engine;
+}
+
+// The render of a case by a fresh engine, in the case's blocks or in blocks
+// of the given sizes in turn; `moreEvents` (OfflineRender's event text)
+// and `seconds` (when above 0) extend its performance.
+inline OfflineRender::Result renderCase(const Case& c, const std::vector<int>& blockSizes = {},
+                                        const std::string& moreEvents = {}, double seconds = 0.0)
+{
     std::vector<OfflineRender::Event> events;
     std::string error;
-    if (!OfflineRender::parseEvents(c.events, events, error))
+    if (!OfflineRender::parseEvents(c.events + "\n" + moreEvents, events, error))
         return {};
-    return OfflineRender::render(engine, events, c.rate, c.seconds,
+    return OfflineRender::render(*caseEngine(c), events, c.rate, seconds > 0.0 ? seconds : c.seconds,
                                  blockSizes.empty() ? std::vector<int> { c.blockSize } : blockSizes);
 }
 

@@ -159,9 +159,10 @@ TEST (Allocation, ProcessBlockNeitherAllocatesNorLocksOnAnyThread)
                                                       << counts[i].deallocations << " frees, " << counts[i].locks << " locks";
 }
 
-// Guards against a start of the host's transport allocating or locking on
-// the audio thread: the voice and the effects take up the song position
-// there, silent (the voice starts afresh) and sounding.
+// Guards against a start of the host's transport, or a jump of its position
+// while it rolls, allocating or locking on the audio thread: the voice and
+// the effects take up the song position there, silent (the voice starts
+// afresh) and sounding.
 TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
 {
     if (! AllocationCounter::isCounting())
@@ -185,7 +186,8 @@ TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
             midi.clear();
             if (i == 8)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0);
-            transport.rolling = i % 2 == 1;
+            // Rolling through the first blocks, every block a jump.
+            transport.rolling = i % 2 == 1 || i < 6;
             transport.samples = 48000 * i;
             AllocationCounter::Scope scope;
             processor->processBlock (buffer, midi);

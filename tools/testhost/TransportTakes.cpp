@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int blockSize = PluginHost::blockSize;
+constexpr int largestBlock = 1024;
 constexpr juce::int64 songStart = 177600; // 3.7 s into the song
 constexpr int takeBlocks = 280;           // about 1.5 s
 
@@ -23,7 +24,7 @@ public:
     void reactivate()
     {
         host.plugin().releaseResources();
-        host.plugin().prepareToPlay (PluginHost::sampleRate, blockSize);
+        host.plugin().prepareToPlay (PluginHost::sampleRate, largestBlock);
     }
 
     // The transport standing for this long: breath down and the keys let
@@ -46,6 +47,25 @@ public:
         {
             host.render (b == 0 ? PluginHost::noteWithBreath (69) : juce::MidiBuffer());
             transport.samples += blockSize;
+        }
+    }
+
+    // The transport rolling in silence from `from` for this many samples, in
+    // blocks of up to the largest size.
+    void rollSilently (juce::int64 from, int samples)
+    {
+        transport.rolling = true;
+        transport.samples = from;
+        juce::AudioBuffer<float> buffer (juce::jmax (2, host.plugin().getTotalNumInputChannels()), largestBlock);
+        for (int done = 0; done < samples;)
+        {
+            const int n = juce::jmin (largestBlock, samples - done);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+            block.clear();
+            juce::MidiBuffer none;
+            host.plugin().processBlock (block, none);
+            done += n;
+            transport.samples += n;
         }
     }
 
@@ -153,6 +173,34 @@ bool runTransportTakeChecks (const juce::File& bundle)
     // another, no re-activation).
     session.standStill (8.0);
     ok = sameTakes ("a second take without a re-activation: the same take", reference, session.play()) && ok;
+
+    // Guards against modulation that keeps the phase of wherever the
+    // transport first rolled: a host that rolls elsewhere in silence and then
+    // locates (or loops) to the song's start while rolling, as an export with
+    // a pre-roll does, plays the take a start from a standstill there gives.
+    struct Route
+    {
+        const char* what;
+        juce::int64 from;
+        int samples;
+        bool reactivate;
+    };
+    for (const auto& route : { Route { "rolling in silence from 1 s, then a locate forward to the song's start", 48000, 10333, true },
+                               Route { "rolling in silence from 8.7 s, then a locate back to the song's start", songStart + 240000, 10333, true },
+                               Route { "rolling in silence from the song's start, then a loop back to it", songStart, 10333, true },
+                               Route { "without a re-activation, rolling in silence from 8.7 s, then a locate back to the song's start",
+                                       songStart + 240000, 10333, false },
+                               // One block of Ardour's latency pre-roll, reported at the start, then the start again.
+                               Route { "as Ardour's export: 768 samples rolling from the song's start, then the start again", songStart,
+                                       768, true } })
+    {
+        if (route.reactivate)
+            session.reactivate();
+        session.standStill (route.reactivate ? 0.5 : 8.0);
+        session.rollSilently (route.from, route.samples);
+        ok = sameTakes ((juce::String (route.what) + ": the same take").toRawUTF8(), reference, session.play())
+             && ok;
+    }
 
     // Guards against modulation that jumps with the song position while the
     // transport rolls on: a loop's jump back would click.
