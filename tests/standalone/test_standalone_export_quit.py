@@ -19,6 +19,8 @@ import test_standalone_program as base  # noqa: E402
 import test_standalone_quit as quit_driver  # noqa: E402
 import test_standalone_window_manager as window_manager  # noqa: E402
 
+# Only the quit tests' helpers: a test case bound at module level would run
+# its own tests here again.
 Driver = quit_driver.StandaloneQuit
 
 
@@ -117,6 +119,9 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
         self.wm.close_window(self.window)
         self.wait_for_the_end()
         self.assertEqual(self.left_behind(), [])
+
+del Driver
+
 
 class ExportUnderWindowManager(window_manager.UnderWindowManager, unittest.TestCase):
     """The Export dialog under openbox."""
