@@ -2,6 +2,7 @@
 
 #include "processor/AudioTapListenerList.h"
 #include "processor/CommunityPatch.h"
+#include "processor/FileChooserSeam.h"
 #include "processor/SwitchEncListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -304,7 +305,7 @@ private:
     juce::HeapBlock<float> parameterSnapshot;
     juce::HeapBlock<juce::uint8> parameterModifiedFlags;
     juce::String storedProgramName;
-    std::unique_ptr<juce::FileChooser> programFileChooser;
+    std::unique_ptr<zal::fileDialogs::Dialog> programFileDialog;
     juce::HeapBlock<float> monoScratch;
     // Counted by prepareToPlay; the audio thread takes each new activation as
     // a standing transport.

@@ -6,16 +6,13 @@
 void ZalAudioProcessor::browseForProgramFile()
 {
     // Every file is offered: any XML document is applied.
-    programFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Select the program file to load..."), juce::File(),
-                                                              juce::String());
-    programFileChooser->launchAsync (juce::FileBrowserComponent::openMode
-                                         | juce::FileBrowserComponent::canSelectFiles,
-                                     [this] (const juce::FileChooser& chooser)
-                                     {
-                                         const auto results = chooser.getResults();
-                                         if (! results.isEmpty())
-                                             loadProgramFile (results.getReference (0));
-                                     });
+    zal::fileDialogs::Request request;
+    request.save = false;
+    request.title = TRANS ("Select the program file to load...");
+    zal::fileDialogs::launch (programFileDialog, request, [this] (const juce::File& chosen) {
+        if (chosen != juce::File())
+            loadProgramFile (chosen);
+    });
 }
 
 bool ZalAudioProcessor::loadProgramFile (const juce::File& file, juce::String* whyNot)

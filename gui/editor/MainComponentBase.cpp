@@ -4,7 +4,7 @@
 #include "addons/widgets/KdLed.h"
 #include "engine/DspState.h"
 #include "engine/ZalCore.h"
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 #include "gui/editor/LoadingComponent.h"
 #include "gui/editor/PageFactory.h"
 #include "gui/editor/UploadProgress.h"

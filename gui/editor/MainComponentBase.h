@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

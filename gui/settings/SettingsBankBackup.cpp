@@ -2,7 +2,7 @@
 #include "gui/settings/SettingsComponentBase.h"
 
 #include "addons/widgets/KdAlertComponent.h"
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/PlainFileName.h"
 #include "processor/GuardedXml.h"

@@ -137,24 +137,29 @@ class ExportUnderWindowManager(window_manager.UnderWindowManager, unittest.TestC
         super().tearDownClass()
         shutil.rmtree(cls.temporary, ignore_errors=True)
 
-    def dialogs(self):
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Choose a file to save"],
+    def dialogs(self, title="^Choose a file to save"):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                               env=self.env, capture_output=True, text=True).stdout.split()
 
-    # Guards against the Export dialog ignoring the window manager's close
-    # (Alt+F4 here; a frame's close button asks the same, WM_DELETE_WINDOW):
-    # it answers as Cancel, so the dialog goes, its temporary folder with it,
-    # and the program runs on.
-    def test_alt_f4_cancels_the_export_dialog(self):
-        self.start()
-        self.click_until((960 + 20, 24 + 20), self.dialogs, "the Export dialog")
-        self.xdo("windowactivate", "--sync", self.dialogs()[0])
-        self.xdo("key", "alt+F4")
-        base.wait_until(lambda: not self.dialogs() and not os.listdir(self.temporary), 60,
-                        "Alt+F4 to close the dialog as Cancel")
-        self.assertIsNone(self.process.poll(), "the program ended")
-        self.close()
-
+    # Guards against a file dialog ignoring the window manager's close (Alt+F4
+    # here; a frame's close button asks the same, WM_DELETE_WINDOW): it answers
+    # as Cancel, so the dialog goes (the Export's temporary folder with it) and
+    # the program runs on.
+    def test_alt_f4_cancels_a_file_dialog(self):
+        cases = [
+            ("Export", (960 + 20, 24 + 20), "^Choose a file to save"),
+            ("Import", (960 - 36, 24 + 20), "^Select the program file to load"),
+        ]
+        for name, button, title in cases:
+            with self.subTest(name):
+                self.start()
+                self.click_until(button, lambda: self.dialogs(title), "the %s dialog" % name)
+                self.xdo("windowactivate", "--sync", self.dialogs(title)[0])
+                self.xdo("key", "alt+F4")
+                base.wait_until(lambda: not self.dialogs(title) and not os.listdir(self.temporary), 60,
+                                "Alt+F4 to close the %s dialog as Cancel" % name)
+                self.assertIsNone(self.process.poll(), "the program ended")
+                self.close()
 
 if __name__ == "__main__":
     quit_driver.PROGRAM = sys.argv[1]

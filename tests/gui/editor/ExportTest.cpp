@@ -1,7 +1,7 @@
 #include "../GuiFixture.h"
 
 #include "addons/widgets/KdAlertComponent.h"
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 
 #include <ctime>
 #include <map>

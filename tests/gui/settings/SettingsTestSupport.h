@@ -3,7 +3,7 @@
 
 #include "../GuiFixture.h"
 #include "addons/widgets/KdAlertComponent.h"
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 #include "gui/settings/SettingsComponentBase.h"
 
 namespace settingstest

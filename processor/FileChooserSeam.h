@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-// Every file dialog of the editor goes through here: a desktop dialog, or,
+// Every file dialog of the program goes through here: a desktop dialog, or,
 // in tests, a handler that answers in its place.
 namespace zal::fileDialogs
 {

@@ -1,4 +1,4 @@
-#include "gui/editor/FileChooserSeam.h"
+#include "processor/FileChooserSeam.h"
 
 namespace zal::fileDialogs
 {
