@@ -296,6 +296,9 @@ private:
     {
         const juce::Point<int> asked (size->getWidth(), size->getHeight());
         requests.push_back (asked);
+        // The window's sizes still to be told are those it had before this
+        // request: a host tells the view the size its window has now.
+        answers.clear();
         const auto atLeast = [] (juce::Point<int> a, juce::Point<int> b) {
             return juce::Point<int> (juce::jmax (a.x, b.x), juce::jmax (a.y, b.y));
         };
