@@ -439,7 +439,8 @@ void ZalAudioProcessor::applyPendingChanges()
         }
     }
 
+    // Taken whole: a change the audio thread stores meanwhile waits for the next turn.
     const int program = pendingProgramChange.exchange (-1);
     if (program >= 0)
-        setCurrentProgram (program);
+        loadBankProgram (program);
 }

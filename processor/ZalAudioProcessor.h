@@ -252,6 +252,9 @@ public:
 
 private:
     void initialiseParameters();
+    // Loads bank entry `index` as the current program (what a pick does,
+    // without dropping a MIDI program change that waits for the hand-over).
+    void loadBankProgram (int index);
     void buildInitialBank();
     void takeUpNewerBankFile();
     bool writeProgramBankFile();

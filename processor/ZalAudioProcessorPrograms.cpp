@@ -33,6 +33,15 @@ void ZalAudioProcessor::setCurrentProgram (int index)
 
     // A MIDI program change still waiting for the hand-over came before this pick.
     pendingProgramChange.store (-1);
+    loadBankProgram (index);
+}
+
+void ZalAudioProcessor::loadBankProgram (int index)
+{
+    const juce::ScopedLock hold (programStateLock);
+    if (compareSnapshotValid || programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
+        return;
+
     currentProgramIndex = index;
     auto* entry = programBank->getChildElement (index);
     if (readPatchMD5 (*entry).isEmpty())
