@@ -397,6 +397,33 @@ class StandaloneProgram(unittest.TestCase):
         self.assertEqual(len(self.windows()), 1)
         self.quit()
 
+    # Guards against a window made smaller than the card with JUCE's bar over
+    # it, by a desktop with no window manager or one that does not keep the
+    # smallest size: the card kept its smallest size inside the smaller
+    # window, cut off at the bottom, and the window took the bar's height for
+    # the card's, so it stayed that small.
+    def test_a_window_made_too_small_grows_to_the_cards_smallest_size(self):
+        smallest = (876, 480 + 30)
+        self.start()
+        window = self.windows()[0]
+
+        def size():
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+                                      capture_output=True, text=True).stdout
+            values = dict(line.split("=") for line in geometry.split())
+            return int(values["WIDTH"]), int(values["HEIGHT"])
+        for asked in ((876, 510), (876, 480), (600, 300), (876, 300), (1000, 480)):
+            with self.subTest(asked=asked):
+                subprocess.run(["xdotool", "windowsize", window, *map(str, asked)], env=self.env, check=True)
+                try:
+                    wait_until(lambda: all(now >= least for now, least in zip(size(), smallest)), 20,
+                               "the window at the card's smallest size or larger")
+                except AssertionError:
+                    pass
+                self.assertGreaterEqual(size()[0], smallest[0], asked)
+                self.assertGreaterEqual(size()[1], smallest[1], asked)
+        self.quit()
+
     # Guards against the window creeping on each start (it was centred, or
     # moved by half a size change): it opens where it was.
     def test_opens_where_it_was(self):
