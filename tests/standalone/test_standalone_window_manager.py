@@ -461,14 +461,17 @@ class UnderWindowManager(base.DrivesTheProgram):
     # paint then gives the window its bounds, and writes its size hints, again.
     JUCE_PAINT_BUFFER_KEPT_S = 3.0
 
-    def smallest_holds(self, path, bar=True):
-        """After `path`: a corner drag inward ends at the card's smallest size
-        (with JUCE's bar over it, or without) and the hints say that size;
-        and every value the hints took since the last check, as the window
-        manager could read it, said the card's smallest size and proportions."""
-        smallest = (CARD_WIDTH // 2, CARD_HEIGHT // 2 + (30 if bar else 0))
+    def smallest_holds(self, path, bar=True, view=(CARD_WIDTH // 2, CARD_HEIGHT // 2)):
+        """After `path`: a corner drag inward ends at the view's smallest size
+        `view` (the card's, by default) with JUCE's bar over it, or without,
+        and the hints say that size; and every value the hints took since the
+        last check, as the window manager could read it, said the smallest
+        size and proportions of the view shown (this one, or the one before)."""
+        shown = {view, getattr(self, "view_before", view)}
+        self.view_before = view
+        smallest = (view[0], view[1] + (30 if bar else 0))
         hints = ["program specified minimum size: %d by %d" % smallest,
-                 "program specified base size: 0 by %d" % (smallest[1] - CARD_HEIGHT // 2)]
+                 "program specified base size: 0 by %d" % (smallest[1] - view[1])]
         x, y, w, h = self.place()
         _, right, _, bottom = self.frame_extents()
         self.drag((x + w + right - 2, y + h + bottom - 2), (400 - w, 250 - h), step=40)
@@ -487,7 +490,7 @@ class UnderWindowManager(base.DrivesTheProgram):
         def card_rule(reading):
             minimum, base_size, aspect = reading
             return minimum is not None and base_size is not None and aspect and base_size[0] == 0 \
-                and base_size[1] in (0, 30) and minimum == (CARD_WIDTH // 2, CARD_HEIGHT // 2 + base_size[1])
+                and base_size[1] in (0, 30) and (minimum[0], minimum[1] - base_size[1]) in shown
         wrong = [r for r in self.hints_watch.take() if not card_rule(r)]
         self.assertEqual(wrong, [], "after %s the window manager could read other size hints "
                                     "(smallest size, base size, proportions)" % path)
@@ -549,6 +552,13 @@ class UnderWindowManager(base.DrivesTheProgram):
             self.xdo("click", "--repeat", 2, "--delay", 60, 1)
             base.wait_until(lambda: self.maximized() == maximize, 30, "the window maximized or restored")
         self.smallest_holds("a maximize and restore")
+
+        # The settings page's "Switch to Mobile View": the compact view's
+        # smallest size is its own.
+        before = self.place()[2:]
+        self.click(2 * (592 + 124), 2 * (200 + 12))
+        base.wait_until(lambda: self.place()[2:] != before, 30, "the compact view")
+        self.smallest_holds("the switch to the compact view", view=(568, 320))
         self.close()
 
     def size_hints(self):
