@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built standalone program under an X server of its own and no audio
-device: start, window, quit, saved state, and the hand-over of a program file
-from a later launch. Usage: test_standalone_program.py <program> [screenshot]"""
+device: start, window, quit, saved state, the hand-over of a program file
+from a later launch, a start with no display and a window made too small
+with no window manager to stop it. Usage: test_standalone_program.py <program> [screenshot]"""
 import ctypes
 import ctypes.util
 import hashlib

@@ -3,7 +3,8 @@
 server of its own, driven by the real pointer and keys (xdotool), as on a
 player's desktop, on a large screen and a laptop's: where the window opens
 after it was moved, maximized or closed by a hang-up, how small its frame's
-corner can make it, and the keys after a row of a program list was dragged.
+corner can make it after each path that writes its size hints, and the keys
+after a row of a program list was dragged.
 Usage: test_standalone_window_manager.py <program> <image dir>"""
 import ctypes
 import os
