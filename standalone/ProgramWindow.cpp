@@ -29,10 +29,18 @@ ProgramWindow::ProgramWindow (const juce::String& title, juce::PropertySet* sett
           }(),
           true)
 {
-    // JUCE rewrites the window manager's size hints from the window's
+    // JUCE would rewrite the window manager's size hints from the window's
     // constrainer at each of its configure events, a 1x1 smallest size and
-    // no proportions: without one, frameChanged's are the only hints.
+    // no proportions. Its other writes (each change of the window's bounds,
+    // a first paint) and ours all carry the card's needs.
     setConstrainer (nullptr);
+    sizeHints = std::make_unique<SizeHintsRule> (*this, [this] (SizeNeeds& hints) {
+        CardNeeds needs;
+        if (! cardNeeds (needs))
+            return false;
+        hints = { { needs.smallest.x, needs.smallest.y + needs.extraHeight }, needs.aspect, needs.extraHeight };
+        return true;
+    });
     // JUCE kept the stored place on screen with the size the window has
     // before the card takes its stored one: the place is the player's, taken
     // again for the size the window will have.
@@ -134,7 +142,14 @@ bool ProgramWindow::cardNeeds (CardNeeds& needs) const
     auto* e = editor();
     if (content == nullptr || e == nullptr || e->getParentComponent() != content)
         return false;
-    needs.extraHeight = juce::jmax (0, content->getHeight() - e->getHeight());
+    // JUCE's bar is the content's other child. Its height counts from the
+    // moment it shows: read off the content, it would wait for the layout,
+    // and a window left too small for both would keep the bar's height as
+    // the card's.
+    needs.extraHeight = 0;
+    for (auto* child : content->getChildren())
+        if (child != e && child->isVisible())
+            needs.extraHeight = mutedInputBarHeight;
     if (auto* c = e->getConstrainer())
     {
         needs.smallest = { c->getMinimumWidth(), c->getMinimumHeight() };
@@ -200,7 +215,13 @@ void ProgramWindow::timerCallback()
     stopTimer();
     if (auto* content = getContentComponent())
     {
-        const auto natural = juce::StandaloneFilterWindow::getContentComponentBorder().addedTo (content->getLocalBounds());
+        const auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+        auto natural = border.addedTo (content->getLocalBounds());
+        // Never below the card's smallest size with the bar over it.
+        CardNeeds needs;
+        if (cardNeeds (needs))
+            natural = natural.getUnion (
+                border.addedTo (juce::Rectangle<int> (needs.smallest.x, needs.smallest.y + needs.extraHeight)));
         setSize (natural.getWidth(), natural.getHeight());
     }
     keepWhole();
@@ -233,13 +254,7 @@ void ProgramWindow::frameChanged()
     auto* peer = getPeer();
     if (peer == nullptr)
         return;
-    CardNeeds needs;
-    if (cardNeeds (needs))
-    {
-        // JUCE writes its own size hints with every change of the window's
-        // bounds: the card's follow each time.
-        setSizeHints (*peer, { needs.smallest.x, needs.smallest.y + needs.extraHeight }, needs.aspect, needs.extraHeight);
-    }
+    sizeHints->write();
 
     const bool wasMaximised = maximised;
     maximised = isMaximised (*peer);

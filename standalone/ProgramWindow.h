@@ -8,6 +8,10 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/WindowManagerHints.h"
+
+#include <memory>
+
 namespace zal::standalone
 {
 // JUCE's standalone window as the player's desktop needs it:
@@ -20,7 +24,9 @@ namespace zal::standalone
 //   corner drag) and shows the card at its proportions inside, asking for
 //   no other size: a window that answered with a size of its own made the
 //   window manager restore it wrongly;
-// - it tells the window manager the card's smallest size and proportions;
+// - it tells the window manager the card's smallest size and proportions,
+//   in every write of its size hints (JUCE's own included), and never
+//   stays smaller than the card's smallest size;
 // - it remembers its place and size from before the window manager
 //   maximized it: those are the player's, and what the settings keep.
 class ProgramWindow : public juce::StandaloneFilterWindow, private juce::Timer
@@ -61,6 +67,8 @@ private:
         int extraHeight = 0; // JUCE's bar over the editor ("Audio input is muted")
     };
     bool cardNeeds (CardNeeds& needs) const;
+    // The height of JUCE's bar over the editor while it shows.
+    static constexpr int mutedInputBarHeight = 30;
     // The frame around the client area: the window manager's once it has
     // framed the window, a title bar's height before.
     juce::BorderSize<int> frameBorder();
@@ -75,6 +83,7 @@ private:
     // Longer than the card's own tick (100 ms): its next tick comes first.
     static constexpr int cardSettleMs = 150;
 
+    std::unique_ptr<SizeHintsRule> sizeHints;
     int layingOut = 0;
     bool maximised = false;
     bool framedChecked = false;

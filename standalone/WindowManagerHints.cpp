@@ -25,40 +25,126 @@ Target targetOf (juce::ComponentPeer& peer)
         return {};
     return { windowSystem->getDisplay(), (::Window) (juce::pointer_sized_uint) peer.getNativeHandle() };
 }
-} // namespace
 
-void setSizeHints (juce::ComponentPeer& peer, juce::Point<int> minimum, double aspect, int baseHeight)
+void applyNeeds (const SizeNeeds& needs, double scale, XSizeHints& hints)
 {
-    const auto target = targetOf (peer);
-    if (target.display == nullptr || target.window == 0)
-        return;
-    XSizeHints hints {};
-    // The place and size asked for, as JUCE gives them: a window manager
-    // that finds no place in the hints puts a new window where it likes.
-    const auto bounds = (peer.getBounds().toDouble() * peer.getPlatformScaleFactor()).toNearestInt();
-    hints.flags = USPosition | USSize | PMinSize;
-    hints.x = bounds.getX();
-    hints.y = bounds.getY();
-    hints.width = bounds.getWidth();
-    hints.height = bounds.getHeight();
-    hints.min_width = juce::jmax (1, minimum.x);
-    hints.min_height = juce::jmax (1, minimum.y);
-    const int smallestHeight = minimum.y - baseHeight;
-    if (aspect > 0.0 && smallestHeight > 0)
+    const auto physical = [scale] (double v) { return juce::roundToInt (v * scale); };
+    hints.flags &= ~(PMinSize | PAspect | PBaseSize);
+    hints.flags |= PMinSize;
+    hints.min_width = juce::jmax (1, physical (needs.minimum.x));
+    hints.min_height = juce::jmax (1, physical (needs.minimum.y));
+    const int baseHeight = juce::jmax (0, physical (needs.baseHeight));
+    const int smallestHeight = hints.min_height - baseHeight;
+    if (needs.aspect > 0.0 && smallestHeight > 0)
     {
         // A pixel either way at the smallest size: the window manager must
         // take a size it rounded itself (openbox cuts the fraction) when the
         // window asks for it again, or each start loses a pixel.
-        const double slack = (aspect + 1.0) / smallestHeight;
+        const double slack = (needs.aspect + 1.0) / smallestHeight;
         constexpr int denominator = 100000;
         hints.flags |= PAspect | PBaseSize;
-        hints.min_aspect.x = (int) std::floor ((aspect - slack) * denominator);
-        hints.max_aspect.x = (int) std::ceil ((aspect + slack) * denominator);
+        hints.min_aspect.x = (int) std::floor ((needs.aspect - slack) * denominator);
+        hints.max_aspect.x = (int) std::ceil ((needs.aspect + slack) * denominator);
         hints.min_aspect.y = hints.max_aspect.y = denominator;
         hints.base_width = 0;
-        hints.base_height = juce::jmax (0, baseHeight);
+        hints.base_height = baseHeight;
     }
-    XSetWMNormalHints (target.display, target.window, &hints);
+}
+} // namespace
+
+// The rules of the windows that have one, and JUCE's X call that every write
+// of size hints (JUCE's and ours) goes through, ruled on the way.
+struct SizeHintsRules
+{
+    using Write = void (*) (::Display*, ::Window, XSizeHints*);
+
+    static juce::Array<SizeHintsRule*>& all()
+    {
+        static juce::Array<SizeHintsRule*> rules;
+        return rules;
+    }
+
+    static Write& unruled()
+    {
+        static Write write = nullptr;
+        return write;
+    }
+
+    // Puts the ruled write in JUCE's place; false without X.
+    static bool install()
+    {
+        auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
+        if (symbols == nullptr || juce::XWindowSystem::getInstanceWithoutCreating() == nullptr
+            || ! juce::XWindowSystem::getInstanceWithoutCreating()->isX11Available())
+            return false;
+        if (symbols->xSetWMNormalHints != &writeRuled)
+        {
+            unruled() = symbols->xSetWMNormalHints;
+            symbols->xSetWMNormalHints = &writeRuled;
+        }
+        return true;
+    }
+
+    static void uninstall()
+    {
+        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
+            if (symbols->xSetWMNormalHints == &writeRuled && unruled() != nullptr)
+                symbols->xSetWMNormalHints = unruled();
+    }
+
+    static void writeRuled (::Display* display, ::Window window, XSizeHints* hints)
+    {
+        XSizeHints ruled {};
+        if (hints != nullptr)
+            for (auto* rule : all())
+                if (auto* peer = rule->window.getPeer();
+                    peer != nullptr && (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+                {
+                    SizeNeeds needs;
+                    if (rule->needs != nullptr && rule->needs (needs))
+                    {
+                        ruled = *hints;
+                        applyNeeds (needs, peer->getPlatformScaleFactor(), ruled);
+                        hints = &ruled;
+                    }
+                    break;
+                }
+        if (unruled() != nullptr)
+            unruled() (display, window, hints);
+    }
+};
+
+SizeHintsRule::SizeHintsRule (juce::Component& w, std::function<bool (SizeNeeds&)> n) : window (w), needs (std::move (n))
+{
+    SizeHintsRules::all().add (this);
+    SizeHintsRules::install();
+}
+
+SizeHintsRule::~SizeHintsRule()
+{
+    SizeHintsRules::all().removeFirstMatchingValue (this);
+    if (SizeHintsRules::all().isEmpty())
+        SizeHintsRules::uninstall();
+}
+
+void SizeHintsRule::write()
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto target = targetOf (*peer);
+    if (target.display == nullptr || target.window == 0 || ! SizeHintsRules::install())
+        return;
+    XSizeHints hints {};
+    // The place and size asked for, as JUCE gives them.
+    const auto bounds = (peer->getBounds().toDouble() * peer->getPlatformScaleFactor()).toNearestInt();
+    hints.flags = USPosition | USSize;
+    hints.x = bounds.getX();
+    hints.y = bounds.getY();
+    hints.width = bounds.getWidth();
+    hints.height = bounds.getHeight();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xSetWMNormalHints (target.display, target.window, &hints);
 }
 
 bool isMaximised (juce::ComponentPeer& peer)

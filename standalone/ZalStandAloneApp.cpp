@@ -1,6 +1,7 @@
 #include "standalone/ZalStandAloneApp.h"
 
 #include "processor/ZalAudioProcessor.h"
+#include "standalone/DisplayConnection.h"
 
 #include <iostream>
 
@@ -64,6 +65,16 @@ void ZalStandAloneApp::initialise (const juce::String&)
             // Nothing can tell a second instance apart: run, but say so.
             std::cerr << "ZAL3: cannot make sure that only one instance runs: " << whyNot << std::endl;
             break;
+    }
+
+    // The player's state and settings are read only once the window can
+    // show: without a display JUCE's window reaches a null X connection.
+    if (const auto whyNot = zal::standalone::whyNoDisplay(); whyNot.isNotEmpty())
+    {
+        std::cerr << "ZAL3 needs a display to show its window, but " << whyNot << "." << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
     }
 
     initialised = true;

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The built standalone program under an X server of its own and no audio
-device: start, window, quit, saved state, and the hand-over of a program file
-from a later launch. Usage: test_standalone_program.py <program> [screenshot]"""
+device: start, window, quit, saved state, the hand-over of a program file
+from a later launch, a start with no display and a window made too small
+with no window manager to stop it. Usage: test_standalone_program.py <program> [screenshot]"""
 import ctypes
 import ctypes.util
+import hashlib
 import os
+import secrets
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import threading
@@ -75,12 +79,13 @@ def wait_until(condition, timeout, what):
     raise AssertionError("timed out waiting for " + what)
 
 
-def start_xvfb(screen="1920x1200"):
+def start_xvfb(screen="1920x1200", auth=None):
     """An X server of our own on a free display: no neighbour's server can end the test.
+    With `auth`, an authority file, it lets in only clients that know its cookie.
     Returns the server process and an environment that points at it."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24",
-                             "-nolisten", "tcp"], pass_fds=[write],
+                             "-nolisten", "tcp"] + (["-auth", auth] if auth else []), pass_fds=[write],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
@@ -395,6 +400,80 @@ class StandaloneProgram(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("ZAL3 is already running for this user", r.stderr)
         self.assertEqual(len(self.windows()), 1)
+        self.quit()
+
+    def home_files(self):
+        """Every file of the player's under HOME (not the test's own folder,
+        not the instance lock): size, time and content."""
+        files = {}
+        for folder, dirs, names in os.walk(HOME):
+            dirs[:] = [d for d in dirs if os.path.join(folder, d) != WORK]
+            for name in names:
+                path = os.path.join(folder, name)
+                if name != "ZAL3.lock" and os.path.isfile(path):
+                    with open(path, "rb") as f:
+                        files[path] = (os.stat(path).st_mtime_ns, hashlib.sha256(f.read()).hexdigest())
+        return files
+
+    # Guards against a start without a display ending in a crash (a null X
+    # connection in JUCE's window, exit 139) instead of saying why, and
+    # against such a start touching the player's state or settings. An unset
+    # DISPLAY names no display: JUCE's guess, ":0.0", may be another's.
+    def test_without_a_display_it_says_so_and_touches_nothing(self):
+        # A server that lets in only clients with its cookie (a wildcard entry).
+        auth = os.path.join(WORK, "server.auth")
+        with open(auth, "wb") as f:
+            f.write(struct.pack(">H", 0xFFFF))
+            for field in (b"", b"", b"MIT-MAGIC-COOKIE-1", secrets.token_bytes(16)):
+                f.write(struct.pack(">H", len(field)) + field)
+        refusing, refusing_env = start_xvfb(auth=auth)
+        self.addCleanup(refusing.wait, 10)
+        self.addCleanup(refusing.terminate)
+        no_display = {k: v for k, v in self.env.items() if k != "DISPLAY"}
+        cases = {
+            "no DISPLAY": (no_display, "DISPLAY is not set"),
+            "an empty DISPLAY": (dict(self.env, DISPLAY=""), "DISPLAY is not set"),
+            "a display that turns it away": (dict(refusing_env, XAUTHORITY=os.path.join(WORK, "no-such-authority")),
+                                             "cannot be opened"),
+            "no display name": (dict(self.env, DISPLAY="no display here"), "cannot be opened"),
+        }
+        self.start()
+        self.quit()
+        before = self.home_files()
+        self.assertIn(SETTINGS, before)
+        for name, (env, why) in cases.items():
+            with self.subTest(case=name):
+                r = subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("ZAL3 needs a display to show its window", r.stderr)
+                self.assertIn(why, r.stderr)
+                self.assertEqual(self.home_files(), before, "the player's files were touched")
+
+    # Guards against a window made smaller than the card with JUCE's bar over
+    # it, by a desktop with no window manager or one that does not keep the
+    # smallest size: the card kept its smallest size inside the smaller
+    # window, cut off at the bottom, and the window took the bar's height for
+    # the card's, so it stayed that small.
+    def test_a_window_made_too_small_grows_to_the_cards_smallest_size(self):
+        smallest = (876, 480 + 30)
+        self.start()
+        window = self.windows()[0]
+
+        def size():
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+                                      capture_output=True, text=True).stdout
+            values = dict(line.split("=") for line in geometry.split())
+            return int(values["WIDTH"]), int(values["HEIGHT"])
+        for asked in ((876, 510), (876, 480), (600, 300), (876, 300), (1000, 480)):
+            with self.subTest(asked=asked):
+                subprocess.run(["xdotool", "windowsize", window, *map(str, asked)], env=self.env, check=True)
+                try:
+                    wait_until(lambda: all(now >= least for now, least in zip(size(), smallest)), 20,
+                               "the window at the card's smallest size or larger")
+                except AssertionError:
+                    pass
+                self.assertGreaterEqual(size()[0], smallest[0], asked)
+                self.assertGreaterEqual(size()[1], smallest[1], asked)
         self.quit()
 
     # Guards against the window creeping on each start (it was centred, or

@@ -3,14 +3,17 @@
 server of its own, driven by the real pointer and keys (xdotool), as on a
 player's desktop, on a large screen and a laptop's: where the window opens
 after it was moved, maximized or closed by a hang-up, how small its frame's
-corner can make it, and the keys after a row of a program list was dragged.
+corner can make it after each path that writes its size hints, and the keys
+after a row of a program list was dragged.
 Usage: test_standalone_window_manager.py <program> <image dir>"""
 import ctypes
 import os
+import select
 import signal
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ET
@@ -87,6 +90,86 @@ class Screen:
         self.x11.XCloseDisplay(self.display)
 
 
+class XSizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long)] + [(name, ctypes.c_int) for name in (
+        "x", "y", "width", "height", "min_width", "min_height", "max_width", "max_height", "width_inc",
+        "height_inc", "min_aspect_x", "min_aspect_y", "max_aspect_x", "max_aspect_y", "base_width",
+        "base_height", "win_gravity")]
+
+
+class XPropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
+class XPropertyEventUnion(ctypes.Union):
+    _fields_ = [("xproperty", XPropertyEvent), ("pad", ctypes.c_long * 24)]
+
+
+class SizeHintsWatch:
+    """Every value a window's size hints take, read at once at each change by
+    a connection of its own, as a window manager reads them: (smallest size
+    or None, base size or None, proportions given)."""
+    P_MIN_SIZE, P_ASPECT, P_BASE_SIZE = 1 << 4, 1 << 7, 1 << 8
+    PROPERTY_NOTIFY, PROPERTY_CHANGE_MASK, XA_WM_NORMAL_HINTS = 28, 1 << 22, 40
+
+    def __init__(self, display, window):
+        self.x11, self.display = base.open_x11(display)
+        x11 = self.x11
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XGetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XSizeHints),
+                                          ctypes.POINTER(ctypes.c_long)]
+        x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XPropertyEventUnion)]
+        # The window goes at the program's end: ignore X errors.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = handler_type(lambda display, event: 0)
+        x11.XSetErrorHandler.argtypes = [handler_type]
+        x11.XSetErrorHandler(self.ignore_errors)
+        self.window = window
+        self.readings = []
+        self.lock = threading.Lock()
+        self.stopping = False
+        x11.XSelectInput(self.display, window, self.PROPERTY_CHANGE_MASK)
+        x11.XSync(self.display, 0)
+        self.read()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        hints, supplied = XSizeHints(), ctypes.c_long()
+        if not self.x11.XGetWMNormalHints(self.display, self.window, ctypes.byref(hints), ctypes.byref(supplied)):
+            hints = XSizeHints()
+        reading = ((hints.min_width, hints.min_height) if hints.flags & self.P_MIN_SIZE else None,
+                   (hints.base_width, hints.base_height) if hints.flags & self.P_BASE_SIZE else None,
+                   bool(hints.flags & self.P_ASPECT))
+        with self.lock:
+            self.readings.append(reading)
+
+    def run(self):
+        connection = self.x11.XConnectionNumber(self.display)
+        event = XPropertyEventUnion()
+        while not self.stopping:
+            if not self.x11.XPending(self.display):
+                select.select([connection], [], [], 0.1)
+                continue
+            self.x11.XNextEvent(self.display, ctypes.byref(event))
+            if event.xproperty.type == self.PROPERTY_NOTIFY and event.xproperty.atom == self.XA_WM_NORMAL_HINTS:
+                self.read()
+
+    def take(self):
+        """The readings since the last take."""
+        with self.lock:
+            readings, self.readings = self.readings, []
+        return readings
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        self.x11.XCloseDisplay(self.display)
+
+
 class Desktop:
     """An X server of SIZE pixels of its own under openbox."""
 
@@ -148,10 +231,10 @@ class UnderWindowManager(base.DrivesTheProgram):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZAL3$"], env=self.env,
                               capture_output=True, text=True).stdout.split()
 
-    def place(self):
+    def place(self, window=None):
         """The window's client area on the screen: x, y, width, height
         (xdotool's geometry adds the frame's offset to a framed window's place)."""
-        info = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.env, capture_output=True,
+        info = subprocess.run(["xwininfo", "-id", str(window or self.window)], env=self.env, capture_output=True,
                               text=True, check=True).stdout
         fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
@@ -162,7 +245,10 @@ class UnderWindowManager(base.DrivesTheProgram):
                            capture_output=True, text=True)
         return "=" in r.stdout
 
-    def start(self):
+    def start(self, watch_hints=False):
+        """Starts the program and waits for its framed window; with
+        `watch_hints`, self.hints_watch reads its size hints from the moment
+        the window shows."""
         self.process = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         text=True)
         found = []
@@ -174,6 +260,9 @@ class UnderWindowManager(base.DrivesTheProgram):
         base.wait_until(shown, 600, "the window")
         self.assertIsNone(self.process.poll(), "the program ended at start")
         self.window = int(found[0])
+        if watch_hints:
+            self.hints_watch = SizeHintsWatch(self.env["DISPLAY"], self.window)
+            self.addCleanup(self.hints_watch.close)
         base.wait_until(self.framed, 60, "the window manager's frame")
 
     def close(self, how=None):
@@ -198,11 +287,11 @@ class UnderWindowManager(base.DrivesTheProgram):
                              capture_output=True, text=True).stdout
         return "_NET_WM_STATE_MAXIMIZED_VERT" in out
 
-    def drag(self, grab, by):
-        """A press at `grab`, the pointer moved by `by` in small steps, a release."""
+    def drag(self, grab, by, step=10):
+        """A press at `grab`, the pointer moved by `by` in steps of `step` pixels, a release."""
         self.xdo("mousemove", "--sync", *grab)
         self.xdo("mousedown", 1)
-        steps = max(1, max(abs(by[0]), abs(by[1])) // 10)
+        steps = max(1, max(abs(by[0]), abs(by[1])) // step)
         for step in range(1, steps + 1):
             self.xdo("mousemove", "--sync", grab[0] + by[0] * step // steps, grab[1] + by[1] * step // steps)
         self.xdo("mouseup", 1)
@@ -369,6 +458,110 @@ class UnderWindowManager(base.DrivesTheProgram):
         self.shot(name)
         self.assertEqual(self.place()[2:], self.SMALLEST)
 
+    # JUCE frees a window's paint buffer after 3 s without painting; its next
+    # paint then gives the window its bounds, and writes its size hints, again.
+    JUCE_PAINT_BUFFER_KEPT_S = 3.0
+
+    def smallest_holds(self, path, bar=True, view=(CARD_WIDTH // 2, CARD_HEIGHT // 2)):
+        """After `path`: a corner drag inward ends at the view's smallest size
+        `view` (the card's, by default) with JUCE's bar over it, or without,
+        and the hints say that size; and every value the hints took since the
+        last check, as the window manager could read it, said the smallest
+        size and proportions of the view shown (this one, or the one before)."""
+        shown = {view, getattr(self, "view_before", view)}
+        self.view_before = view
+        smallest = (view[0], view[1] + (30 if bar else 0))
+        hints = ["program specified minimum size: %d by %d" % smallest,
+                 "program specified base size: 0 by %d" % (smallest[1] - view[1])]
+        x, y, w, h = self.place()
+        _, right, _, bottom = self.frame_extents()
+        self.drag((x + w + right - 2, y + h + bottom - 2), (400 - w, 250 - h), step=40)
+
+        def settled():
+            return self.place()[2:] == smallest and all(line in self.size_hints() for line in hints)
+        try:
+            base.wait_until(settled, 20, "the smallest window after %s" % path)
+        except AssertionError:
+            pass
+        self.shot("window-manager-%s-smallest-after-%s" % (self.SCREEN, path.replace(" ", "-")))
+        self.assertEqual(self.place()[2:], smallest, "after " + path)
+        for line in hints:
+            self.assertIn(line, self.size_hints(), "after " + path)
+
+        def card_rule(reading):
+            minimum, base_size, aspect = reading
+            return minimum is not None and base_size is not None and aspect and base_size[0] == 0 \
+                and base_size[1] in (0, 30) and (minimum[0], minimum[1] - base_size[1]) in shown
+        wrong = [r for r in self.hints_watch.take() if not card_rule(r)]
+        self.assertEqual(wrong, [], "after %s the window manager could read other size hints "
+                                    "(smallest size, base size, proportions)" % path)
+
+    def device_dialogs(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Audio/MIDI Settings$"],
+                              env=self.env, capture_output=True, text=True).stdout.split()
+
+    def switch_muted_input_bar(self):
+        """JUCE's "Mute audio input" switched in the device dialog, opened from
+        the open settings page: its bar over the card goes or comes."""
+        height = self.place()[3]
+        # The settings page's "Open Audio and MIDI Setup..." (the page draws at
+        # twice its size from the card's top left).
+        self.click_until((2 * (32 + 124), 2 * (72 + 12)), self.device_dialogs, "the device dialog")
+        dialog = int(self.device_dialogs()[0])
+        x, y, _, _ = self.place(dialog)
+        # The switch is a row (24 pixels) tall, half a row down, from 35 % of the dialog's 500 pixels.
+        self.xdo("mousemove", "--sync", x + 175 + 30, y + 12 + 12)
+        self.xdo("click", 1)
+        base.wait_until(lambda: self.place()[3] != height, 30, "the bar over the card to come or go")
+        self.closer.close_window(dialog)
+        base.wait_until(lambda: not self.device_dialogs(), 30, "the device dialog to close")
+
+    def every_path_keeps_the_smallest_size(self):
+        """Each path that writes the window's size hints, then a corner drag inward."""
+        self.start(watch_hints=True)
+        self.smallest_holds("start")
+
+        # A paint after an idle spell, then another client's size change.
+        time.sleep(self.JUCE_PAINT_BUFFER_KEPT_S + 0.5)
+        self.hints_watch.take()
+        self.xdo("mousemove", "--sync", *self.at(712 + 56, 24 + 20))  # over BROWSE: it paints
+        try:
+            base.wait_until(lambda: self.hints_watch.readings, 10, "the hints written at the paint")
+        except AssertionError:
+            pass
+        self.xdo("windowsize", self.window, 600, 300)
+        self.smallest_holds("a paint after an idle spell and a size change by another client")
+
+        # Each View Size pick from the smallest window; Tiny leaves its size.
+        self.open_view_sizes()
+        smallest = self.place()[2:]
+        for step, key in (("Large", "Up"), ("Medium", "Up"), ("Small", "Up"), ("Tiny", "Up"), ("Small", "Down")):
+            self.xdo("key", key)
+            if step != "Tiny":
+                base.wait_until(lambda: self.place()[2:] != smallest, 30, "the %s window" % step)
+            self.smallest_holds("the %s pick" % step)
+
+        # The muted-input bar hidden, then shown again.
+        self.switch_muted_input_bar()
+        self.smallest_holds("the muted-input bar hidden", bar=False)
+        self.switch_muted_input_bar()
+        self.smallest_holds("the muted-input bar shown")
+
+        # Maximized by the title bar, then restored.
+        for maximize in (True, False):
+            self.xdo("mousemove", "--sync", *self.title_bar())
+            self.xdo("click", "--repeat", 2, "--delay", 60, 1)
+            base.wait_until(lambda: self.maximized() == maximize, 30, "the window maximized or restored")
+        self.smallest_holds("a maximize and restore")
+
+        # The settings page's "Switch to Mobile View": the compact view's
+        # smallest size is its own.
+        before = self.place()[2:]
+        self.click(2 * (592 + 124), 2 * (200 + 12))
+        base.wait_until(lambda: self.place()[2:] != before, 30, "the compact view")
+        self.smallest_holds("the switch to the compact view", view=(568, 320))
+        self.close()
+
     def size_hints(self):
         """What the window tells its window manager of its sizes (xprop's words)."""
         return subprocess.run(["xprop", "-id", str(self.window), "WM_NORMAL_HINTS"], env=self.env,
@@ -491,6 +684,14 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
         self.corner_drag_stops_at_the_smallest_size("window-manager-corner-drag")
         self.close()
 
+    # Guards against the window going below the card's smallest size (the
+    # keyboard row cut off): JUCE wrote the window's size hints without a
+    # smallest size at each change of its bounds and at its first paint after
+    # an idle spell, and a window left smaller than the card and the bar over
+    # it took the bar's height for the card's.
+    def test_every_path_keeps_the_smallest_size(self):
+        self.every_path_keeps_the_smallest_size()
+
     # Guards against a closed terminal (SIGHUP) ending the program with
     # nothing saved: the next start showed the first program at the first place.
     def test_a_hang_up_keeps_the_place_and_the_program(self):
@@ -612,6 +813,10 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
                 self.assertIn("program specified minimum aspect ratio", self.size_hints())
                 self.corner_drag_stops_at_the_smallest_size("window-manager-laptop-corner-drag-%d" % attempt)
                 self.close()
+
+    # As on the large screen: each pick there fits the laptop's screen.
+    def test_every_path_keeps_the_smallest_size(self):
+        self.every_path_keeps_the_smallest_size()
 
     # Guards against View Size picks past a laptop's screen (Large 1401x798,
     # Huge 1460x830) and a window moved to the screen's top left at a pick,
