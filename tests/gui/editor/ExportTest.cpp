@@ -75,9 +75,25 @@ TEST (Export, FileNames)
         { "a~b", "a~b.zalprog" },
         { "\xe2\x80\xaegorp.exe", "_gorp.exe.zalprog" },
         { "\xc2\x85tab\tend", "_tab_end.zalprog" },
+        // Invisible and format characters go wherever they are; blanks of
+        // any width go at either end, before a leading '~' too.
+        { "Lead\xe2\x80\xa8" "Bass\xe2\x80\xa9", "LeadBass.zalprog" },          // line, paragraph separators
+        { "\xef\xbb\xbf~Pad", "Pad.zalprog" },                                    // byte order mark
+        { "\xc2\xa0~Pad\xc2\xa0", "Pad.zalprog" },                                 // no-break spaces
+        { "\xe3\x80\x80~Pad\xe3\x80\x80", "Pad.zalprog" },                         // ideographic spaces
+        { "\xe2\x80\xafSax\xe2\x80\x8b", "Sax.zalprog" },                          // narrow no-break, zero-width space
+        { "A\xe2\x80\x8b" "B\xe2\x80\x8d" "C\xe2\x80\x8e" "D\xe2\x80\x8f", "ABCD.zalprog" }, // zero-width, direction marks
+        { "Warm\xc2\xa0Sax", "Warm\xc2\xa0Sax.zalprog" },                           // inside, a space is a space
+        { "\t..", "Untitled.zalprog" },
+        { "\t~Pad\r\n", "Pad.zalprog" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MainComponentBase::programFileName (juce::String::fromUTF8 (c.name)), juce::String::fromUTF8 (c.file)) << c.name;
+
+    // Blanks the 200-byte cut leaves at the end go too.
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    EXPECT_EQ (MainComponentBase::programFileName (x (199) + " ~"), x (199) + ".zalprog");
+    EXPECT_EQ (MainComponentBase::programFileName (x (198) + juce::String::fromUTF8 ("\xc2\xa0y")), x (198) + ".zalprog");
 }
 
 // Guards against the file not being the current program's state, the old
