@@ -38,15 +38,40 @@ bool writeAll (int fd, const char* data, size_t numBytes, int& error)
     return true;
 }
 
+constexpr int hexDigits = 16;
+const juce::String temporaryEnding (".tmp");
+
+// "." + the target's name + "." before the random part: the name is cut
+// (whole characters) so that the temporary name fits where the target's own
+// name fits. Targets whose long names share their start share this prefix.
+juce::String temporaryPrefix (const juce::File& target)
+{
+    auto longest = ::pathconf (target.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = 255;
+    const auto room = (size_t) juce::jmax (1L, longest - 2 - hexDigits - temporaryEnding.length());
+    auto name = target.getFileName();
+    if (name.getNumBytesAsUTF8() > room)
+    {
+        auto p = name.getCharPointer();
+        const auto start = p;
+        for (size_t bytes = 0; ! p.isEmpty() && bytes + juce::CharPointer_UTF8::getBytesRequiredFor (*p) <= room; ++p)
+            bytes += juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+        name = juce::String (start, p);
+    }
+    return "." + name + ".";
+}
+
 // Opens a fresh file beside the target; the random part keeps two writers of
 // the same target from sharing one temporary file.
 int createTemporaryBeside (const juce::File& target, juce::File& temporary, mode_t mode, int& error)
 {
     juce::Random random;
+    const auto prefix = temporaryPrefix (target);
     for (int attempt = 0; attempt < 32; ++attempt)
     {
-        auto suffix = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
-        temporary = target.getParentDirectory().getChildFile ("." + target.getFileName() + "." + suffix + ".tmp");
+        auto suffix = juce::String::toHexString (random.nextInt64()).paddedLeft ('0', hexDigits);
+        temporary = target.getParentDirectory().getChildFile (prefix + suffix + temporaryEnding);
         int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
@@ -146,14 +171,16 @@ int removeStaleTemporaryFiles (const juce::File& requestedTarget, juce::int64 ol
     if (target.getFullPathName().isEmpty() || ! folder.isDirectory())
         return 0;
 
-    const auto prefix = "." + target.getFileName() + ".";
+    const auto prefix = temporaryPrefix (target);
     const auto now = juce::Time::currentTimeMillis();
     int removed = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, prefix + "*.tmp", juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, prefix + "*" + temporaryEnding, juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileName();
-        const auto middle = name.substring (prefix.length(), name.length() - 4);
-        if (middle.length() != 16 || ! middle.containsOnly ("0123456789abcdef"))
+        if (! name.startsWith (prefix))
+            continue;
+        const auto middle = name.substring (prefix.length(), name.length() - temporaryEnding.length());
+        if (middle.length() != hexDigits || ! middle.containsOnly ("0123456789abcdef"))
             continue;
         struct stat info {};
         if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))

@@ -1,6 +1,8 @@
 #include "platform/OwnedTemporaryFolder.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,9 +12,25 @@ namespace zal::platform
 {
 namespace
 {
+// TMPDIR, or /tmp when it is unset or empty.
 juce::File temporaryFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto* named = std::getenv ("TMPDIR");
+    return named != nullptr && *named != '\0' ? juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                : juce::File ("/tmp");
+}
+
+// TMPDIR may name a folder that is not there yet (a fresh session's own):
+// it is made, with its missing parents, for this user alone.
+bool makeWithParents (const juce::File& folder)
+{
+    std::vector<juce::File> missing;
+    for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
+        missing.push_back (f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir (it->getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return folder.isDirectory();
 }
 
 // The owner's process id from a name made by createOwnedTemporaryFolder, or 0.
@@ -39,6 +57,8 @@ bool hasEnded (pid_t process)
 std::optional<juce::File> createOwnedTemporaryFolder (const juce::String& kind)
 {
     const auto parent = temporaryFolder();
+    if (! makeWithParents (parent))
+        return std::nullopt;
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).paddedLeft ('0', 16);

@@ -9,7 +9,8 @@ namespace zal::platform
 // A folder in the temporary folder whose name carries the process that made
 // it ("<kind>-<process id>-<16 hex digits>", mode 700), so that what an ended
 // process left (killed, or its display gone) can be told from what a running
-// one still uses. Nothing when it cannot be made.
+// one still uses. The temporary folder is TMPDIR (made with its parents when
+// it is missing) or /tmp. Nothing when it cannot be made.
 std::optional<juce::File> createOwnedTemporaryFolder (const juce::String& kind);
 
 // Removes the folders of `kind` that ended processes left in the temporary

@@ -31,6 +31,11 @@ public:
     virtual ~Dialog() = default;
 };
 
+// The file a player's typed text names in the folder a dialog shows: a
+// name as typed ('~' is a character like any other, "a/b" a file in a
+// subfolder), or a path of its own when it starts with '/'. Nothing for no text.
+juce::File fileTypedIn (const juce::File& folder, const juce::String& typed);
+
 // Opens the dialog without blocking; `holder` keeps it until it answers (and
 // a later call replaces it). A window manager's close answers as Cancel.
 void launch (std::unique_ptr<Dialog>& holder, const Request& request, Result result);

@@ -3,6 +3,7 @@
 #include "engine/ZalCore.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/FileTimes.h"
+#include "platform/FilesBelow.h"
 #include "platform/WholeFileRead.h"
 #include "processor/GuardedXml.h"
 #include "processor/OutsideText.h"
@@ -304,15 +305,15 @@ void ZalAudioProcessor::scanUserProgramFiles()
         userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");
     userPrograms->deleteAllChildElements();
 
-    // Links may point back up the tree; a cycle would never end the search.
-    // Both endings of a program file are listed: the export writes
-    // ".zalprog" into this folder. The extension is matched without regard
-    // to case, as users of other systems name their files ("Lead.XML").
-    for (const auto& entry : juce::RangedDirectoryIterator (getUserSoundsFolder(), true, "*",
-                                                            juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-        if (const auto ending = entry.getFile().getFileExtension();
-            ending.equalsIgnoreCase (".xml") || ending.equalsIgnoreCase (".zalprog"))
-            addUserProgramFile (entry.getFile(), *userPrograms);
+    // Links may point back up the tree or twice to one place: each program
+    // file is listed once. Both endings of a program file are listed: the
+    // export writes ".zalprog" into this folder. The extension is matched
+    // without regard to case, as users of other systems name their files
+    // ("Lead.XML").
+    zal::platform::forEachFileBelow (getUserSoundsFolder(), [this] (const juce::File& file) {
+        if (const auto ending = file.getFileExtension(); ending.equalsIgnoreCase (".xml") || ending.equalsIgnoreCase (".zalprog"))
+            addUserProgramFile (file, *userPrograms);
+    });
 }
 
 bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlElement& list)

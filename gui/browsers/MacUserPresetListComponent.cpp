@@ -37,6 +37,9 @@ MacUserPresetListComponent::MacUserPresetListComponent (ZalAudioProcessor* proce
     table->setHeaderHeight (desktopTableLook.rowHeight);
     table->setRowHeight (desktopTableLook.rowHeight);
     table->getHeader().addColumn ("Name", 1, 500, 30, -1);
+    // The name fills the row: a double click anywhere on it takes the program
+    // (the table hears it only inside a column).
+    table->getHeader().setStretchToFitActive (true);
     table->updateContent();
 
     setSize (600, 400);

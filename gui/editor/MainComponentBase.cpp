@@ -545,13 +545,12 @@ void MainComponentBase::finishExport (const juce::File& temporary, const juce::F
 {
     // The target is replaced only by a complete new file: it is written
     // beside the target and renamed over it, so a failure leaves it as it was.
+    // Either way the export is over: a new try is a new Export.
     juce::MemoryBlock data;
-    const bool read = temporary.loadFileAsData (data);
-    if (read && zal::platform::replaceFileAtomically (chosen, data).wasOk())
-    {
-        removeExportFolder();
+    const bool saved = temporary.loadFileAsData (data) && zal::platform::replaceFileAtomically (chosen, data).wasOk();
+    removeExportFolder();
+    if (saved)
         return;
-    }
     kdjuce::KdAlertComponent::showMessage (this, TRANS ("Failed to save file"),
                                            TRANS ("Failed to save file. Please choose a different name and retry."));
 }

@@ -169,3 +169,30 @@ TEST (AtomicFileReplace, ReadersNeverSeeAMix)
     EXPECT_EQ (torn.load(), 0) << "of " << reads.load() << " reads";
     EXPECT_EQ (contentOf (target), versionA);
 }
+
+// Guards against a name the file system takes failing only because the
+// temporary name beside it is longer: every name up to 255 bytes is written,
+// ASCII or three-byte characters, and no temporary file stays.
+TEST (AtomicFileReplace, AnyNameTheFileSystemTakes)
+{
+    const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95");
+    const juce::String names[] = {
+        juce::String::repeatedString ("x", 233), juce::String::repeatedString ("x", 234),
+        "~" + juce::String::repeatedString ("x", 254), juce::String::repeatedString (ja, 85),
+        juce::String::repeatedString ("x", 250) + ja, // the cut falls inside the last character
+    };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        ScratchFolder scratch;
+        const auto target = scratch.folder.getChildFile ("./" + name);
+        ASSERT_EQ (target.getFileName(), name);
+        ASSERT_TRUE (replaceFileAtomically (target, bytesOf ("first")).wasOk());
+        ASSERT_TRUE (replaceFileAtomically (target, bytesOf ("second")).wasOk());
+        EXPECT_EQ (target.loadFileAsString(), "second");
+        EXPECT_EQ (scratch.fileNames(), juce::StringArray (name));
+    }
+    ScratchFolder scratch;
+    EXPECT_TRUE (replaceFileAtomically (scratch.folder.getChildFile (juce::String::repeatedString ("x", 256)), bytesOf ("x")).failed())
+        << "past the file system's limit";
+}

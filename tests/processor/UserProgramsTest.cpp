@@ -61,19 +61,35 @@ TEST (UserPrograms, ScanListsOnlyProgramStates)
 }
 
 // Guards against a symbolic link back up the folder tree making the scan
-// run forever (or until memory runs out).
-TEST (UserPrograms, SymlinkCycleEndsScan)
+// run forever (or until memory runs out), and against a folder reached twice
+// through links listing its programs twice: a link in the Sounds folder to
+// its parent listed every program again, a link further down back to Sounds
+// likewise.
+TEST (UserPrograms, LinksListEachProgramOnce)
 {
-    ProgramTestHome home ("cycle");
-    auto sounds = home.soundsFolder();
-    ASSERT_TRUE (sounds.getChildFile ("a").createDirectory().wasOk());
-    sounds.getChildFile ("a/One.xml").replaceWithText (programFile ("ZALState", "One"));
-    ASSERT_EQ (symlink (sounds.getFullPathName().toRawUTF8(), sounds.getChildFile ("a/loop").getFullPathName().toRawUTF8()), 0);
+    const struct
+    {
+        const char* link;   // below Sounds
+        const char* target; // below Sounds; ".." is its parent
+    } cases[] = { { "up", ".." }, { "a/loop", "." }, { "a/again", "a" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.link);
+        ProgramTestHome home ("links");
+        auto sounds = home.soundsFolder();
+        ASSERT_TRUE (sounds.getChildFile ("a").createDirectory().wasOk());
+        sounds.getChildFile ("One.zalprog").replaceWithText (programFile ("ZALState", "One"));
+        sounds.getChildFile ("a/Two.xml").replaceWithText (programFile ("ZALState", "Two"));
+        const auto target = juce::String (c.target) == ".." ? sounds.getParentDirectory() : sounds.getChildFile (c.target);
+        ASSERT_TRUE (target.createSymbolicLink (sounds.getChildFile (c.link), true));
 
-    auto processor = makeProcessor();
-    processor->scanUserProgramFiles();
-    EXPECT_GE (processor->getNumUserPrograms(), 1);
-    EXPECT_LE (processor->getNumUserPrograms(), 2);
+        auto processor = makeProcessor();
+        juce::StringArray names;
+        for (int i = 0; i < processor->getNumUserPrograms(); ++i)
+            names.add (processor->getUserProgramName (i));
+        names.sort (false);
+        EXPECT_EQ (names.joinIntoString (","), "One,Two");
+    }
 }
 
 // Guards against a user program applied without telling the views, or an

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,9 +76,25 @@ TEST (Export, FileNames)
         { "a~b", "a~b.zalprog" },
         { "\xe2\x80\xaegorp.exe", "_gorp.exe.zalprog" },
         { "\xc2\x85tab\tend", "_tab_end.zalprog" },
+        // Invisible and format characters go wherever they are; blanks of
+        // any width go at either end, before a leading '~' too.
+        { "Lead\xe2\x80\xa8" "Bass\xe2\x80\xa9", "LeadBass.zalprog" },          // line, paragraph separators
+        { "\xef\xbb\xbf~Pad", "Pad.zalprog" },                                    // byte order mark
+        { "\xc2\xa0~Pad\xc2\xa0", "Pad.zalprog" },                                 // no-break spaces
+        { "\xe3\x80\x80~Pad\xe3\x80\x80", "Pad.zalprog" },                         // ideographic spaces
+        { "\xe2\x80\xafSax\xe2\x80\x8b", "Sax.zalprog" },                          // narrow no-break, zero-width space
+        { "A\xe2\x80\x8b" "B\xe2\x80\x8d" "C\xe2\x80\x8e" "D\xe2\x80\x8f", "ABCD.zalprog" }, // zero-width, direction marks
+        { "Warm\xc2\xa0Sax", "Warm\xc2\xa0Sax.zalprog" },                           // inside, a space is a space
+        { "\t..", "Untitled.zalprog" },
+        { "\t~Pad\r\n", "Pad.zalprog" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MainComponentBase::programFileName (juce::String::fromUTF8 (c.name)), juce::String::fromUTF8 (c.file)) << c.name;
+
+    // Blanks the 200-byte cut leaves at the end go too.
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    EXPECT_EQ (MainComponentBase::programFileName (x (199) + " ~"), x (199) + ".zalprog");
+    EXPECT_EQ (MainComponentBase::programFileName (x (198) + juce::String::fromUTF8 ("\xc2\xa0y")), x (198) + ".zalprog");
 }
 
 // Guards against the file not being the current program's state, the old
@@ -167,6 +184,47 @@ TEST (Export, UnusableTemporaryFolderIsReported)
     ASSERT_NE (alert, nullptr);
     EXPECT_FALSE (exportFolder().getChildFile ("never.zalprog").exists());
     savePng (*view, "export-temporary-folder-error");
+}
+
+// Guards against an export that fails when TMPDIR names a folder that is
+// not there yet (a session's own temporary folder before anything made it):
+// the folder is made, with its missing parents, for this user alone, and the
+// export's own folder inside it goes once the file is saved.
+TEST (Export, MakesAMissingTemporaryFolder)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+    const auto* before = std::getenv ("TMPDIR");
+    const juce::String saved = before != nullptr ? before : "";
+    for (const char* missing : { "session-tmp", "not/yet/made" })
+    {
+        SCOPED_TRACE (missing);
+        const auto base = testHome().getChildFile ("missing-temporary");
+        base.deleteRecursively();
+        const auto folder = base.getChildFile (missing);
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        const auto target = emptyExportFolder().getChildFile ("saved.zalprog");
+        {
+            ScriptedDialog dialog (target);
+            view->saveProgramToFile();
+            EXPECT_EQ (dialog.calls, 1);
+        }
+        EXPECT_FALSE (hasAlert (*view));
+        EXPECT_TRUE (target.existsAsFile());
+        ASSERT_TRUE (folder.isDirectory());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the export's folder stays";
+        for (auto f = folder; f != base; f = f.getParentDirectory())
+        {
+            struct stat info {};
+            ASSERT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, 0700u) << f.getFullPathName();
+        }
+    }
+    if (before != nullptr)
+        ::setenv ("TMPDIR", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv ("TMPDIR");
 }
 
 namespace
@@ -415,4 +473,116 @@ TEST (Export, RemovesOnlyWhatEndedInstancesLeft)
     EXPECT_EQ (temporary.entries(), (int) std::size (kept) + 3);
     editor.reset();
     EXPECT_EQ (temporary.entries(), (int) std::size (kept) + 2);
+}
+
+namespace
+{
+juce::FileChooserDialogBox* openSaveDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
+            return box;
+    return nullptr;
+}
+
+// The name box of the dialog's file browser (its only text field of its own).
+juce::TextEditor* nameBoxOf (juce::FileChooserDialogBox& box)
+{
+    if (auto* browser = findChild<juce::FileBrowserComponent> (box))
+        for (auto* child : browser->getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                return editor;
+    return nullptr;
+}
+
+juce::TextButton* buttonOf (juce::FileChooserDialogBox& box, const juce::String& text)
+{
+    if (auto* content = box.getContentComponent())
+        for (auto* child : content->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+    return nullptr;
+}
+} // namespace
+
+// Guards against a name the player types in the save dialog being taken for
+// something else: JUCE reads a leading '~' as a home folder ("~Pad" as the
+// home of a user "Pad", "~root" as /root, where Save was even disabled), and
+// the temporary name written beside the target was 22 bytes longer than the
+// name, so names of 234 to 255 bytes failed. Each name is typed into JUCE's
+// own dialog key by key and saved as typed in the folder shown; a name past
+// the file system's 255 bytes fails with the message, and the export's
+// temporary folder goes at once either way.
+TEST (Export, TypedNamesAreSavedAsTypedInTheFolderShown)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "this desktop has a native file chooser";
+    OwnTemporaryFolder temporary;
+    const WorkingFolder working (testHome().getChildFile ("typed"));
+    const auto shown = juce::File::getCurrentWorkingDirectory();
+    const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95");
+    const struct
+    {
+        juce::String name;
+        bool saves;
+    } cases[] = {
+        { "~Pad", true },
+        { "~Pad.zalprog", true },
+        { "~root", true },
+        { "~", true },
+        { juce::String::repeatedString ("x", 233), true },
+        { juce::String::repeatedString ("x", 234), true },
+        { juce::String::repeatedString ("x", 255), true },
+        { juce::String::repeatedString (ja, 85), true }, // 255 bytes
+        { juce::String::repeatedString ("x", 256), false },
+    };
+
+    auto processor = makeProcessor();
+    ShownEditor editor (*processor);
+    auto* view = editor.editor->getCurrentView();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.substring (0, 12) + " (" + juce::String (c.name.getNumBytesAsUTF8()) + " bytes)");
+        for (const auto& entry : juce::RangedDirectoryIterator (shown, false, "*", juce::File::findFilesAndDirectories))
+            entry.getFile().deleteRecursively();
+
+        view->saveProgramToFile();
+        juce::FileChooserDialogBox* box = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (box = openSaveDialog()) != nullptr; }));
+        auto* nameBox = nameBoxOf (*box);
+        auto* save = buttonOf (*box, TRANS ("Save"));
+        ASSERT_NE (nameBox, nullptr);
+        ASSERT_NE (save, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] {
+            nameBox->grabKeyboardFocus();
+            return nameBox->hasKeyboardFocus (false);
+        }));
+        nameBox->selectAll(); // the suggestion goes with the first key, as a player's typing replaces it
+        auto* peer = box->getPeer();
+        for (auto ch : c.name)
+            peer->handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+        EXPECT_EQ (nameBox->getText(), c.name);
+        EXPECT_TRUE (save->isEnabled());
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([] { return openSaveDialog() == nullptr; }));
+        pumpPending();
+
+        const auto files = shown.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        if (c.saves)
+        {
+            ASSERT_EQ (files.size(), 1);
+            EXPECT_EQ (files[0].getFileName(), c.name);
+            EXPECT_TRUE (files[0].loadFileAsString().contains ("<ZALState")) << "what was saved is the program";
+            EXPECT_FALSE (hasAlert (*view));
+        }
+        else
+        {
+            EXPECT_EQ (files.size(), 0);
+            EXPECT_TRUE (hasAlert (*view)) << "a failed save says so";
+            if (auto* alert = findChild<kdjuce::KdAlertComponent> (*view))
+                alert->buttonClicked (&alert->getButton (1));
+        }
+        EXPECT_EQ (temporary.entries(), 0) << "the export's temporary folder stays";
+    }
 }

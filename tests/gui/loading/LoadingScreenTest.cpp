@@ -75,9 +75,10 @@ struct PipedWaveCache
 
 // Runs in a program of its own, whose HOME has no wave cache, so the tables
 // are still being generated when the first editor opens. Guards against the
-// loading screen not showing while they are generated, or staying after,
-// against the one-time set-up message not showing while they are generated,
-// and against a view deleted while the screen fades out.
+// loading screen not showing while they are generated (at any moment until
+// they are done) or staying after, against the one-time set-up message not
+// showing while they are generated, and against a view deleted while the
+// screen fades out.
 TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
 {
     WaveCacheFile::defaultLocation().deleteFile();
@@ -97,7 +98,17 @@ TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
     ASSERT_EQ (view->getLoadingScreen(), loading) << "the tables were generated without the one-time set-up message";
     savePng (*view, "loading-screen-en");
 
-    ASSERT_TRUE (pumpUntil ([&] { return processor->isLoadingFinished(); }, 600000));
+    // Up at every turn of the message loop until the tables are done: never
+    // gone, hidden or replaced for a moment in between.
+    int turnsWithoutIt = 0;
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (processor->isLoadingFinished())
+            return true;
+        if (view->getLoadingScreen() != loading || ! loading->isShowing() || loading->getBounds() != view->getLocalBounds())
+            ++turnsWithoutIt;
+        return false;
+    }, 600000));
+    EXPECT_EQ (turnsWithoutIt, 0) << "the screen went while the tables were generated";
     ASSERT_TRUE (pumpUntil ([&] { return view->getLoadingScreen() == nullptr; }, 2000));
     EXPECT_EQ (findChild<LoadingComponent> (*view), nullptr);
 
