@@ -13,6 +13,9 @@
 #include "processor/SettingsStore.h"
 #include "processor/ZalAudioProcessorCommunityBridge.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace
 {
 // Off-message-thread changes reach the message thread within this period.
@@ -69,7 +72,7 @@ ZalAudioProcessor::ZalAudioProcessor()
     scanUserProgramFiles();
     loadProgramBank (false);
     currentProgramIndex = 0;
-    setCurrentProgram (0);
+    chooseProgram (0);
 
     midiProgramChangeFilter.store (wrapperType != wrapperType_Standalone);
     programNameModified = parametersModified = programModified = false;
@@ -392,31 +395,75 @@ void ZalAudioProcessor::requestHostAnnouncement() noexcept
     markHandOverPending();
 }
 
+namespace
+{
+thread_local int hostRequestDepth = 0;
+}
+
+ZalAudioProcessor::HostRequest::HostRequest() { ++hostRequestDepth; }
+ZalAudioProcessor::HostRequest::~HostRequest() { --hostRequestDepth; }
+bool ZalAudioProcessor::HostRequest::isActive() { return hostRequestDepth > 0; }
+
+bool ZalAudioProcessor::takeUntoldValue (ParameterBits& bits, int i, float& value)
+{
+    const auto bit = 1u << (i % 32);
+    if ((bits[(size_t) i / 32].fetch_and (~bit) & bit) == 0)
+        return false;
+    value = hostParameters.getUnchecked (i)->getValue();
+    if (value == hostToldValues[(size_t) i].load())
+        return false;
+    // Stored before the host has it: the host may hand it back with a
+    // block that begins while the listeners are still being told.
+    hostToldValues[(size_t) i].store (value);
+    announcedValues[(size_t) i].store (value);
+    announcedAtBlock[(size_t) i].store (blocksBegun.load());
+    return true;
+}
+
 void ZalAudioProcessor::announceParametersToHost()
 {
-    // Each loaded value the host lacks, as a change, to the processor's
-    // listeners (the VST3 controller sets its copy and passes the value on to
-    // the host); the processor itself already plays these values.
-    announcingThread.store (juce::Thread::getCurrentThreadId());
+    // Each loaded value the host lacks goes to the processor's listeners (the
+    // VST3 controller passes it on to the host); the processor itself already
+    // plays these values. A load the host did not ask for is told as the
+    // player's edit, one gesture a value, as a host records a knob turned.
     bool anyAnnounced = false;
+    announcingThread.store (juce::Thread::getCurrentThreadId());
     for (int i = 0; i < hostParameters.size(); ++i)
     {
-        const auto bit = 1u << (i % 32);
-        if ((loadedUntoldBits[(size_t) i / 32].fetch_and (~bit) & bit) == 0)
+        float value = 0.0f;
+        if (! takeUntoldValue (loadedUntoldBits, i, value))
             continue;
         auto* parameter = hostParameters.getUnchecked (i);
-        const float value = parameter->getValue();
-        if (value == hostToldValues[(size_t) i].load())
-            continue;
-        // Stored before the host has it: the host may hand it back with a
-        // block that begins while the listeners are still being told.
-        hostToldValues[(size_t) i].store (value);
-        announcedValues[(size_t) i].store (value);
-        announcedAtBlock[(size_t) i].store (blocksBegun.load());
+        parameter->beginChangeGesture();
         parameter->sendValueChangedMessageToListeners (value);
+        parameter->endChangeGesture();
         anyAnnounced = true;
     }
     announcingThread.store (nullptr);
+
+    // A load the host asked for is told from a thread of its own: the VST3
+    // controller passes values it hears off JUCE's message thread to the host
+    // as the processor's output with the next block, which sets the host's
+    // copy without an edit (Ardour marks its chosen preset modified at an edit).
+    if (std::any_of (hostAskedUntoldBits.begin(), hostAskedUntoldBits.end(), [] (auto& bits) { return bits.load() != 0; }))
+    {
+        std::thread teller ([this, &anyAnnounced] {
+            announcingThread.store (juce::Thread::getCurrentThreadId());
+            for (int i = 0; i < hostParameters.size(); ++i)
+            {
+                float value = 0.0f;
+                if (! takeUntoldValue (hostAskedUntoldBits, i, value))
+                    continue;
+                hostParameters.getUnchecked (i)->sendValueChangedMessageToListeners (value);
+                anyAnnounced = true;
+            }
+            announcingThread.store (nullptr);
+        });
+        teller.join();
+    }
+
+    // The wrapper's program parameter follows the current program, as an
+    // edit where the host does not have it yet.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
     // Views bound to parameters mark what changed as the values arrive and
     // apply it on their next update.

@@ -68,7 +68,13 @@ public:
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    // The host's pick, through its program parameter: the host knows it
+    // changed the sound, and hears the new values as the plug-in's output,
+    // never as edits.
     void setCurrentProgram (int index) override;
+    // The player's pick in the editor (and a MIDI program change): the host
+    // hears the new values and program as edits, as it hears a knob turned.
+    void chooseProgram (int index);
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -369,7 +375,12 @@ private:
     // an announcement or the host's own change of it. Only these are
     // announced: a value the host is itself automating right now would reach
     // it late, and its replay would put back an older value for a block.
+    // A load the host did not ask for marks the first set, and the host is
+    // told as it is told of an edit; one it asked for (its program parameter,
+    // its state) marks the second, and the host hears those values as the
+    // processor's output, which no host takes for an edit of its preset.
     ParameterBits loadedUntoldBits {};
+    ParameterBits hostAskedUntoldBits {};
     // Blocks begun, counted by processBlock alone.
     std::atomic<juce::uint32> blocksBegun { 0 };
     // Set by a load, one bit each; the host's next value of a parameter clears it.
@@ -377,6 +388,17 @@ private:
     void requestHostAnnouncement() noexcept;
     void setHostValueQuietly (int index, float plainValue);
     void announceParametersToHost();
+    // Takes parameter i's bit from `bits`; true when the host must then be
+    // told `value`, which is recorded as told.
+    bool takeUntoldValue (ParameterBits& bits, int i, float& value);
+    // A call the host makes to load a sound (its program parameter, its
+    // state) marks the loads it runs on its thread.
+    struct HostRequest
+    {
+        HostRequest();
+        ~HostRequest();
+        static bool isActive();
+    };
     // Engine parameters changed off the message thread, passed on to the
     // engine by processBlock.
     ParameterBits pendingSoundBits {};

@@ -127,6 +127,7 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
     // A change that reaches this listener is one the host made or heard of.
     hostToldValues[(size_t) parameterIndex].store (newValue);
     loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
+    hostAskedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
 
     if (isMessageThread())
     {
@@ -250,7 +251,7 @@ void ZalAudioProcessor::handleMidiMessage (int status, int data1, int data2, int
         // thread applies them; from the audio thread the latest request waits
         // for the hand-over timer.
         if (isMessageThread())
-            setCurrentProgram (data1 & 0xFF);
+            chooseProgram (data1 & 0xFF);
         else
         {
             pendingProgramChange.store (data1 & 0xFF);

@@ -153,7 +153,11 @@ void ZalAudioProcessor::setHostValueQuietly (int index, float plainValue)
     auto* parameter = hostParameters[index];
     const auto& range = parameter->getNormalisableRange();
     parameter->setValue (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
-    loadedUntoldBits[(size_t) index / 32].fetch_or (1u << (index % 32));
+    const auto bit = 1u << (index % 32);
+    auto& told = HostRequest::isActive() ? hostAskedUntoldBits : loadedUntoldBits;
+    auto& other = HostRequest::isActive() ? loadedUntoldBits : hostAskedUntoldBits;
+    other[(size_t) index / 32].fetch_and (~bit);
+    told[(size_t) index / 32].fetch_or (bit);
 }
 
 juce::String ZalAudioProcessor::computePatchMD5 (const juce::XmlElement& state)

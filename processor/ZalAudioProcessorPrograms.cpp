@@ -27,6 +27,12 @@ int ZalAudioProcessor::getCurrentProgram()
 
 void ZalAudioProcessor::setCurrentProgram (int index)
 {
+    const HostRequest request;
+    chooseProgram (index);
+}
+
+void ZalAudioProcessor::chooseProgram (int index)
+{
     const juce::ScopedLock hold (programStateLock);
     if (compareSnapshotValid || programBank == nullptr || index < 0 || index >= programBank->getNumChildElements())
         return;

@@ -121,6 +121,7 @@ void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const juce::ScopedLock hold (programStateLock);
+    const HostRequest request;
     // A MIDI program change still waiting for the hand-over came before this
     // state, which supersedes it however late the message loop gets to it.
     pendingProgramChange.store (-1);

@@ -39,7 +39,7 @@ void IphoneMiniProgramList::listBoxItemClicked (int row, const juce::MouseEvent&
     const int program = columns::programAt (row, e.x, width, processor->getNumPrograms());
     if (program < 0)
         return;
-    processor->setCurrentProgram (program);
+    processor->chooseProgram (program);
     list->repaint();
 }
 

@@ -64,9 +64,9 @@ bool commitBankProgram (ZalAudioProcessor& processor, int row)
         revertSnapshot (processor);
         return false;
     }
-    // setCurrentProgram is refused while a snapshot is held.
+    // A program pick is refused while a snapshot is held.
     dropSnapshot (processor);
-    processor.setCurrentProgram (row);
+    processor.chooseProgram (row);
     return true;
 }
 
@@ -136,7 +136,7 @@ void askOverwrite (ZalAudioProcessor& processor, juce::Component& asker, int slo
                 return;
             if (! p->writeProgramToBank (slot))
                 showBankSaveFailed (*p);
-            p->setCurrentProgram (slot);
+            p->chooseProgram (slot);
             if (written)
                 written();
         });

@@ -224,12 +224,12 @@ void MainComponentBase::buttonClicked (juce::Button* button)
     else if (button == prevProgramButton)
     {
         if (processor->getCurrentProgram() > 0)
-            processor->setCurrentProgram (processor->getCurrentProgram() - 1);
+            processor->chooseProgram (processor->getCurrentProgram() - 1);
     }
     else if (button == nextProgramButton)
     {
         if (processor->getCurrentProgram() < processor->getNumPrograms() - 1)
-            processor->setCurrentProgram (processor->getCurrentProgram() + 1);
+            processor->chooseProgram (processor->getCurrentProgram() + 1);
     }
     else if (button == infoButton)
     {

@@ -118,7 +118,7 @@ void SettingsComponentBase::loadPresetsFile (const juce::File& source)
     // Saved at once: otherwise a restart, or another instance saving its
     // bank, would quietly bring the old programs back.
     const bool written = processor->saveProgramBank();
-    processor->setCurrentProgram (0);
+    processor->chooseProgram (0);
     if (! written)
         showWriteFailure();
 }

@@ -349,7 +349,7 @@ void SettingsComponentBase::restoreFactoryPresetsConfirmed (int result)
     if (result != 1)
         return;
     const bool written = processor->restoreFactoryPrograms();
-    processor->setCurrentProgram (0);
+    processor->chooseProgram (0);
     if (! written)
         showWriteFailure();
 }

@@ -14,20 +14,39 @@ using namespace zaltest;
 namespace
 {
 // Stands where JUCE's VST3 controller stands: a listener of the processor
-// that keeps the host's copy of every value. The controller takes a value
-// into its copy only on JUCE's message thread.
+// that keeps the host's copy of every value. On JUCE's message thread the
+// controller passes a value on as an edit; off it, as the processor's output
+// with the next block. Both reach the host's copy; which one, and whether
+// inside a gesture, is kept for each value.
 struct HostCopy : juce::AudioProcessorListener
 {
+    struct Told
+    {
+        bool onMessageThread = false;
+        bool inGesture = false;
+    };
+
     std::mutex lock;
     std::map<int, float> values;
+    std::map<int, Told> told;
+    std::map<int, int> openGestures;
     int programAnnouncements = 0;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            return;
         const std::lock_guard<std::mutex> hold (lock);
         values[index] = value;
+        told[index] = { juce::MessageManager::getInstance()->isThisTheMessageThread(), openGestures[index] > 0 };
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        ++openGestures[index];
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        --openGestures[index];
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
@@ -141,6 +160,70 @@ TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
         }
         static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
     }
+}
+
+// PresetMarkedModified / UnheardLoad: a load the host asked for (its program
+// parameter, its state) must reach its copy without an edit, or Ardour marks
+// the preset it just loaded modified; a load made in the editor must reach
+// it as an edit, inside a gesture, the one way a host that keeps only the
+// values it hears edited (as a click is) takes it.
+TEST (HostAnnouncement, EachLoadIsToldTheWayTheHostTakesIt)
+{
+    auto source = makeReadyProcessor();
+    source->setCurrentProgram (11);
+    source->getParameters()[ZalParameters::findIndex ("Filter1Frequency")]->setValueNotifyingHost (0.123f);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+    const auto programFile = juce::File::createTempFile (".zalprog");
+    ASSERT_TRUE (programFile.replaceWithText (source->createProgramStateXml()->toString()));
+
+    enum Kind { quietly, asEdits };
+    const struct
+    {
+        const char* load;
+        Kind told;
+        std::function<void (ZalAudioProcessor&)> run;
+    } cases[] {
+        { "the host's program pick", quietly, [] (ZalAudioProcessor& p) { p.setCurrentProgram (7); } },
+        { "the host's state", quietly,
+          [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
+        { "the player's program pick", asEdits, [] (ZalAudioProcessor& p) { p.chooseProgram (7); } },
+        { "a program file", asEdits, [&programFile] (ZalAudioProcessor& p) { p.loadProgramFile (programFile); } },
+        { "a MIDI program change", asEdits,
+          [] (ZalAudioProcessor& p) {
+              p.setMidiProgramChangeFilter (false);
+              p.handleMidiMessage (0xC0, 7, 0, 0);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.load);
+        auto processor = makeReadyProcessor();
+        runMessageLoopFor (100); // the activation's announcement
+        HostCopy host;
+        for (auto* p : processor->getParameters())
+            host.values[p->getParameterIndex()] = p->getValue();
+        static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+
+        c.run (*processor);
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
+            runMessageLoopFor (5);
+        static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
+
+        const auto wrong = host.differences (*processor);
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
+        EXPECT_GT (host.told.size(), 5u);
+        for (const auto& [index, how] : host.told)
+        {
+            const auto name = processor->getParameters()[index]->getName (32);
+            if (c.told == quietly)
+                EXPECT_TRUE (! how.onMessageThread && ! how.inGesture) << name << " was told as an edit";
+            else
+                EXPECT_TRUE (how.onMessageThread && how.inGesture) << name << " was told outside a gesture";
+        }
+    }
+    programFile.deleteFile();
 }
 
 // StaleReplay: JUCE's VST3 controller keeps a value heard off the message
@@ -443,7 +526,7 @@ TEST (HostAnnouncement, AHandBackInABlockBegunDuringTheAnnouncementIsTheOnlyOne)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     } host (*processor, index);
     static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-    processor->setCurrentProgram (announcedProgram);
+    processor->chooseProgram (announcedProgram);
     const auto start = juce::Time::getMillisecondCounter();
     while (! host.handedBack && juce::Time::getMillisecondCounter() - start < 3000)
         runMessageLoopFor (5);

@@ -61,14 +61,41 @@ struct Recorder
     std::vector<Callback> take()
     {
         const std::lock_guard<std::mutex> hold (lock);
+        outputs = 0;
         return std::exchange (calls, {});
+    }
+
+    // The processor's output values of a block, which the host takes into
+    // its copy and, on its own thread, passes on to the controller, as a
+    // host must; they count as news from the plug-in.
+    void takeOutputs (ParameterChanges& changes)
+    {
+        if (reading.load())
+            return;
+        const std::lock_guard<std::mutex> hold (lock);
+        for (auto& queue : changes.queues)
+            if (! queue->points.empty() && values.count (queue->id) != 0)
+            {
+                values[queue->id] = queue->points.back().second;
+                forController[queue->id] = queue->points.back().second;
+                ++outputs;
+            }
+    }
+
+    std::map<Vst::ParamID, double> takeForController()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return std::exchange (forController, {});
     }
 
     size_t count()
     {
         const std::lock_guard<std::mutex> hold (lock);
-        return calls.size();
+        return calls.size() + outputs;
     }
+
+    size_t outputs = 0;
+    std::map<Vst::ParamID, double> forController;
 };
 
 struct Handler : HostObject<Vst::IComponentHandler>
@@ -87,7 +114,7 @@ struct Handler : HostObject<Vst::IComponentHandler>
     }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue v) override
     {
-        recorder.record ("performEdit");
+        recorder.record (id == plugin.programParameter ? "performEdit(program)" : "performEdit");
         if (! recorder.reading.load())
         {
             const std::lock_guard<std::mutex> hold (recorder.lock);
@@ -167,13 +194,13 @@ public:
     {
         const auto start = juce::Time::getMillisecondCounter();
         while (recorder.count() == before && juce::Time::getMillisecondCounter() - start < 10000)
-            loop.turn (5);
+            turn();
         if (recorder.count() == before)
             return false;
         auto seen = recorder.count();
         for (auto quietSince = juce::Time::getMillisecondCounter(); juce::Time::getMillisecondCounter() - quietSince < 200;)
         {
-            loop.turn (5);
+            turn();
             if (recorder.count() != seen)
             {
                 seen = recorder.count();
@@ -181,6 +208,15 @@ public:
             }
         }
         return true;
+    }
+
+    // One turn of the host's loop; the output values the audio thread took
+    // go on to the controller.
+    void turn()
+    {
+        loop.turn (5);
+        for (auto [id, value] : recorder.takeForController())
+            callPlugin ([&] { return plugin.controller->setParamNormalized (id, value); });
     }
 
     // The parameters whose host copy differs from the plug-in's value. JUCE's
@@ -265,7 +301,9 @@ private:
 
     void processBlock()
     {
-        callPlugin ([&] { plugin.process(); });
+        ParameterChanges outputs;
+        callPlugin ([&] { plugin.process (&outputs); });
+        recorder.takeOutputs (outputs);
     }
 
     void close()
@@ -342,6 +380,9 @@ bool runHostCallbackChecks (const juce::File& bundle)
         const char* call;
         std::function<void()> run;
         juce::String allowedInside;
+        // PresetMarkedModified: a sound the host itself loaded reaches its
+        // copy without an edit, or Ardour marks the preset it loaded modified.
+        bool hostLoaded = true;
     };
     const Case cases[] {
         // An instance activated after it connected: the constructor's program
@@ -349,7 +390,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
         { "activation", [&] {
               callPlugin ([&] { host.plugin.activate(); });
               host.startAudio();
-          }, {} },
+          }, {}, false },
         // HostPresetMenuFreeze: a pick from the host's preset menu set the
         // program parameter, and the plug-in called performEdit and
         // restartComponent before the host's call returned.
@@ -395,9 +436,13 @@ bool runHostCallbackChecks (const juce::File& bundle)
 
         c.run();
         std::vector<Callback> inside;
+        int edits = 0;
         for (auto& call : host.recorder.take())
+        {
             if (call.inside && call.what != c.allowedInside)
                 inside.push_back (call);
+            edits += call.what == "performEdit" ? 1 : 0;
+        }
         report.check (inside.empty(), juce::String (c.call) + ": no call back while the host is inside its call"
                                           + (inside.empty() ? juce::String() : " (got " + describe (inside) + ")"));
 
@@ -410,6 +455,12 @@ bool runHostCallbackChecks (const juce::File& bundle)
         const auto after = host.recorder.take();
         report.check (std::none_of (after.begin(), after.end(), [] (auto& call) { return call.inside; }),
                       juce::String (c.call) + ": the announcement came outside any host call");
+        if (c.hostLoaded)
+        {
+            edits += (int) std::count_if (after.begin(), after.end(), [] (auto& call) { return call.what == "performEdit"; });
+            report.check (edits == 0, juce::String (c.call) + ": the host's copy follows without an edit of a sound parameter"
+                                          + (edits == 0 ? juce::String() : " (" + juce::String (edits) + " performEdit)"));
+        }
     }
 
     // The host-chosen program as the host shows it: its program parameter,

@@ -10,6 +10,7 @@
 #include "tools/testhost/PrivateXServer.h"
 #include "tools/testhost/RawVst3Host.h"
 #include "tools/testhost/TransportTakes.h"
+#include "tools/testhost/ValueKeepingHost.h"
 
 #include <iostream>
 #include <memory>
@@ -43,6 +44,9 @@ int usage()
                  "                                          one song gives the same bits at any block size, and a\n"
                  "                                          transport start while a note sounds changes none;\n"
                  "                                          every effect on, or (-dry) every effect bypassed\n"
+                 "       zal_testhost --kept-values <ZAL3.vst3>\n"
+                 "                                          a host that keeps the values it hears and applies\n"
+                 "                                          them after the state reopens every session whole\n"
                  "       zal_testhost --first-blocks <ZAL3.vst3>\n"
                  "                                          times of the first blocks after inserting and after\n"
                  "                                          a session load, as a DAW plays them\n";
@@ -75,7 +79,7 @@ int main (int argc, char** argv)
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
     const bool windowManager = command == "--hosted-redraw" || command == "--view-size";
-    if (command == "--editor-teardown" || command == "--host-callbacks" || windowManager)
+    if (command == "--editor-teardown" || command == "--host-callbacks" || command == "--kept-values" || windowManager)
     {
         xServer = std::make_unique<PrivateXServer> (windowManager);
         if (! xServer->isRunning())
@@ -106,6 +110,8 @@ int main (int argc, char** argv)
         return runFirstBlockTimings (bundle) ? 0 : 1;
     if (command == "--host-callbacks")
         return runHostCallbackChecks (bundle) ? 0 : 1;
+    if (command == "--kept-values")
+        return runValueKeepingHostChecks (bundle) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     if (command == "--editor-teardown")
