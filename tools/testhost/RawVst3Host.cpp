@@ -118,6 +118,9 @@ public:
     std::vector<Vst::ParamID> parameters;
 
 private:
+    // The processor's output values go into the host's copy and on to the
+    // controller, as a VST3 host must. Both under the lock the restart
+    // handler takes: its re-read of the controller sees both or neither.
     void processBlock()
     {
         ParameterChanges changes;
@@ -126,7 +129,11 @@ private:
         const std::lock_guard<std::mutex> hold (view.lock);
         for (auto& queue : changes.queues)
             if (! queue->points.empty() && view.values.count (queue->id) != 0)
-                view.values[queue->id] = queue->points.back().second;
+            {
+                const auto value = queue->points.back().second;
+                view.values[queue->id] = value;
+                plugin.controller->setParamNormalized (queue->id, value);
+            }
     }
 };
 
