@@ -385,8 +385,20 @@ void ZalAudioProcessor::timerCallback()
     }
     // Outside the lock: a host may answer the announcement by waiting for its
     // own lock, which one of its threads may hold while it waits for ours.
-    if (hostAnnouncementPending.exchange (false))
+    if (hostAnnouncementPending.load() && ! hostMayHearValues())
+        markHandOverPending(); // asked again next turn
+    else if (hostAnnouncementPending.exchange (false))
         announceParametersToHost();
+}
+
+bool ZalAudioProcessor::hostMayHearValues() const noexcept
+{
+    // Longer than any pause between this processor's return and the
+    // wrapper's end of the call.
+    constexpr juce::uint32 quietAfterStateCallMs = 50;
+    if (hostStateCallsUnderWay.load() > 0)
+        return false;
+    return juce::Time::getMillisecondCounter() - hostStateCallEndedAt.load() >= quietAfterStateCallMs;
 }
 
 void ZalAudioProcessor::requestHostAnnouncement() noexcept

@@ -399,6 +399,23 @@ private:
         ~HostRequest();
         static bool isActive();
     };
+    // JUCE's VST3 controller drops every value it hears, from any thread,
+    // while the host's state call runs (it is flagged from before this
+    // processor's setStateInformation until after it returns). The host is
+    // told only once the call has ended and a quiet spell has passed.
+    struct HostStateCall
+    {
+        explicit HostStateCall (ZalAudioProcessor& p) : processor (p) { processor.hostStateCallsUnderWay.fetch_add (1); }
+        ~HostStateCall()
+        {
+            processor.hostStateCallEndedAt.store (juce::Time::getMillisecondCounter());
+            processor.hostStateCallsUnderWay.fetch_sub (1);
+        }
+        ZalAudioProcessor& processor;
+    };
+    std::atomic<int> hostStateCallsUnderWay { 0 };
+    std::atomic<juce::uint32> hostStateCallEndedAt { 0 };
+    bool hostMayHearValues() const noexcept;
     // Engine parameters changed off the message thread, passed on to the
     // engine by processBlock.
     ParameterBits pendingSoundBits {};

@@ -113,6 +113,7 @@ void ZalAudioProcessor::setStateRestorePause (std::function<void()> pause)
 
 void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostStateCall call (*this);
     // A host chunk is outside data: parsed through the guard, and ignored
     // unless it is a program state.
     auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes),
