@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 // Where a test may hold a setting thread between its two steps; the effects
 // hold nothing.
 struct NoSetterPause
@@ -173,11 +175,20 @@ private:
 
     static bool isAudible (float* const* outputs, int start, int end) noexcept
     {
-        float peak = 0.0f;
+        // Four samples a step: this runs over every sample while the song is followed.
+        const __m128 level = _mm_set1_ps (inaudibleLevel);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 loud = _mm_setzero_ps();
         for (int c = 0; c < 2; ++c)
-            for (int i = start; i < end; ++i)
-                peak = std::max (peak, std::abs (outputs[c][i]));
-        return peak >= inaudibleLevel;
+        {
+            int i = start;
+            for (; i + 4 <= end; i += 4)
+                loud = _mm_or_ps (loud, _mm_cmpge_ps (_mm_and_ps (_mm_loadu_ps (outputs[c] + i), magnitude), level));
+            for (; i < end; ++i)
+                if (std::abs (outputs[c][i]) >= inaudibleLevel)
+                    return true;
+        }
+        return _mm_movemask_ps (loud) != 0;
     }
 
     const ParameterInfo* table;
