@@ -38,7 +38,8 @@ public:
     // settings play at once; free-running modulation and the segment grid
     // follow the song until leaveSongPosition().
     virtual void restartAtSongPosition (int64_t songSample) { (void) songSample; }
-    // Audio thread: the transport stopped; modulation runs on by itself.
+    // Audio thread: the transport stopped, or started or jumped while sound
+    // passed; modulation runs on by itself.
     virtual void leaveSongPosition() {}
     // Clears the lines and filter states that still hold the effect's tail.
     virtual void clearTail() {}
