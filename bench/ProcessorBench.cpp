@@ -70,7 +70,46 @@ void transportStartBlock (benchmark::State& state)
     }
     processor.setPlayHead (nullptr);
 }
+// Blocks of 256 with the host's transport rolling on after a start in
+// silence, the modulation following the song: range 0 = the voice resting,
+// 1 = a held note with breath. CPU seconds per second of audio.
+void rollingBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ZalAudioProcessor processor;
+    while (! processor.isLoadingFinished())
+        juce::Thread::sleep (5);
+    constexpr int block = 256;
+    processor.setPlayConfigDetails (2, 2, rate, block);
+    processor.prepareToPlay (rate, block);
+    TestTransport transport;
+    transport.rolling = true;
+    transport.samples = 96000;
+    processor.setPlayHead (&transport);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    if (state.range (0) == 1)
+    {
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+    }
+    processor.processBlock (buffer, midi);
+    midi.clear();
+    for (auto _ : state)
+    {
+        transport.samples += block;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    processor.setPlayHead (nullptr);
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (
+        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (processorBlock)->Args ({ 256, 2 })->Args ({ 64, 2 })->Args ({ 4096, 1 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (transportStartBlock)->Arg (0)->Arg (1)->Iterations (50)->Unit (benchmark::kMicrosecond);
+BENCHMARK (rollingBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

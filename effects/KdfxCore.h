@@ -33,9 +33,14 @@ public:
     virtual const std::string* getParameterChoices (int index, int& count) const;
     virtual void process (const float* const* inputs, float* const* outputs, int numSamples) = 0;
     virtual void reset() {}
-    // Audio thread, before process(): the host's transport starts rolling at
-    // this song position (host samples), and free-running modulation follows.
+    // Audio thread, before process(): the host's transport starts rolling, or
+    // jumps, to this song position (host samples) while nothing sounds. The
+    // settings play at once; free-running modulation and the segment grid
+    // follow the song until leaveSongPosition().
     virtual void restartAtSongPosition (int64_t songSample) { (void) songSample; }
+    // Audio thread: the transport stopped, or started or jumped while sound
+    // passed; modulation runs on by itself.
+    virtual void leaveSongPosition() {}
     // Clears the lines and filter states that still hold the effect's tail.
     virtual void clearTail() {}
     virtual void prepare (double newSampleRate) { sampleRate = zal::usableSampleRate (newSampleRate); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/KdfxCore.h"
+#include "engine/SongPhase.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 // Where a test may hold a setting thread between its two steps; the effects
 // hold nothing.
@@ -50,6 +53,18 @@ public:
         marks.fetch_or (1u << index, std::memory_order_release);
     }
 
+    void restartAtSongPosition (int64_t songSample) final
+    {
+        applyMarkedChanges();
+        samplesSinceReset = (uint32_t) songSample;
+        songPosition = songSample;
+        followingSong = true;
+        cellAudible = false;
+        takeUpSongPosition (songSample);
+    }
+
+    void leaveSongPosition() final { followingSong = false; }
+
 protected:
     explicit KdfxEffect (const ParameterInfo* rows) : table (rows) {}
 
@@ -57,6 +72,10 @@ protected:
 
     // Audio thread, or audio stopped: the DSP values of one row's plain value.
     virtual void applyParameter (int index, float value) noexcept = 0;
+
+    // Audio thread, at a restart at a song position: every smoothed value on
+    // its target, an LFO where the song has it.
+    virtual void takeUpSongPosition (int64_t songSample) noexcept = 0;
 
     // The plain value the DSP values were last derived from (audio thread).
     float appliedValue (int index) const noexcept { return appliedValues[(size_t) index]; }
@@ -74,6 +93,7 @@ protected:
     void resetToStoredValues() noexcept
     {
         samplesSinceReset = 0;
+        followingSong = false;
         marks.exchange (0, std::memory_order_acquire);
         for (int i = 0; i < NumParameters; ++i)
             apply (i);
@@ -89,9 +109,10 @@ protected:
     }
 
     // Runs body (start, end) over the block in segments cut where the block
-    // ends and on a grid of Length samples counted since reset, carried
-    // across blocks. The marked changes play before each segment, so a change
-    // made between blocks plays from the next block's first sample.
+    // ends and on a grid of Length samples counted since reset (since a
+    // restart, on the song's samples), carried across blocks. The marked
+    // changes play before each segment, so a change made between blocks
+    // plays from the next block's first sample.
     template <int Length = 64, typename Body>
     void forEachSegment (int numSamples, Body&& body)
     {
@@ -102,8 +123,31 @@ protected:
             const int end = std::min (numSamples, start + Length - (int) (samplesSinceReset & (Length - 1)));
             body (start, end);
             samplesSinceReset += (uint32_t) (end - start);
+            songPosition += end - start;
             start = end;
         }
+    }
+
+    // forEachSegment for an effect with an LFO: while the song is followed,
+    // a cell of the grid that comes after one whose output stayed inaudible
+    // starts with placeLfo (its song position). Inaudible output cannot tell
+    // where the LFO stood, so from there on the sound does not depend on
+    // where the transport started rolling.
+    template <int Length = 64, typename PlaceLfo, typename Body>
+    void forEachSegmentOnTheSong (float* const* outputs, int numSamples, PlaceLfo&& placeLfo, Body&& body)
+    {
+        forEachSegment<Length> (numSamples, [&] (int start, int end)
+        {
+            if (followingSong && (samplesSinceReset & (Length - 1)) == 0)
+            {
+                if (! cellAudible)
+                    placeLfo (songPosition);
+                cellAudible = false;
+            }
+            body (start, end);
+            if (followingSong && ! cellAudible)
+                cellAudible = isAudible (outputs, start, end);
+        });
     }
 
 private:
@@ -129,11 +173,34 @@ private:
         applyParameter (index, value);
     }
 
+    static bool isAudible (float* const* outputs, int start, int end) noexcept
+    {
+        // Four samples a step: this runs over every sample while the song is followed.
+        const __m128 level = _mm_set1_ps (inaudibleLevel);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 loud = _mm_setzero_ps();
+        for (int c = 0; c < 2; ++c)
+        {
+            int i = start;
+            for (; i + 4 <= end; i += 4)
+                loud = _mm_or_ps (loud, _mm_cmpge_ps (_mm_and_ps (_mm_loadu_ps (outputs[c] + i), magnitude), level));
+            for (; i < end; ++i)
+                if (std::abs (outputs[c][i]) >= inaudibleLevel)
+                    return true;
+        }
+        return _mm_movemask_ps (loud) != 0;
+    }
+
     const ParameterInfo* table;
     std::array<std::atomic<float>, NumParameters> parameterValues {};
     // Bit i: row i holds a value stored since the audio thread last took it.
     std::atomic<uint32_t> marks { 0 };
     // Samples played since reset (wrapping), for the segment grid.
     uint32_t samplesSinceReset = 0;
+    // Since a restart at a song position: the song sample of the next
+    // sample, and whether the grid's current cell has had audible output.
+    bool followingSong = false;
+    int64_t songPosition = 0;
+    bool cellAudible = false;
     std::array<float, NumParameters> appliedValues {};
 };

@@ -101,15 +101,12 @@ void ZalChorus::clearTail()
         std::fill (line.get(), line.get() + 2 * length, 0.0f);
 }
 
-void ZalChorus::restartAtSongPosition (int64_t songSample)
+void ZalChorus::takeUpSongPosition (int64_t songSample) noexcept
 {
-    // The settings the song starts with, reached at once, and the LFO where
-    // the song has it.
-    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     depthSmoothed = depthTarget;
     mixSmoothed = mixTarget;
-    lfoPhase = songPhase (lfoIncrement, songSample);
+    lfoPhase = songPhaseOnGrid (lfoIncrement, songSample);
 }
 
 void ZalChorus::process (const float* const* inputs, float* const* outputs, int numSamples)
@@ -127,7 +124,8 @@ void ZalChorus::process (const float* const* inputs, float* const* outputs, int 
 
     // The running state is copied into locals for each segment: the output
     // stores could otherwise alias it and force every value through memory.
-    forEachSegment (numSamples, [&] (int start, int end)
+    const auto placeLfo = [this] (int64_t songSample) { lfoPhase = songPhase (lfoIncrement, songSample); };
+    forEachSegmentOnTheSong (outputs, numSamples, placeLfo, [&] (int start, int end)
     {
         const float bypassGoal = bypassTargetFor (bypassTarget);
         const float depthGoal = depthTarget, mixGoal = mixTarget;

@@ -15,7 +15,6 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
-    void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
@@ -23,6 +22,7 @@ public:
 
 private:
     void applyParameter (int index, float value) noexcept override;
+    void takeUpSongPosition (int64_t songSample) noexcept override;
     void setRate (float rate) noexcept;
 
     float bypassTarget = 0.0f, bypassSmoothed = 1.0f, bypassCoefficient = 0.0f;

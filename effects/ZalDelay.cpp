@@ -146,10 +146,8 @@ void ZalDelay::clearTail()
         highpassIn1[c] = highpassOut1[c] = lowpassOut1[c] = 0.0f;
 }
 
-void ZalDelay::restartAtSongPosition (int64_t)
+void ZalDelay::takeUpSongPosition (int64_t) noexcept
 {
-    // The settings the song starts with, reached at once.
-    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     feedbackSmoothed = feedbackTarget;
     timeSmoothed = timeTarget;

@@ -16,7 +16,6 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
-    void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
@@ -24,6 +23,7 @@ public:
 
 private:
     void applyParameter (int index, float value) noexcept override;
+    void takeUpSongPosition (int64_t songSample) noexcept override;
     void setTime (float time) noexcept;
     void setLowpass (float frequency) noexcept;
     void setHighpass (float frequency) noexcept;

@@ -141,18 +141,15 @@ void ZalPhaser::clearTail()
     }
 }
 
-void ZalPhaser::restartAtSongPosition (int64_t songSample)
+void ZalPhaser::takeUpSongPosition (int64_t songSample) noexcept
 {
-    // The settings the song starts with, reached at once, and the LFO where
-    // the song has it.
-    applyMarkedChanges();
     const bool forced = isBypassForced();
     stereoSmoothed = stereoTarget;
     feedbackSmoothed = feedbackTarget;
     lowpassSmoothed = lowpassTarget;
     drySmoothed = forced ? 1.0f : dryTarget;
     wetSmoothed = forced ? 0.0f : wetTarget;
-    lfoPhase = songPhase (lfoIncrement, songSample);
+    lfoPhase = songPhaseOnGrid (lfoIncrement, songSample);
 }
 
 void ZalPhaser::process (const float* const* inputs, float* const* outputs, int numSamples)
@@ -163,7 +160,8 @@ void ZalPhaser::process (const float* const* inputs, float* const* outputs, int 
     // upper two stay zero), with the same arithmetic per lane; four of the smoothed values share another vector (stereo,
     // feedback, low-pass, dry) and the wet level a third. The running state
     // lives in locals for each segment.
-    forEachSegment (numSamples, [&] (int start, int end)
+    const auto placeLfo = [this] (int64_t songSample) { lfoPhase = songPhase (lfoIncrement, songSample); };
+    forEachSegmentOnTheSong (outputs, numSamples, placeLfo, [&] (int start, int end)
     {
         // A forced bypass holds the balance at dry alone.
         const bool forced = isBypassForced();

@@ -15,12 +15,12 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
-    void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
 private:
     void applyParameter (int index, float value) noexcept override;
+    void takeUpSongPosition (int64_t songSample) noexcept override;
     void updateMix() noexcept;
     void setSpeed (float speed) noexcept;
 

@@ -97,10 +97,8 @@ void ZalReverb::clearTail()
     reverb.reset();
 }
 
-void ZalReverb::restartAtSongPosition (int64_t)
+void ZalReverb::takeUpSongPosition (int64_t) noexcept
 {
-    // The settings the song starts with, reached at once.
-    applyMarkedChanges();
     bypassSmoothed = bypassTargetFor (bypassTarget);
     handOverSettings();
     reverb.reachSettings();

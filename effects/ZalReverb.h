@@ -21,7 +21,6 @@ public:
 
     void process (const float* const* inputs, float* const* outputs, int numSamples) override;
     void reset() override;
-    void restartAtSongPosition (int64_t songSample) override;
     void clearTail() override;
     void prepare (double newSampleRate) override;
 
@@ -35,6 +34,7 @@ private:
     };
 
     void applyParameter (int index, float value) noexcept override;
+    void takeUpSongPosition (int64_t songSample) noexcept override;
     static void wetDryLevels (float w, float& wet, float& dry) noexcept;
     // Gives the settings that play to the reverb when they differ from its own.
     void handOverSettings() noexcept;

@@ -58,10 +58,17 @@ public:
     void prepare(double newSampleRate);
     void resetVoice();
     // Audio thread, between beginAudioBlock() and the block's MIDI: the host's
-    // transport starts rolling at this song position (host samples). Only a
-    // silent voice starts afresh (true), its LFOs and keep-alive grid placed
-    // by the song position; one that sounds runs on untouched (false).
+    // transport starts rolling, or jumps, to this song position (host
+    // samples). Only a silent voice starts afresh (true): its controllers
+    // where a fresh engine has them (a host resends none there), its LFOs and
+    // keep-alive grid placed by the song position, and from then on, while
+    // it rests, its LFOs stand where the song has them at each grid point,
+    // however long it rolled silently before. One that sounds runs on
+    // untouched (false).
     bool restartAtSongPosition(int64_t songSample);
+    // Audio thread: the transport stopped, or jumped while the voice sounded;
+    // the LFOs run on by themselves.
+    void leaveSongPosition() { followingSong = false; }
     void setTuning(double frequency);
     void setBreathController(int number) { breathController = number; }
     void setVibratoController(int number) { vibratoController = number; }
@@ -291,6 +298,16 @@ private:
     // The voice's running state as a freshly prepared engine has it; the
     // parameters' targets stay.
     void clearVoice();
+    // Breath and its fine part, vibrato, glide, the glide switch and the bend
+    // as a fresh engine has them.
+    void resetControllers();
+    // The free-running LFOs on the song's grid: at a grid point each stands
+    // where it would had it run from the song's start at its present rate;
+    // from there the render steps it sample by sample. placeLfosOnSongGrid
+    // takes a grid point; placeLfosAtSongPosition any song sample, with the
+    // previous sample's output as well, as the render would leave both there.
+    void placeLfosOnSongGrid(int64_t gridPoint);
+    void placeLfosAtSongPosition(int64_t songSample);
     void clearDelayLines();
     void renderEvents(unsigned limit);
     // The earliest sample offset among the events queued (all lanes).
@@ -341,6 +358,9 @@ private:
     // restart at a song position, which sets it to that position): the
     // grid on which the voice's keep-alive is decided.
     int64_t renderedSamples = 0;
+    // Since a restart at a song position, renderedSamples counts song samples
+    // (audio thread).
+    bool followingSong = false;
 
     // Destination fields the modulation matrix wrote in the latest host
     // sample: the only ones that can be non-zero before its next pass.

@@ -107,6 +107,7 @@ void ZalCore::resetVoice()
     audioLive.store(false, std::memory_order_release);
     clearVoice();
     applyAllParameters();
+    followingSong = false;
 }
 
 bool ZalCore::restartAtSongPosition(int64_t songSample)
@@ -130,17 +131,81 @@ bool ZalCore::restartAtSongPosition(int64_t songSample)
         consumer.store(0, std::memory_order_release);
     }
     finishRamps();
+    // What the song sends from here on decides; what came before is gone.
+    resetControllers();
     renderedSamples = songSample;
+    placeLfosAtSongPosition(songSample);
+    followingSong = true;
+    return true;
+}
 
-    // A free LFO stands where it would had it run from the song's start at
-    // its present rate; a key-synced one follows its notes instead.
+void ZalCore::resetControllers()
+{
+    DspState& s = *dspState;
+    s.breathTarget = s.breath = 0.0f;
+    s.vibratoTarget = s.vibratoRaw = 0.0f;
+    s.glideInputTarget = s.glideInput = 0.0f;
+    s.pitchBendTarget = s.pitchBend = 0.0f;
+    s.glideSwitch = 1;
+    breathMsb = 0;
+    breathLsb = 0;
+    vibratoValue = 0;
+    glideValue = 0;
+    glideSwitchValue = 127;
+    pitchBendValue = 0;
+}
+
+namespace
+{
+float lfoPhaseOnGrid(const DspState& s, int l, int64_t gridPoint)
+{
+    const auto phase = static_cast<float>(songTurn(static_cast<double>(s.lfoIncrement[l]), gridPoint));
+    return phase < 1.0f ? phase : 0.0f;
+}
+
+// One lane of the render's LFO step (stepLfos), bit for bit: the output of
+// phase p, and the next phase.
+float lfoOutputAt(const DspState& s, int l, float p)
+{
+    const float saw = 1.0f - p;
+    const float triangle = std::fabs(2.0f * p - 1.0f);
+    const float square = p < 0.5f ? 1.0f : 0.0f;
+    return saw * s.lfoSawWeight[l] + triangle * s.lfoTriWeight[l] + square * s.lfoSquareWeight[l];
+}
+
+float lfoPhaseAfter(const DspState& s, int l, float p)
+{
+    const float next = p + s.lfoIncrement[l];
+    return next >= 1.0f ? next - std::floor(next) : next;
+}
+}
+
+void ZalCore::placeLfosOnSongGrid(int64_t gridPoint)
+{
+    // A key-synced LFO follows its notes instead.
+    DspState& s = *dspState;
+    for (int l = 0; l < 2; ++l)
+        if (s.lfoKeySync[l] == 0.0f)
+            s.lfoPhase[l] = lfoPhaseOnGrid(s, l, gridPoint);
+}
+
+void ZalCore::placeLfosAtSongPosition(int64_t songSample)
+{
+    DspState& s = *dspState;
+    // The previous sample's phase, stepped from its cell's grid point; the
+    // modulation of this sample reads the output it gave.
+    const int64_t previous = songSample - 1;
+    const int64_t cellStart = previous - (previous & (chunkSize - 1));
+    const bool onGrid = (songSample & (chunkSize - 1)) == 0;
     for (int l = 0; l < 2; ++l)
         if (s.lfoKeySync[l] == 0.0f)
         {
-            const auto phase = static_cast<float>(songTurn(static_cast<double>(s.lfoIncrement[l]), songSample));
-            s.lfoPhase[l] = phase < 1.0f ? phase : 0.0f;
+            float p = lfoPhaseOnGrid(s, l, cellStart);
+            for (int64_t n = cellStart; n < previous; ++n)
+                p = lfoPhaseAfter(s, l, p);
+            s.lfoOutput[l] = lfoOutputAt(s, l, p);
+            s.lfoPhase[l] = onGrid ? lfoPhaseOnGrid(s, l, songSample) : lfoPhaseAfter(s, l, p);
         }
-    return true;
 }
 
 void ZalCore::clearVoice()

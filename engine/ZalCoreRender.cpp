@@ -23,7 +23,8 @@ private:
 };
 
 // Both LFOs as lanes 0 and 1 of one vector; lanes 2 and 3 are dropped.
-// Inlined: a call costs as much as half of the step.
+// Inlined: a call costs as much as half of the step. A start at a song
+// position takes the same steps lane by lane (ZalCorePrepare.cpp).
 [[gnu::always_inline]] inline void stepLfos(DspState& s)
 {
     const __m128 one = _mm_set1_ps(1.0f);
@@ -223,7 +224,14 @@ void ZalCore::render(const float* const* inputs, float* const* outputs, int numS
             renderSilence(outputs, start, end);
         start = end;
         if (((renderedSamples + start) & (chunkSize - 1)) == 0)
+        {
             keepVoiceAlive();
+            // Where the voice rests its LFOs cannot be heard: on the song's
+            // grid they stand where the song has them, so that the sound
+            // from here on does not depend on where the transport started.
+            if (followingSong && s.tailSamplesLeft == 0)
+                placeLfosOnSongGrid(renderedSamples + start);
+        }
     }
     renderedSamples += numSamples;
 }

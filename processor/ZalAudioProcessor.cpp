@@ -4,6 +4,7 @@
 #include "effects/ZalDelay.h"
 #include "effects/ZalPhaser.h"
 #include "effects/ZalReverb.h"
+#include "engine/SongPhase.h"
 #include "engine/UsableSampleRate.h"
 #include "engine/ZalCore.h"
 #include "platform/AtomicFileReplace.h"
@@ -20,9 +21,8 @@ namespace
 {
 // Off-message-thread changes reach the message thread within this period.
 constexpr int handoverIntervalMs = 10;
-// Output below this level (-100 dBFS) is inaudible; after this long of it
-// (longer than the longest echo) what the effects still hold is residue.
-constexpr float inaudibleLevel = 1.0e-5f;
+// After this long of inaudible output (longer than the longest echo) what
+// the effects still hold is residue.
 constexpr double residueSeconds = 3.0;
 // A transport start restarts modulation only after this long of inaudible
 // output: long enough that a signal's zero crossing is not taken for silence.
@@ -262,9 +262,9 @@ void ZalAudioProcessor::followTransport (int numSamples) noexcept
     const double rate = getSampleRate();
     const auto songSample = rolling ? songSampleOf (*position, rate) : 0;
     const bool jumped = rolling && transportRolling && songSample != nextSongSample;
-    if (rolling && (! transportRolling || jumped) && (double) quietSamples >= restartQuietSeconds * rate)
+    if (rolling && (! transportRolling || jumped))
     {
-        if (engine->restartAtSongPosition (songSample))
+        if ((double) quietSamples >= restartQuietSeconds * rate && engine->restartAtSongPosition (songSample))
         {
             // After long silence the effects' residue (the reverb's network
             // never quite dies away) goes too.
@@ -276,9 +276,20 @@ void ZalAudioProcessor::followTransport (int numSamples) noexcept
                 effect->restartAtSongPosition (songSample);
             }
         }
+        else
+            leaveSongPosition();
     }
+    else if (! rolling && transportRolling)
+        leaveSongPosition();
     transportRolling = rolling;
     nextSongSample = songSample + numSamples;
+}
+
+void ZalAudioProcessor::leaveSongPosition() noexcept
+{
+    engine->leaveSongPosition();
+    for (auto* effect : effects)
+        effect->leaveSongPosition();
 }
 
 void ZalAudioProcessor::passPendingParametersToSound() noexcept

@@ -273,6 +273,9 @@ private:
     // transport starts rolling or jumps, the engine and the effects take up
     // the song position.
     void followTransport (int numSamples) noexcept;
+    // The transport stopped, or jumped where the sound could not follow:
+    // modulation runs on by itself.
+    void leaveSongPosition() noexcept;
     std::unique_ptr<juce::XmlElement> createStateChunkXml();
     // Runs the call with the open product editor: now on the message thread,
     // else posted to it (the editor is looked up again on delivery).

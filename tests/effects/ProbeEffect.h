@@ -73,5 +73,8 @@ private:
             insideApply (index);
     }
 
+    // Nothing smoothed, no LFO.
+    void takeUpSongPosition (int64_t) noexcept override {}
+
     float gain = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include <array>
 #include <functional>
 
 namespace
@@ -182,4 +183,163 @@ TEST(VoiceRestart, TransportStartWhileSoundingChangesNothing)
         phrase(*started, b, 62);
     });
     EXPECT_EQ(actual, expected);
+}
+
+// Guards against a start or jump that keeps a controller the last roll left:
+// a host resends none there (Ardour 7.3 neither at a locate nor at an
+// export's start), so each must start where a fresh engine has it, or the
+// take depends on what played before. One row a controller, set before the
+// start; `after` goes with the take, so that the row's controller is heard.
+TEST(VoiceRestart, ControllersStartWhereAFreshEngineHasThem)
+{
+    using Message = std::array<unsigned, 3>;
+    struct Row
+    {
+        const char* name;
+        std::vector<Message> before, after;
+    };
+    const Row rows[] = {
+        { "breath", { { 0xB0, 2, 100 } }, {} },
+        { "breath fine part", { { 0xB0, 34, 127 } }, {} },
+        { "vibrato", { { 0xB0, 1, 120 } }, {} },
+        { "glide", { { 0xB0, 5, 127 } }, {} },
+        { "glide switch", { { 0xB0, 65, 0 } }, { { 0xB0, 5, 100 } } },
+        { "pitch bend", { { 0xE0, 0, 100 } }, {} },
+    };
+    constexpr int64_t songSample = 123457;
+    // Vibrato on pitch, so that it is heard.
+    const auto makeVibratoEngine = []
+    {
+        auto engine = makeEngine();
+        engine->setParameter(96, 4.0f); // slot 4: vibrato raw
+        engine->setParameter(98, 1.0f); // on the master pitch
+        engine->setParameter(99, 4.0f);
+        return engine;
+    };
+    const auto take = [&](ZalCore& engine, const Row& row)
+    {
+        return renderBlocks(engine, 90, [&](int b) {
+            if (b == 0)
+            {
+                engine.restartAtSongPosition(songSample);
+                for (const auto& m : row.after)
+                    engine.handleMidiMessage(m[0], m[1], m[2], 0);
+            }
+            phrase(engine, b, 62);
+        });
+    };
+
+    for (const auto& row : rows)
+    {
+        auto fresh = makeVibratoEngine();
+        const auto expected = take(*fresh, row);
+        ASSERT_GT(peak(expected), 0.01f) << row.name;
+
+        auto used = makeVibratoEngine();
+        renderBlocks(*used, 4, [&](int b) {
+            if (b == 0)
+                for (const auto& m : row.before)
+                    used->handleMidiMessage(m[0], m[1], m[2], 0);
+        });
+        EXPECT_EQ(take(*used, row), expected) << row.name;
+    }
+
+    // The editor's controller meters read what a fresh engine shows.
+    const auto meters = [](const ZalCore& engine)
+    {
+        return std::array<int, 6> { engine.breathMsb.load(), engine.breathLsb.load(), engine.vibratoValue.load(),
+                                    engine.glideValue.load(), engine.glideSwitchValue.load(), engine.pitchBendValue.load() };
+    };
+    auto used = makeEngine();
+    renderBlocks(*used, 1, [&](int) {
+        for (const auto& row : rows)
+            for (const auto& m : row.before)
+                used->handleMidiMessage(m[0], m[1], m[2], 0);
+    });
+    used->beginAudioBlock();
+    ASSERT_TRUE(used->restartAtSongPosition(songSample));
+    EXPECT_EQ(meters(*used), meters(*makeEngine()));
+}
+
+// Guards against modulation that keeps the phase of wherever the transport
+// started when it rolled silently into the song (as an export's pre-roll
+// does): started that far before the song's position and rolled silently up
+// to it, the engine plays the take of a start right there, whatever the
+// lead-in's length, also when the LFO's rate changes during the lead-in.
+TEST(VoiceRestart, ASilentLeadInChangesNoBitOfTheSong)
+{
+    constexpr int64_t songSample = 123457;
+    const auto play = [](ZalCore& engine) { return renderBlocks(engine, 120, [&](int b) { phrase(engine, b, 62); }); };
+    // The lead-in in blocks of up to 256 samples.
+    const auto leadIn = [](ZalCore& engine, int samples, const std::function<void()>& atStart)
+    {
+        float left[blockSize], right[blockSize];
+        float* outputs[2] = { left, right };
+        for (int done = 0; done < samples;)
+        {
+            const int n = std::min(blockSize, samples - done);
+            std::fill(left, left + n, 0.0f);
+            std::fill(right, right + n, 0.0f);
+            engine.beginAudioBlock();
+            if (done == 0)
+                atStart();
+            engine.render(nullptr, outputs, n);
+            done += n;
+        }
+    };
+
+    struct Row
+    {
+        int samples;
+        float lfoSpeed; // LFO 1 Speed set at the lead-in's start
+    };
+    for (const auto& row : { Row { 1, 0.0f }, Row { 63, 0.0f }, Row { 64, 0.0f }, Row { 100, 0.0f },
+                             Row { 768, 0.0f }, Row { 5000, 0.0f }, Row { 768, 3.3f } })
+    {
+        auto there = makeEngine();
+        if (row.lfoSpeed > 0.0f)
+            there->setParameter(79, row.lfoSpeed);
+        renderBlocks(*there, 10, [](int) {});
+        there->beginAudioBlock();
+        ASSERT_TRUE(there->restartAtSongPosition(songSample));
+        const auto expected = play(*there);
+        ASSERT_GT(peak(expected), 0.01f);
+
+        auto before = makeEngine();
+        renderBlocks(*before, 10, [](int) {});
+        before->beginAudioBlock();
+        ASSERT_TRUE(before->restartAtSongPosition(songSample - row.samples));
+        leadIn(*before, row.samples, [&] {
+            if (row.lfoSpeed > 0.0f)
+                before->setParameter(79, row.lfoSpeed);
+        });
+        EXPECT_EQ(play(*before), expected) << "a lead-in of " << row.samples << " samples"
+                                           << (row.lfoSpeed > 0.0f ? ", the LFO's rate changed in it" : "");
+    }
+}
+
+// Guards against LFOs placed by the song position while the voice sounds (a
+// step in the modulation, however small): after a start at a song position,
+// the take with the transport rolling on is the take of one whose transport
+// stopped right after the start, bit for bit, through the notes, their
+// release and the tail.
+TEST(VoiceRestart, FollowingTheSongChangesNothingWhileTheVoiceSounds)
+{
+    constexpr int64_t songSample = 123457;
+    const auto take = [&](bool rollOn)
+    {
+        auto engine = makeEngine();
+        return renderBlocks(*engine, 120, [&](int b) {
+            if (b == 0)
+            {
+                engine->restartAtSongPosition(songSample);
+                if (!rollOn)
+                    engine->leaveSongPosition();
+            }
+            phrase(*engine, b, 62);
+        });
+    };
+    const auto stopped = take(false);
+    ASSERT_GT(peak(stopped), 0.01f);
+    EXPECT_EQ(take(true), stopped);
 }

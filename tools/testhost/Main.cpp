@@ -8,6 +8,7 @@
 #include "tools/testhost/HostChecks.h"
 #include "tools/testhost/PluginHost.h"
 #include "tools/testhost/PrivateXServer.h"
+#include "tools/testhost/RangeTakes.h"
 #include "tools/testhost/RawVst3Host.h"
 #include "tools/testhost/TransportTakes.h"
 #include "tools/testhost/ValueKeepingHost.h"
@@ -39,6 +40,9 @@ int usage()
                  "       zal_testhost --transport-takes <ZAL3.vst3>\n"
                  "                                          the same song position and notes give the same take,\n"
                  "                                          whatever came before the transport started\n"
+                 "       zal_testhost --range-takes <ZAL3.vst3>\n"
+                 "                                          a range that starts mid-song gives the same bits by\n"
+                 "                                          every route into it\n"
                  "       zal_testhost --block-sizes <ZAL3.vst3>\n"
                  "       zal_testhost --block-sizes-dry <ZAL3.vst3>\n"
                  "                                          one song gives the same bits at any block size, and a\n"
@@ -97,6 +101,8 @@ int main (int argc, char** argv)
         return runAutomationTakeChecks (bundle) ? 0 : 1;
     if (command == "--transport-takes")
         return runTransportTakeChecks (bundle) ? 0 : 1;
+    if (command == "--range-takes")
+        return runRangeTakeChecks (bundle) ? 0 : 1;
     if (command == "--block-sizes" || command == "--block-sizes-dry")
     {
         const bool wet = command == "--block-sizes";
