@@ -66,16 +66,29 @@ if(NOT ZAL_SANITIZER_TREE)
         JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
 endif()
 
-# The sanitizer trees build the GUI side of JUCE without the sanitizers and
+# The sanitizer trees take the GUI side of JUCE without the sanitizers and
 # without debug information: instrumenting juce_gui_basics alone takes over
 # five minutes of one core. The faults looked for there are in our own code,
 # which stays instrumented (ASan still sees every heap block; ThreadSanitizer
 # sees every lock through the C library). juce_core, juce_events and
 # juce_audio_basics stay instrumented: the engine's threads, the message
-# queue and the cloud library's requests run through them.
+# queue and the cloud library's requests run through them. Given a main tree
+# that has built (ZAL_JUCE_OBJECTS_FROM, as scripts/test.sh does), a
+# sanitizer tree links that tree's objects of those modules instead of
+# compiling them again.
+set(ZAL_JUCE_OBJECTS_FROM "" CACHE PATH "A built main tree whose JUCE GUI and plug-in modules a sanitizer tree links")
 if(ZAL_SANITIZE)
     foreach(m ${ZAL_JUCE_GUI_MODULES} ${ZAL_JUCE_PLUGIN_MODULES})
         file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
-        set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-g0")
+        foreach(source ${sources})
+            set(object ${ZAL_JUCE_OBJECTS_FROM}/CMakeFiles/zal_juce.dir${source}.o)
+            if(ZAL_JUCE_OBJECTS_FROM AND EXISTS ${object})
+                set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+                set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+                target_sources(zal_juce PRIVATE ${object})
+            else()
+                set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-g0")
+            endif()
+        endforeach()
     endforeach()
 endif()

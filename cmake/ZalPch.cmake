@@ -8,8 +8,8 @@
 # that uses it reads it whole, so there are few of them: one per kind of
 # target, shared (REUSE_FROM) by every target whose flags are the
 # same: the libraries share one, the test programs (default visibility, their
-# own optimisation level) another. The tools and benchmarks, a unit or two
-# each, parse the headers themselves.
+# own optimisation level) another. The benchmarks and the small tools, a unit
+# or two each, parse the headers themselves.
 #
 # Names local to a source (anonymous namespaces, statics) must be unique
 # within its target: units put sources together.
@@ -75,8 +75,9 @@ function(zal_pch_donor donor tests)
 endfunction()
 
 # A source that sets JUCE's options before including it (for the X headers)
-# parses JUCE itself, and a source with the X headers (their macros None,
-# Status, Bool) is never compiled together with others.
+# parses JUCE itself; a source with the X headers (their macros None, Status,
+# Bool) is never compiled together with others, but may take JUCE's headers
+# precompiled, as they then come first.
 function(zal_keep_x_headers_apart target)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
@@ -85,9 +86,12 @@ function(zal_keep_x_headers_apart target)
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
         file(STRINGS ${source} options REGEX "^#define JUCE_")
         file(STRINGS ${source} xheaders REGEX "^#include <X11/")
-        if(options OR xheaders)
+        if(options)
             set_source_files_properties(${source} TARGET_DIRECTORY ${target}
                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+        elseif(xheaders)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()
 endfunction()

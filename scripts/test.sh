@@ -2,7 +2,9 @@
 # Builds everything in one tree and runs every test; then builds and runs the
 # tests listed for each sanitizer (zal_sanitize in tests/CMakeLists.txt) under
 # ThreadSanitizer and under AddressSanitizer+UBSan, in two smaller trees that
-# share the main tree's wave cache. Each phase reports its wall and CPU time.
+# share the main tree's wave cache and its objects of JUCE's GUI and plug-in
+# modules (compiled without sanitizers either way). Each phase reports its
+# wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -54,7 +56,7 @@ if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
         tree="$root/build-$san"
         phase $san-configure cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZE=$san \
-            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" >/dev/null
+            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" -DZAL_JUCE_OBJECTS_FROM="$build" >/dev/null
         phase $san-build cmake --build "$tree" -j"$jobs"
         phase $san-test run_ctest "$tree" 1800
     done
