@@ -76,6 +76,15 @@ endif()
 # that has built (ZAL_JUCE_OBJECTS_FROM, as scripts/test.sh does), a
 # sanitizer tree links that tree's objects of those modules instead of
 # compiling them again.
+# JUCE itself passes null pointers with a size of 0 to memcpy and memcmp (an
+# empty MemoryBlock compared or appended): UBSan does not report that in its
+# instrumented modules.
+if(ZAL_SANITIZE STREQUAL "address")
+    foreach(m ${ZAL_JUCE_CORE_MODULES})
+        file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
+        set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=nonnull-attribute")
+    endforeach()
+endif()
 set(ZAL_JUCE_OBJECTS_FROM "" CACHE PATH "A built main tree whose JUCE GUI and plug-in modules a sanitizer tree links")
 if(ZAL_SANITIZE)
     foreach(m ${ZAL_JUCE_GUI_MODULES} ${ZAL_JUCE_PLUGIN_MODULES})
