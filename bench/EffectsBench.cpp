@@ -21,7 +21,7 @@
 namespace
 {
     constexpr double defaultRate = 48000.0;
-    constexpr int blockSize = 512;
+    constexpr int effectsBlockSize = 512;
 
     struct Moving
     {
@@ -46,7 +46,7 @@ namespace
 
     void runBlocks (benchmark::State& state, Chain& chain, double rate = defaultRate)
     {
-        const int blocksPerSecond = (int) (rate / blockSize);
+        const int blocksPerSecond = (int) (rate / effectsBlockSize);
         for (auto& effect : chain.effects)
         {
             effect->prepare (rate);
@@ -54,7 +54,7 @@ namespace
         }
 
         // One second of noise, generated outside the timing.
-        std::vector<float> noiseLeft ((size_t) (blocksPerSecond * blockSize)), noiseRight (noiseLeft.size());
+        std::vector<float> noiseLeft ((size_t) (blocksPerSecond * effectsBlockSize)), noiseRight (noiseLeft.size());
         std::mt19937 rng (1);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
         for (size_t i = 0; i < noiseLeft.size(); ++i)
@@ -63,7 +63,7 @@ namespace
             noiseRight[i] = noise (rng);
         }
 
-        std::vector<float> left (blockSize), right (blockSize);
+        std::vector<float> left (effectsBlockSize), right (effectsBlockSize);
         float* channels[2] = { left.data(), right.data() };
 
         long block = 0;
@@ -76,20 +76,20 @@ namespace
             {
                 if (chain.engine == nullptr)
                 {
-                    std::copy_n (noiseLeft.begin() + b * blockSize, blockSize, left.begin());
-                    std::copy_n (noiseRight.begin() + b * blockSize, blockSize, right.begin());
+                    std::copy_n (noiseLeft.begin() + b * effectsBlockSize, effectsBlockSize, left.begin());
+                    std::copy_n (noiseRight.begin() + b * effectsBlockSize, effectsBlockSize, right.begin());
                 }
 
                 const auto start = std::chrono::steady_clock::now();
                 if (chain.engine != nullptr)
                 {
                     chain.engine->beginAudioBlock();
-                    chain.engine->render (nullptr, channels, blockSize);
+                    chain.engine->render (nullptr, channels, effectsBlockSize);
                 }
                 for (const auto& m : chain.moving)
                     m.effect->setParameter (m.index, sweep (*m.effect, m.index, block));
                 for (auto& effect : chain.effects)
-                    effect->process (channels, channels, blockSize);
+                    effect->process (channels, channels, effectsBlockSize);
                 const auto end = std::chrono::steady_clock::now();
 
                 blockTimes.push_back (std::chrono::duration<double, std::micro> (end - start).count());
@@ -97,7 +97,7 @@ namespace
             }
         }
 
-        const double audioSeconds = (double) state.iterations() * blocksPerSecond * blockSize / rate;
+        const double audioSeconds = (double) state.iterations() * blocksPerSecond * effectsBlockSize / rate;
         state.counters["cpu_s_per_audio_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         // The worst block on a busy machine is mostly preemption; the 99th
         // percentile shows the effects' own spread.

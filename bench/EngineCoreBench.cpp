@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int coreBlockSize = 512;
 constexpr double sampleRate = 48000.0;
 
 // Reports CPU seconds spent per second of audio rendered.
@@ -24,13 +24,13 @@ void BM_ProgramChange(benchmark::State& state)
     ZalCore core;
     core.initialise();
     core.prepare(sampleRate);
-    std::vector<float> left(blockSize), right(blockSize);
+    std::vector<float> left(coreBlockSize), right(coreBlockSize);
     float* outputs[2] = { left.data(), right.data() };
     for (auto _ : state)
     {
         for (unsigned i = 0; i < 200; ++i)
             core.setParameter(i, core.getParameter(i));
-        core.render(nullptr, outputs, blockSize);
+        core.render(nullptr, outputs, coreBlockSize);
     }
     state.SetItemsProcessed(state.iterations() * 200);
 }
@@ -43,21 +43,21 @@ void BM_ControllerStreamIdle(benchmark::State& state)
     ZalCore core;
     core.initialise();
     core.prepare(sampleRate);
-    std::vector<float> left(blockSize), right(blockSize);
+    std::vector<float> left(coreBlockSize), right(coreBlockSize);
     float* outputs[2] = { left.data(), right.data() };
     unsigned value = 0;
     core.beginAudioBlock();
     for (auto _ : state)
     {
-        for (unsigned offset = 0; offset < blockSize; offset += 64)
+        for (unsigned offset = 0; offset < coreBlockSize; offset += 64)
         {
             core.handleMidiMessage(0xB0, 2, value++ & 127, offset);
             core.handleMidiMessage(0xB0, 1, value & 127, offset);
         }
         core.setParameter(37, static_cast<float>(value % 10));
-        core.render(nullptr, outputs, blockSize);
+        core.render(nullptr, outputs, coreBlockSize);
     }
-    reportAudioRate(state, blockSize);
+    reportAudioRate(state, coreBlockSize);
 }
 BENCHMARK(BM_ControllerStreamIdle);
 }

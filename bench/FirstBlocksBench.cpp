@@ -24,8 +24,8 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int blockSize = 1024;
+constexpr double firstBlocksRate = 44100.0;
+constexpr int firstBlocksSize = 1024;
 constexpr int firstBlocks = 100;
 
 // The audio thread's own CPU time (its page faults included): on a shared
@@ -94,10 +94,10 @@ public:
         processor = std::make_unique<ZalAudioProcessor>();
         while (waitForTables && ! processor->isLoadingFinished())
             juce::Thread::sleep (2);
-        processor->setPlayConfigDetails (2, 2, rate, blockSize);
+        processor->setPlayConfigDetails (2, 2, firstBlocksRate, firstBlocksSize);
     }
 
-    void activate() { processor->prepareToPlay (rate, blockSize); }
+    void activate() { processor->prepareToPlay (firstBlocksRate, firstBlocksSize); }
 
     // Microseconds per block; a note (and breath) starts with the first.
     std::vector<double> play (int count)
@@ -140,7 +140,7 @@ public:
 private:
     bool holdNote;
     bool noteStarted = false;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer { 2, firstBlocksSize };
     juce::MidiBuffer midi;
 };
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double processorRate = 48000.0;
 
 void processorBlock (benchmark::State& state)
 {
@@ -18,8 +18,8 @@ void processorBlock (benchmark::State& state)
     ZalAudioProcessor processor;
     while (! processor.isLoadingFinished())
         juce::Thread::sleep (5);
-    processor.setPlayConfigDetails (2, numOutputs, rate, block);
-    processor.prepareToPlay (rate, block);
+    processor.setPlayConfigDetails (2, numOutputs, processorRate, block);
+    processor.prepareToPlay (processorRate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -34,7 +34,7 @@ void processorBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     state.counters["cpu_s_per_audio_s"] = benchmark::Counter (
-        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        block / processorRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The block in which the host's transport starts, after one standing, with
@@ -48,15 +48,15 @@ void transportStartBlock (benchmark::State& state)
     while (! processor.isLoadingFinished())
         juce::Thread::sleep (5);
     constexpr int block = 256;
-    processor.setPlayConfigDetails (2, 2, rate, block);
-    processor.prepareToPlay (rate, block);
+    processor.setPlayConfigDetails (2, 2, processorRate, block);
+    processor.prepareToPlay (processorRate, block);
     TestTransport transport;
     transport.samples = 96000;
     processor.setPlayHead (&transport);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    const int standingBlocks = state.range (0) == 1 ? (int) (4.0 * rate / block) : 1;
+    const int standingBlocks = state.range (0) == 1 ? (int) (4.0 * processorRate / block) : 1;
     for (auto _ : state)
     {
         state.PauseTiming();

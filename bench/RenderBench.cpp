@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int renderBlockSize = 512;
 
 void holdNote(ZalCore& core)
 {
@@ -90,15 +90,15 @@ void renderHeldNote(benchmark::State& state, double rate, Sound sound)
         return;
     }
     holdNote(core);
-    std::vector<float> left(blockSize), right(blockSize);
+    std::vector<float> left(renderBlockSize), right(renderBlockSize);
     float* outputs[2] = { left.data(), right.data() };
     for (auto _ : state)
     {
-        core.render(nullptr, outputs, blockSize);
+        core.render(nullptr, outputs, renderBlockSize);
         benchmark::DoNotOptimize(left.data());
     }
     state.counters["cpu_s_per_audio_s"] = benchmark::Counter(
-        blockSize / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        renderBlockSize / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["oversampling"] = core.oversampling;
 }
 

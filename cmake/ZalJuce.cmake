@@ -16,17 +16,12 @@ set(ZAL_JUCE_DEFINITIONS
 
 # The modules the engine and the cloud library's requests need; the cloud
 # library's dialogs add the GUI basics; the processor, the editor and the
-# plug-in need the rest.
-set(ZAL_JUCE_MODULES juce_core juce_audio_basics juce_events)
+# plug-in need the rest. Every tree builds them all.
+set(ZAL_JUCE_CORE_MODULES juce_core juce_audio_basics juce_events)
 set(ZAL_JUCE_GUI_MODULES juce_data_structures juce_graphics juce_gui_basics)
 set(ZAL_JUCE_PLUGIN_MODULES juce_gui_extra juce_audio_devices juce_audio_formats
     juce_audio_processors juce_audio_utils juce_cryptography)
-if(ZAL_CLOUD_GUI)
-    list(APPEND ZAL_JUCE_MODULES ${ZAL_JUCE_GUI_MODULES})
-endif()
-if(NOT ZAL_SANITIZER_TREE OR ZAL_SANITIZER_GUI)
-    list(APPEND ZAL_JUCE_MODULES ${ZAL_JUCE_PLUGIN_MODULES})
-endif()
+set(ZAL_JUCE_MODULES ${ZAL_JUCE_CORE_MODULES} ${ZAL_JUCE_GUI_MODULES} ${ZAL_JUCE_PLUGIN_MODULES})
 
 get_target_property(ZAL_JUCE_MODULES_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 
@@ -71,18 +66,38 @@ if(NOT ZAL_SANITIZER_TREE)
         JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
 endif()
 
-# The address tree builds the GUI side of JUCE without the sanitizers and
+# The sanitizer trees take the GUI side of JUCE without the sanitizers and
 # without debug information: instrumenting juce_gui_basics alone takes over
 # five minutes of one core. The faults looked for there are in our own code,
-# which stays instrumented (ASan still sees every heap block). juce_core,
-# juce_events and juce_audio_basics stay instrumented, as the engine and the
-# cloud library's requests run through them. The thread tree keeps all of
-# JUCE instrumented: ThreadSanitizer needs it.
+# which stays instrumented (ASan still sees every heap block; ThreadSanitizer
+# sees every lock through the C library). juce_core, juce_events and
+# juce_audio_basics stay instrumented: the engine's threads, the message
+# queue and the cloud library's requests run through them. Given a main tree
+# that has built (ZAL_JUCE_OBJECTS_FROM, as scripts/test.sh does), a
+# sanitizer tree links that tree's objects of those modules instead of
+# compiling them again.
+# JUCE itself passes null pointers with a size of 0 to memcpy and memcmp (an
+# empty MemoryBlock compared or appended): UBSan does not report that in its
+# instrumented modules.
 if(ZAL_SANITIZE STREQUAL "address")
+    foreach(m ${ZAL_JUCE_CORE_MODULES})
+        file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
+        set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=nonnull-attribute")
+    endforeach()
+endif()
+set(ZAL_JUCE_OBJECTS_FROM "" CACHE PATH "A built main tree whose JUCE GUI and plug-in modules a sanitizer tree links")
+if(ZAL_SANITIZE)
     foreach(m ${ZAL_JUCE_GUI_MODULES} ${ZAL_JUCE_PLUGIN_MODULES})
-        if(m IN_LIST ZAL_JUCE_MODULES)
-            file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
-            set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-g0")
-        endif()
+        file(GLOB sources ${ZAL_JUCE_MODULES_DIR}/${m}/${m}*.cpp)
+        foreach(source ${sources})
+            set(object ${ZAL_JUCE_OBJECTS_FROM}/CMakeFiles/zal_juce.dir${source}.o)
+            if(ZAL_JUCE_OBJECTS_FROM AND EXISTS ${object})
+                set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+                set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+                target_sources(zal_juce PRIVATE ${object})
+            else()
+                set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-g0")
+            endif()
+        endforeach()
     endforeach()
 endif()

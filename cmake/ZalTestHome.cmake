@@ -7,22 +7,24 @@ set(ZAL_TEST_WAVE_CACHE ${CMAKE_BINARY_DIR}/test-wave-cache/wavecache.dat
     CACHE FILEPATH "The wave cache that every test HOME links to")
 set(ZAL_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
 
-# In a sanitizer tree the folders of the GUI stack set ZAL_TESTS_LISTED_ONLY:
-# there a test not named in ZAL_SANITIZER_GUI_TESTS (tests/CMakeLists.txt)
-# is left out of the build and disabled in ctest. It stays defined, so the
-# folder's own settings for it still apply.
+# A sanitizer tree builds and runs only the tests listed for its sanitizer
+# (zal_sanitize in tests/CMakeLists.txt); the others stay defined, left out of
+# the build and disabled in ctest, so their folders' settings still apply.
 function(zal_test_in_this_tree name out)
-    if(ZAL_TESTS_LISTED_ONLY AND NOT name IN_LIST ZAL_SANITIZER_GUI_TESTS)
+    if(ZAL_SANITIZER_TREE AND NOT name IN_LIST ZAL_SANITIZER_TESTS)
         set(${out} OFF PARENT_SCOPE)
     else()
         set(${out} ON PARENT_SCOPE)
     endif()
 endfunction()
 
-# zal_add_test_in_home(NAME name COMMAND command... [ENVIRONMENT var=value...])
-# The test's HOME (and ZAL_TEST_HOME) is <build>/test-homes/<name>.
+# zal_add_test_in_home(NAME name COMMAND command... [ENVIRONMENT var=value...]
+#                      [PROGRAMS target...])
+# The test's HOME (and ZAL_TEST_HOME) is <build>/test-homes/<name>. PROGRAMS
+# are the targets it runs that no test program links (a sanitizer tree builds
+# them only for a test it runs).
 function(zal_add_test_in_home)
-    cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT;PROGRAMS" ${ARGN})
     add_test(NAME ${A_NAME}
         COMMAND /bin/sh ${CMAKE_SOURCE_DIR}/tests/support/run_in_own_home.sh
                 ${ZAL_TEST_HOMES}/${A_NAME} ${ZAL_TEST_WAVE_CACHE} ${A_COMMAND})
@@ -32,5 +34,8 @@ function(zal_add_test_in_home)
     zal_test_in_this_tree(${A_NAME} wanted)
     if(NOT wanted)
         set_tests_properties(${A_NAME} PROPERTIES DISABLED TRUE)
+    elseif(A_PROGRAMS)
+        add_custom_target(${A_NAME}_programs ALL)
+        add_dependencies(${A_NAME}_programs ${A_PROGRAMS})
     endif()
 endfunction()

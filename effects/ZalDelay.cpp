@@ -26,19 +26,19 @@ namespace
     constexpr double highestCornerRatio = 0.49;
 
     // Left and right in the two low lanes, the upper two zero.
-    __m128 pair (const float (&channels)[2])
+    __m128 packPair (const float (&channels)[2])
     {
         return _mm_unpacklo_ps (_mm_load_ss (&channels[0]), _mm_load_ss (&channels[1]));
     }
 
-    void unpair (__m128 lanes, float (&channels)[2])
+    void unpackPair (__m128 lanes, float (&channels)[2])
     {
         _mm_store_ss (&channels[0], lanes);
         _mm_store_ss (&channels[1], _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
     // More than two seconds per channel, in a power of two for the wrap-around mask.
-    int lineLengthFor (double sampleRate)
+    int delayLineLengthFor (double sampleRate)
     {
         const auto needed = 2 + (long long) (2.0 * sampleRate);
         long long length = 2;
@@ -54,7 +54,7 @@ ZalDelay::ZalDelay() : KdfxEffect (delayParameters)
 
     // The line for the usual rates is taken and touched now, while the
     // instance is made: a host's activation then only clears it.
-    length = lineLengthFor (48000.0);
+    length = delayLineLengthFor (48000.0);
     line = std::make_unique<float[]> ((size_t) (2 * length));
 
     applyDefaults();
@@ -109,7 +109,7 @@ void ZalDelay::prepare (double newSampleRate)
 {
     sampleRate = zal::usableSampleRate (newSampleRate);
 
-    if (const int newLength = lineLengthFor (sampleRate); newLength != length)
+    if (const int newLength = delayLineLengthFor (sampleRate); newLength != length)
     {
         length = newLength;
         line = std::make_unique<float[]> ((size_t) (2 * length));
@@ -183,7 +183,7 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
 
         __m128 smoothed = _mm_setr_ps (bypassSmoothed, feedbackSmoothed, timeSmoothed, wetSmoothed);
         int write = writePosition;
-        __m128 hpIn1 = pair (highpassIn1), hpOut1 = pair (highpassOut1), lpOut1 = pair (lowpassOut1);
+        __m128 hpIn1 = packPair (highpassIn1), hpOut1 = packPair (highpassOut1), lpOut1 = packPair (lowpassOut1);
 
         float* const lineLeft = halves[0];
         float* const lineRight = halves[1];
@@ -363,8 +363,8 @@ void ZalDelay::process (const float* const* inputs, float* const* outputs, int n
         timeSmoothed = values[2];
         wetSmoothed = values[3];
         writePosition = write;
-        unpair (hpIn1, highpassIn1);
-        unpair (hpOut1, highpassOut1);
-        unpair (lpOut1, lowpassOut1);
+        unpackPair (hpIn1, highpassIn1);
+        unpackPair (hpOut1, highpassOut1);
+        unpackPair (lpOut1, lowpassOut1);
     });
 }

@@ -15,7 +15,7 @@ struct Midi
 };
 
 // Breath curves become controller 2 messages every 5 ms.
-void expand(const std::vector<Event>& events, double rate, std::vector<Midi>& out)
+void expandToMidi(const std::vector<Event>& events, double rate, std::vector<Midi>& out)
 {
     const auto at = [rate](double t) { return static_cast<long long>(std::llround(std::max(0.0, t) * rate)); };
     const auto clamp7 = [](int v) { return static_cast<unsigned>(std::clamp(v, 0, 127)); };
@@ -126,7 +126,7 @@ Result render(ZalCore& engine, const std::vector<Event>& events, double sampleRa
     engine.resetVoice();
 
     std::vector<Midi> midi;
-    expand(events, sampleRate, midi);
+    expandToMidi(events, sampleRate, midi);
 
     const long long total = static_cast<long long>(std::max(0.0, seconds) * sampleRate);
     Result result;

@@ -6,8 +6,8 @@
 
 namespace
 {
-float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
-float clampSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
+float clampToUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+float clampToSigned(float x) { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
 
 // Linear read of a masked delay line at a fractional position.
 float readDelay(const float* line, uint32_t mask, float position)
@@ -31,7 +31,7 @@ void ZalCore::runOutputStage(const BackInputs& in, float input1, float input2, f
     float frame = 0.0f;
     for (int a = 0; a < 2; ++a)
     {
-        const float gain = clampUnit((in.ampBreath[a] * in.breath * in.ampSubMod[a]
+        const float gain = clampToUnit((in.ampBreath[a] * in.breath * in.ampSubMod[a]
                                       + in.modAmpMaster + in.modAmp[a])
                                      * in.ampLevel[a]);
         frame += ampInput[a] * gain;
@@ -50,7 +50,7 @@ void ZalCore::runOutputStage(const BackInputs& in, float input1, float input2, f
     {
         const uint32_t size = s.exciterSize;
         const uint32_t mask = size - 1;
-        const float level = clampUnit(in.exciterFrequency + in.modExciterFrequency);
+        const float level = clampToUnit(in.exciterFrequency + in.modExciterFrequency);
         const float delay = 1.0f + 20.0f * (1.0f - level);
         float position = static_cast<float>(s.exciterWriteIndex) - delay;
         if (position < 0.0f)
@@ -58,7 +58,7 @@ void ZalCore::runOutputStage(const BackInputs& in, float input1, float input2, f
         float* line1 = s.exciterBuffer;
         float* line2 = s.exciterBuffer + size;
         const float d1 = readDelay(line1, mask, position);
-        const float m = clampSigned(in.exciterMix + in.modExciterMix);
+        const float m = clampToSigned(in.exciterMix + in.modExciterMix);
         // At mix 0 the exciter is a pure delay: the second line is kept up
         // but not read.
         const float d2 = m != 0.0f ? readDelay(line2, mask, position) : 0.0f;
@@ -76,7 +76,7 @@ void ZalCore::runOutputStage(const BackInputs& in, float input1, float input2, f
         s.enhancerBuffer[s.enhancerWriteIndex] = frame;
         s.enhancerWriteIndex = (s.enhancerWriteIndex + 1) & mask;
         const float rate = static_cast<float>(sampleRate);
-        const float m = clampSigned(in.enhancerMix + in.modEnhancerMix);
+        const float m = clampToSigned(in.enhancerMix + in.modEnhancerMix);
         const float delays[2] = { in.enhancerDelay[0], in.enhancerDelay[1] };
         for (int side = 0; side < 2; ++side)
         {

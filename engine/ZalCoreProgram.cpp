@@ -10,7 +10,7 @@
 
 namespace
 {
-void report(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void reportProgramXml(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 const char* textOf(const tinyxml2::XMLElement* element)
 {
@@ -102,13 +102,13 @@ bool ZalCore::loadProgramFromXml(const char* text)
 
     const tinyxml2::XMLElement* state = doc.FirstChildElement("ZALState");
     if (state == nullptr)
-        return report("Root element not found!"), false;
+        return reportProgramXml("Root element not found!"), false;
     const tinyxml2::XMLElement* current = state->FirstChildElement("CurrentProgram");
     if (current == nullptr)
-        return report("CurrentProgram element not found!"), false;
+        return reportProgramXml("CurrentProgram element not found!"), false;
     const tinyxml2::XMLElement* zal = current->FirstChildElement("ZALProgram");
     if (zal == nullptr)
-        return report("ZALProgram element not found!"), false;
+        return reportProgramXml("ZALProgram element not found!"), false;
 
     // Parameters missing from the document keep their defaults, so a short
     // document gives a defined, complete program.
@@ -118,24 +118,24 @@ bool ZalCore::loadProgramFromXml(const char* text)
 
     const tinyxml2::XMLElement* name = zal->FirstChildElement("Name");
     if (name == nullptr)
-        return report("Name element not found!"), false;
+        return reportProgramXml("Name element not found!"), false;
     const tinyxml2::XMLElement* author = zal->FirstChildElement("Author");
     if (author == nullptr)
-        return report("Author element not found!"), false;
+        return reportProgramXml("Author element not found!"), false;
     const tinyxml2::XMLElement* comment = zal->FirstChildElement("Comment");
     if (comment == nullptr)
-        return report("Comment element not found!"), false;
+        return reportProgramXml("Comment element not found!"), false;
     working.name = textOf(name);
     working.author = textOf(author);
     working.comment = textOf(comment);
     if (const tinyxml2::XMLElement* digest = zal->FirstChildElement("PatchMD5"))
         working.patchMD5 = textOf(digest);
     else
-        report("PatchMD5 element not found!");
+        reportProgramXml("PatchMD5 element not found!");
 
     const tinyxml2::XMLElement* parameters = zal->FirstChildElement("Parameters");
     if (parameters == nullptr)
-        return report("Parameters element not found!"), false;
+        return reportProgramXml("Parameters element not found!"), false;
 
     for (const tinyxml2::XMLElement* e = parameters->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
     {

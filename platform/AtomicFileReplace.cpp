@@ -10,7 +10,7 @@ namespace zal::platform
 {
 namespace
 {
-juce::Result failure (const juce::String& what, const juce::File& file, int error)
+juce::Result replaceFailure (const juce::String& what, const juce::File& file, int error)
 {
     return juce::Result::fail (what + " \"" + file.getFullPathName() + "\": " + juce::String (std::strerror (error)));
 }
@@ -98,14 +98,14 @@ juce::Result replaceFileAtomically (const juce::File& requestedTarget, const voi
         target = target.getLinkedTarget();
 
     if (target.isDirectory())
-        return failure ("Cannot replace", target, EISDIR);
+        return replaceFailure ("Cannot replace", target, EISDIR);
 
     juce::File temporary;
     int error = 0;
     const bool ownerOnly = access == FileAccess::ownerOnly;
     int fd = createTemporaryBeside (target, temporary, ownerOnly ? 0600 : 0666, error);
     if (fd < 0)
-        return failure ("Cannot create a temporary file beside", target, error);
+        return replaceFailure ("Cannot create a temporary file beside", target, error);
 
     bool ok = true;
     juce::String step;
@@ -149,7 +149,7 @@ juce::Result replaceFileAtomically (const juce::File& requestedTarget, const voi
     if (! ok)
     {
         ::unlink (temporary.getFullPathName().toRawUTF8());
-        return failure (step, step == "Cannot replace" ? target : temporary, error);
+        return replaceFailure (step, step == "Cannot replace" ? target : temporary, error);
     }
 
     // Make the rename itself survive a power cut; the new content is in place either way.

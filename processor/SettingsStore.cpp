@@ -12,7 +12,7 @@ namespace zal
 {
 namespace
 {
-void log (const juce::String& text)
+void logSettings (const juce::String& text)
 {
     juce::Logger::writeToLog ("ZAL3: " + text);
 }
@@ -34,7 +34,7 @@ void keepToOwner (const juce::File& file)
     if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || (info.st_mode & 077) == 0)
         return;
     if (::chmod (path.toRawUTF8(), info.st_mode & 0600) != 0)
-        log ("settings file " + path + " stays readable by others: " + juce::String (std::strerror (errno)));
+        logSettings ("settings file " + path + " stays readable by others: " + juce::String (std::strerror (errno)));
 }
 } // namespace
 
@@ -59,7 +59,7 @@ bool SettingsStore::reload()
     {
         // Unreadable for us (permissions, a pipe, a device): not ours to replace.
         writable = false;
-        log ("settings file not used and left as it is: " + read.getErrorMessage()
+        logSettings ("settings file not used and left as it is: " + read.getErrorMessage()
              + ". Settings changed now are not saved.");
         return false;
     }
@@ -94,12 +94,12 @@ bool SettingsStore::reload()
         if (real.moveFileTo (aside))
         {
             keepToOwner (aside);
-            log ("settings file damaged (" + problem + "): moved aside to " + aside.getFullPathName());
+            logSettings ("settings file damaged (" + problem + "): moved aside to " + aside.getFullPathName());
         }
         else
         {
             writable = false;
-            log ("settings file damaged (" + problem + ") and could not be moved aside; settings changed now are not saved.");
+            logSettings ("settings file damaged (" + problem + ") and could not be moved aside; settings changed now are not saved.");
         }
         return false;
     }
@@ -150,7 +150,7 @@ bool SettingsStore::save()
     auto result = platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(),
                                                    platform::FileAccess::ownerOnly);
     if (result.failed())
-        log ("settings not saved: " + result.getErrorMessage());
+        logSettings ("settings not saved: " + result.getErrorMessage());
     return result.wasOk();
 }
 } // namespace zal

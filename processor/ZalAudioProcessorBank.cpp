@@ -31,7 +31,7 @@ juce::String bankFileText (const juce::XmlElement& bank)
     return bank.toString();
 }
 
-void log (const juce::String& text)
+void logBank (const juce::String& text)
 {
     juce::Logger::writeToLog ("ZAL3: " + text);
 }
@@ -42,17 +42,17 @@ void moveAside (const juce::File& file, const juce::String& problem)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
     {
-        log ("program bank " + file.getFullPathName() + " is empty or no file (" + problem + "): factory programs restored");
+        logBank ("program bank " + file.getFullPathName() + " is empty or no file (" + problem + "): factory programs restored");
         return;
     }
     auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)")
                      .withFileExtension (file.getFileExtension());
     aside = aside.getNonexistentSibling (false);
     if (file.moveFileTo (aside))
-        log ("program bank " + file.getFullPathName() + " is damaged (" + problem + "): moved aside to "
+        logBank ("program bank " + file.getFullPathName() + " is damaged (" + problem + "): moved aside to "
              + aside.getFullPathName() + ", factory programs restored");
     else
-        log ("program bank " + file.getFullPathName() + " is damaged (" + problem
+        logBank ("program bank " + file.getFullPathName() + " is damaged (" + problem
              + ") and could not be moved aside: it is replaced by the factory programs");
 }
 
@@ -196,7 +196,7 @@ bool ZalAudioProcessor::writeProgramBankFile()
         unsavedBankSlots.clear();
     }
     else
-        log ("program bank not saved: " + result.getErrorMessage());
+        logBank ("program bank not saved: " + result.getErrorMessage());
     return result.wasOk();
 }
 
@@ -320,7 +320,7 @@ bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlEle
 {
     const auto skip = [&file] (const juce::String& why)
     {
-        log ("program file skipped: " + file.getFullPathName() + ": " + why);
+        logBank ("program file skipped: " + file.getFullPathName() + ": " + why);
         return false;
     };
     if (file.getSize() > (juce::int64) maxUserProgramBytes)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything in one tree and runs every test; then runs the engine's
-# and the cloud library's tests again under ThreadSanitizer and under
-# AddressSanitizer+UBSan, in two smaller trees that share the main tree's wave
-# cache. The address tree also builds the processor, the editor and the
-# standalone program for the GUI tests named in ZAL_SANITIZER_GUI_TESTS
-# (tests/CMakeLists.txt). Each phase reports its wall and CPU time.
+# Builds everything in one tree and runs every test; then builds and runs the
+# tests listed for each sanitizer (zal_sanitize in tests/CMakeLists.txt) under
+# ThreadSanitizer and under AddressSanitizer+UBSan, in two smaller trees that
+# share the main tree's wave cache and its objects of JUCE's GUI and plug-in
+# modules (compiled without sanitizers either way). Each phase reports its
+# wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -52,15 +52,11 @@ phase main-build cmake --build "$build" -j"$jobs"
 phase main-test run_ctest "$build" 1200
 
 if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
-    # ThreadSanitizer: the engine and the cloud library without its dialogs.
-    # AddressSanitizer+UBSan: the engine, the cloud library with its dialogs,
-    # and the GUI stack's listed tests.
     for san in thread address; do
         tree="$root/build-$san"
-        gui=$([ "$san" = address ] && echo ON || echo OFF)
         phase $san-configure cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZER_GUI=$gui -DZAL_CLOUD_GUI=$gui -DZAL_SANITIZE=$san \
-            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" >/dev/null
+            -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZE=$san \
+            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" -DZAL_JUCE_OBJECTS_FROM="$build" >/dev/null
         phase $san-build cmake --build "$tree" -j"$jobs"
         phase $san-test run_ctest "$tree" 1800
     done

@@ -138,6 +138,7 @@ bool InstanceChannel::listen (Handler newHandler, juce::String& whyNot)
 
     listenSocket = fd;
     handler = std::make_shared<Handler> (std::move (newHandler));
+    handlerForThread = handler;
     startThread();
     return true;
 }
@@ -166,7 +167,7 @@ void InstanceChannel::serve (int connection)
     request->commandLine = juce::String::fromUTF8 (static_cast<const char*> (received.getData()),
                                                    (int) received.getSize());
 
-    std::weak_ptr<Handler> weakHandler = handler;
+    std::weak_ptr<Handler> weakHandler = handlerForThread;
     juce::MessageManager::callAsync (
         [request, weakHandler]
         {

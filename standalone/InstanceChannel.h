@@ -42,4 +42,7 @@ private:
     juce::File socketFile;
     int listenSocket = -1;
     std::shared_ptr<Handler> handler;
+    // The channel thread's only view of the handler: set before the thread
+    // starts, so the destructor's reset of handler races with nothing.
+    std::weak_ptr<Handler> handlerForThread;
 };

@@ -16,7 +16,7 @@ const juce::String listFields = "nextPageToken,files(id,name,mimeType,modifiedTi
 constexpr int maximumListPages = 10000;
 constexpr int listingTimeLimitMs = 60000; // every page of one listing, refreshes included
 
-bool hasMember(const juce::var& value, const char* name)
+bool hasProperty(const juce::var& value, const char* name)
 {
     auto* object = value.getDynamicObject();
     return object != nullptr && object->hasProperty(name);
@@ -107,16 +107,16 @@ KdGoogleDriveProvider::TokenResponse KdGoogleDriveProvider::parseTokenResponse(c
     const auto parsed = juce::JSON::parse(responseText);
     if (! cloud::isJsonObject(parsed))
         return r;
-    if (hasMember(parsed, "access_token"))
+    if (hasProperty(parsed, "access_token"))
     {
         r.kind = TokenResponse::Kind::tokens;
         r.access = parsed["access_token"].toString();
-        r.hasRefresh = hasMember(parsed, "refresh_token");
+        r.hasRefresh = hasProperty(parsed, "refresh_token");
         r.refresh = parsed["refresh_token"].toString();
-        r.hasExpiresIn = hasMember(parsed, "expires_in");
+        r.hasExpiresIn = hasProperty(parsed, "expires_in");
         r.expiresIn = static_cast<juce::int64>(parsed["expires_in"]);
     }
-    else if (hasMember(parsed, "error"))
+    else if (hasProperty(parsed, "error"))
     {
         r.kind = TokenResponse::Kind::error;
         r.error = parsed["error"].toString();
@@ -301,7 +301,7 @@ void KdGoogleDriveProvider::listPage(std::shared_ptr<Listing> listing, juce::Str
             info.mimeType = element["mimeType"].toString();
             info.isFolder = info.mimeType == folderMime;
             info.modifiedTime = juce::Time::fromISO8601(element["modifiedTime"].toString()).toMilliseconds();
-            info.size = hasMember(element, "size") ? element["size"].toString().getLargeIntValue() : 0;
+            info.size = hasProperty(element, "size") ? element["size"].toString().getLargeIntValue() : 0;
             listing->entries.add(info);
         }
         const auto next = parsed["nextPageToken"].toString();
@@ -479,7 +479,7 @@ void KdGoogleDriveProvider::uploadMultipart(juce::String fileName, juce::MemoryB
     request.headers.set("Content-Type", "multipart/related; boundary=" + boundary);
     request.body = body.getMemoryBlock();
     ensureValidToken(request, [callback](ApiResult result) {
-        if (result.isSuccess() && hasMember(juce::JSON::parse(result.text), "id"))
+        if (result.isSuccess() && hasProperty(juce::JSON::parse(result.text), "id"))
             cloud::callNow(callback, true, juce::String("File uploaded successfully"));
         else
             cloud::callNow(callback, false, "Upload failed: " + result.text);
@@ -494,7 +494,7 @@ void KdGoogleDriveProvider::updateFileContent(juce::String fileId, juce::MemoryB
     request.headers.set("Content-Type", "application/octet-stream");
     request.body.replaceAll(data.getData(), data.getSize()); // JUCE copy-assigns an empty block with memcpy(nullptr)
     ensureValidToken(request, [callback](ApiResult result) {
-        if (result.isSuccess() && hasMember(juce::JSON::parse(result.text), "id"))
+        if (result.isSuccess() && hasProperty(juce::JSON::parse(result.text), "id"))
             cloud::callNow(callback, true, juce::String("File updated successfully"));
         else
             cloud::callNow(callback, false, "Update failed: " + result.text);

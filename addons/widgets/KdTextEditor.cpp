@@ -6,7 +6,7 @@ namespace kdjuce
 {
 namespace
 {
-bool isPlain(const juce::KeyPress& key)
+bool withoutModifiers(const juce::KeyPress& key)
 {
     return ! key.getModifiers().isAnyModifierKeyDown();
 }
@@ -39,8 +39,8 @@ void KdTextEditor::setReturnCallback(ReturnCallback callback)
 
 bool KdTextEditor::keyPressed(const juce::KeyPress& key)
 {
-    const bool plainEscape = key.isKeyCode(juce::KeyPress::escapeKey) && isPlain(key);
-    const bool plainReturn = key.isKeyCode(juce::KeyPress::returnKey) && isPlain(key);
+    const bool plainEscape = key.isKeyCode(juce::KeyPress::escapeKey) && withoutModifiers(key);
+    const bool plainReturn = key.isKeyCode(juce::KeyPress::returnKey) && withoutModifiers(key);
     if (! plainEscape && ! plainReturn)
         return juce::TextEditor::keyPressed(key);
 

@@ -7,7 +7,7 @@ namespace kdjuce
 
 namespace
 {
-std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float height, juce::Justification justification)
+std::unique_ptr<juce::Label> makeOverlayLabel (const juce::String& text, float height, juce::Justification justification)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
     label->setFont (juce::Font (height));
@@ -21,9 +21,9 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float height, 
 PasswordInputOverlay::PasswordInputOverlay (KdWiFiSelector* owner)
     : selector (owner)
 {
-    titleLabel = makeLabel ("Enter WiFi Password", 24.0f, juce::Justification::centred);
-    ssidLabel = makeLabel ("SSID: ", 15.0f, juce::Justification::centred);
-    passwordLabel = makeLabel ("Password:", 15.0f, juce::Justification::centredLeft);
+    titleLabel = makeOverlayLabel ("Enter WiFi Password", 24.0f, juce::Justification::centred);
+    ssidLabel = makeOverlayLabel ("SSID: ", 15.0f, juce::Justification::centred);
+    passwordLabel = makeOverlayLabel ("Password:", 15.0f, juce::Justification::centredLeft);
 
     passwordEditor = std::make_unique<KdTextEditor> ("passwordInput");
     passwordEditor->setMultiLine (false);

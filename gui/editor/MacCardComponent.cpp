@@ -27,7 +27,7 @@ constexpr juce::uint32 tabColour = 0xffd3d3d3;
 constexpr juce::uint32 cardButtonColour = 0xff3f5672;
 const char* const effectNames[] = { "ZAL Phaser", "ZAL Chorus", "ZAL Delay1", "ZAL Delay2", "ZAL Reverb" };
 
-ZalAudioProcessorEditor* productEditor (ZalAudioProcessor* processor)
+ZalAudioProcessorEditor* activeProductEditor (ZalAudioProcessor* processor)
 {
     return dynamic_cast<ZalAudioProcessorEditor*> (processor->getActiveEditor());
 }
@@ -323,7 +323,7 @@ void MacCardComponent::paint (juce::Graphics& g)
 //==============================================================================
 void MacCardComponent::buttonClicked (juce::Button* button)
 {
-    auto* editor = productEditor (processor);
+    auto* editor = activeProductEditor (processor);
     if (button == browseButton.get())
     {
         if (editor != nullptr)

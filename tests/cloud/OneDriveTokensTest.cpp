@@ -7,7 +7,7 @@ using namespace cloudtest;
 
 namespace
 {
-int modeOf(const juce::File& f)
+int permissionsOf(const juce::File& f)
 {
     struct stat st {};
     return ::stat(f.getFullPathName().toRawUTF8(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
@@ -26,14 +26,14 @@ TEST_F(OneDriveTokens, TokenFile)
     provider->setTokens("a2", "");
     const auto expiry = juce::String(provider->getTokenExpiry());
     EXPECT_EQ(file.loadFileAsString(), "{\r\n  \"access_token\": \"a2\",\r\n  \"refresh_token\": \"rt\",\r\n  \"token_expiry\": " + expiry + "\r\n}");
-    EXPECT_EQ(modeOf(file), 0600);
-    EXPECT_EQ(modeOf(file.getParentDirectory()), 0700);
+    EXPECT_EQ(permissionsOf(file), 0600);
+    EXPECT_EQ(permissionsOf(file.getParentDirectory()), 0700);
     // A file and folder that were there before with wider modes are the owner's again after a write.
     ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_EQ(::chmod(file.getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
     provider->setTokens("a3", "r3");
-    EXPECT_EQ(modeOf(file), 0600);
-    EXPECT_EQ(modeOf(file.getParentDirectory()), 0700);
+    EXPECT_EQ(permissionsOf(file), 0600);
+    EXPECT_EQ(permissionsOf(file.getParentDirectory()), 0700);
 
     provider->signOut();
     EXPECT_FALSE(file.exists());

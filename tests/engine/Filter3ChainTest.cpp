@@ -24,7 +24,7 @@ void playWithFilter3Off(RenderFixture& f, float mix)
     c.handleMidiMessage(0x90, 60, 100, 0);
 }
 
-float peak(const std::vector<float>& signal)
+float chainPeak(const std::vector<float>& signal)
 {
     float p = 0.0f;
     for (float v : signal)
@@ -74,7 +74,7 @@ TEST(Filter3Chain, WaitingUpdatesLeaveTheChainAsUpdatesEverySampleWould)
             }
             const std::vector<float> heardA = renderSamples(a.core(), 2000);
             const std::vector<float> heardB = renderSamples(b.core(), 2000);
-            ASSERT_GT(peak(heardA), 0.01f);
+            ASSERT_GT(chainPeak(heardA), 0.01f);
             EXPECT_EQ(heardA, heardB) << rate << " Hz, switched after " << switchAt;
         }
 }

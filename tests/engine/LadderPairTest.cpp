@@ -11,7 +11,7 @@
 
 namespace
 {
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameLadderBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The saturation as written plainly: clamp, then w - w^3 / 4.
 float plainSaturate(float v)
@@ -45,7 +45,7 @@ TEST(LadderPair, SaturationMatchesThePlainFormulaBitForBit)
     for (float v : { 0.0f, -0.0f, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f),
                      std::nextafter(1.0f, 0.0f), 0.5f, -0.75f, 1.0e-30f, -1.0e-20f, 3.0f, -1.0e30f, inf, -inf,
                      std::numeric_limits<float>::quiet_NaN() })
-        EXPECT_TRUE(sameBits(laneSaturate(v), plainSaturate(v))) << v;
+        EXPECT_TRUE(sameLadderBits(laneSaturate(v), plainSaturate(v))) << v;
 
     std::mt19937 random(5);
     std::uniform_real_distribution<float> wide(-1.5f, 1.5f);
@@ -53,7 +53,7 @@ TEST(LadderPair, SaturationMatchesThePlainFormulaBitForBit)
     for (int i = 0; i < 200000; ++i)
     {
         const float v = wide(random);
-        differences += !sameBits(laneSaturate(v), plainSaturate(v));
+        differences += !sameLadderBits(laneSaturate(v), plainSaturate(v));
     }
     EXPECT_EQ(differences, 0);
 }
@@ -84,7 +84,7 @@ TEST(LadderPair, StateCarriesAcrossSamplesAndLanesStayApart)
             ladders.step(part, *inSamples, x, 0.0f);
             for (const auto field : { &DspState::filterLp24Out, &DspState::filterLp12Out, &DspState::filterHp12Out,
                                       &DspState::filterBp12Out })
-                differences += !sameBits(((*inOneRun).*field)[0], ((*inSamples).*field)[0]);
+                differences += !sameLadderBits(((*inOneRun).*field)[0], ((*inSamples).*field)[0]);
             secondLane = std::max(secondLane, std::fabs(inSamples->filterLp24Out[1]));
         }
         ladders.store(part, *inSamples);

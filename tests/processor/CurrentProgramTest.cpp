@@ -5,7 +5,7 @@ using namespace zaltest;
 
 namespace
 {
-struct ProgramProbe : ZalAudioProcessor::Listener
+struct CurrentProgramProbe : ZalAudioProcessor::Listener
 {
     juce::StringArray calls;
     void currentProgramChanged (int index) override { calls.add ("program " + juce::String (index)); }
@@ -35,7 +35,7 @@ TEST (CurrentProgram, SelectionNotifiesAndRefusals)
 {
     ProgramTestHome home ("select");
     auto processor = makeProcessor();
-    ProgramProbe probe;
+    CurrentProgramProbe probe;
     processor->addListener (&probe);
 
     processor->setCurrentProgram (3);
@@ -97,7 +97,7 @@ TEST (CurrentProgram, ModifiedFollowsValuesAndName)
     processor->changeProgramName (1, name);
     EXPECT_FALSE (processor->isProgramModified());
 
-    ProgramProbe probe;
+    CurrentProgramProbe probe;
     processor->addListener (&probe);
     processor->changeProgramName (200, "Nowhere");
     EXPECT_EQ (probe.calls.joinIntoString (","), "name 200");

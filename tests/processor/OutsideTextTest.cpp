@@ -91,7 +91,8 @@ TEST (OutsideText, OutsideDocumentsEndingMidSequenceStayInBounds)
     EXPECT_NE (zal::parseOutsideXml (text).element, nullptr);
 
     zal::HttpReply reply;
-    reply.body.append ("[{\"programName\": \"\xe9\x9f\xb3\"}]\xe3", 27);
+    const char body[] = "[{\"programName\": \"\xe9\x9f\xb3\"}]\xe3";
+    reply.body.append (body, sizeof (body) - 1);
     EXPECT_TRUE (isValidText (reply.bodyText()));
     EXPECT_EQ (juce::JSON::parse (reply.bodyText())[0]["programName"].toString(), juce::String::fromUTF8 ("\xe9\x9f\xb3"));
 }

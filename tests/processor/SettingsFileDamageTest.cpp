@@ -12,7 +12,7 @@ namespace
 const juce::String goodSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                   "  <VALUE name=\"UserName\" val=\"Mika\"/>\n  <VALUE name=\"TripKey\" val=\"mika-key\"/>\n";
 
-juce::String storedValue (const juce::File& file, const juce::String& key)
+juce::String storedSetting (const juce::File& file, const juce::String& key)
 {
     if (auto xml = juce::parseXML (file))
         for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
@@ -63,7 +63,7 @@ TEST_F (SettingsFileDamage, DamagedFileIsMovedAsideUntouched)
         const auto aside = setAsideCopies (settings);
         ASSERT_EQ (aside.size(), 1) << text.substring (0, 60);
         EXPECT_TRUE (aside[0].loadFileAsString() == written) << aside[0].getSize() << " bytes set aside";
-        EXPECT_EQ (storedValue (settings, "UserName"), "Other");
+        EXPECT_EQ (storedSetting (settings, "UserName"), "Other");
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F (SettingsFileDamage, FileThatCannotBeReadIsLeftAlone)
             case folder: EXPECT_TRUE (settings.getChildFile ("inside").existsAsFile()); break;
             case unreadable:
                 ::chmod (path, 0600);
-                EXPECT_EQ (storedValue (settings, "TripKey"), "mika-key");
+                EXPECT_EQ (storedSetting (settings, "TripKey"), "mika-key");
                 break;
         }
         EXPECT_TRUE (setAsideCopies (settings).isEmpty()) << kind;
@@ -125,7 +125,7 @@ TEST_F (SettingsFileDamage, SavingThroughALinkWritesTheLinkedFile)
         processor->setUserName ("Other");
     }
     EXPECT_TRUE (settings.isSymbolicLink());
-    EXPECT_EQ (storedValue (real, "UserName"), "Other");
-    EXPECT_EQ (storedValue (real, "TripKey"), "mika-key");
+    EXPECT_EQ (storedSetting (real, "UserName"), "Other");
+    EXPECT_EQ (storedSetting (real, "TripKey"), "mika-key");
     real.deleteFile();
 }

@@ -34,15 +34,15 @@ std::vector<SongEvent> oddSong()
              { 80002, M::noteOff (1, 57) },                   { 93017, M::noteOff (1, 60) } };
 }
 
-class Session
+class BlockSizeSession
 {
 public:
-    explicit Session (PluginHost& h) : host (h)
+    explicit BlockSizeSession (PluginHost& h) : host (h)
     {
         host.plugin().setPlayHead (&transport);
         buffer.setSize (juce::jmax (2, host.plugin().getTotalNumInputChannels()), largestBlock);
     }
-    ~Session() { host.plugin().setPlayHead (nullptr); }
+    ~BlockSizeSession() { host.plugin().setPlayHead (nullptr); }
 
     // What came before ends the same for every take: breath down, keys let
     // go, then a re-activation for blocks of up to the largest size.
@@ -127,7 +127,7 @@ bool runBlockSizeTakeChecks (const juce::File& bundle, bool effectsOn)
         host.findParameter (id)->setValue (effectsOn ? 0.0f : 1.0f);
     const juce::String effects (effectsOn ? ", every effect on" : ", effects bypassed");
 
-    Session session (host);
+    BlockSizeSession session (host);
     bool ok = true;
 
     // Guards against sound that depends on where the host cuts its blocks:

@@ -14,7 +14,7 @@
 
 namespace
 {
-struct Report
+struct CheckReport
 {
     int failures = 0;
 
@@ -97,7 +97,7 @@ double estimatePitch (const std::vector<float>& x, double rate)
     return rate / (best + 0.5 * (a - c) / (a - 2.0 * b + c));
 }
 
-void checkLoadingThenSound (PluginHost& host, Report& report)
+void checkLoadingThenSound (PluginHost& host, CheckReport& report)
 {
     const int before = report.failures;
     // The first blocks come right after loading: the wave tables are still
@@ -141,7 +141,7 @@ void checkLoadingThenSound (PluginHost& host, Report& report)
     report.done ("silence while loading, then a note with breath in tune within [-1, 1]", before);
 }
 
-void checkParameters (PluginHost& host, Report& report)
+void checkParameters (PluginHost& host, CheckReport& report)
 {
     const int before = report.failures;
     report.expect (host.plugin().getName() == "ZAL3", "name is " + host.plugin().getName());
@@ -165,7 +165,7 @@ void checkParameters (PluginHost& host, Report& report)
     report.done ("name and the 227 parameters by identifier, with names, ranges and value texts", before);
 }
 
-void checkProgramChangeFiltered (PluginHost& host, Report& report)
+void checkProgramChangeFiltered (PluginHost& host, CheckReport& report)
 {
     const int before = report.failures;
     const int program = host.plugin().getCurrentProgram();
@@ -177,7 +177,7 @@ void checkProgramChangeFiltered (PluginHost& host, Report& report)
     report.done ("MIDI program change filtered in the plug-in", before);
 }
 
-void checkStateRoundTrip (PluginHost& first, const juce::File& bundle, Report& report)
+void checkStateRoundTrip (PluginHost& first, const juce::File& bundle, CheckReport& report)
 {
     const int before = report.failures;
     const char* ids[] { "37", "38", "Fx2,1", "Fx4,4" };
@@ -230,7 +230,7 @@ juce::String optionText (const juce::XmlElement& chunk, const char* tag)
     return e != nullptr ? e->getAllSubText() : "<absent>";
 }
 
-void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Report& report)
+void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, CheckReport& report)
 {
     const int before = report.failures;
     const auto state = first.saveState();
@@ -319,7 +319,7 @@ void checkStateSoundAndOptions (PluginHost& first, const juce::File& bundle, Rep
 }
 // The host asks for the plug-in's editor as a DAW does when the user opens
 // it: the product editor at the default desktop size, not the generic one.
-void checkEditor (PluginHost& host, Report& report)
+void checkEditor (PluginHost& host, CheckReport& report)
 {
     const int before = report.failures;
     std::unique_ptr<juce::AudioProcessorEditor> editor (host.plugin().createEditorIfNeeded());
@@ -364,7 +364,7 @@ void checkEditor (PluginHost& host, Report& report)
 
 // A DAW sizes the editor's window through the view: it must say it can be
 // resized, keep its proportions, stop at its smallest size and keep the size.
-void checkEditorResize (const juce::File& bundle, Report& report)
+void checkEditorResize (const juce::File& bundle, CheckReport& report)
 {
     const int before = report.failures;
     for (const auto& failure : checkHostedEditorResize (bundle))
@@ -375,7 +375,7 @@ void checkEditorResize (const juce::File& bundle, Report& report)
 
 bool runHostChecks (const juce::File& bundle)
 {
-    Report report;
+    CheckReport report;
     PluginHost host;
     juce::String error;
     if (! host.load (bundle, error))

@@ -113,7 +113,7 @@ juce::Point<int> storedEditorSize (Vst::IComponent& component)
     return {};
 }
 
-juce::String text (const ViewRect& r)
+juce::String rectText (const ViewRect& r)
 {
     return juce::String (r.getWidth()) + " x " + juce::String (r.getHeight());
 }
@@ -184,21 +184,21 @@ juce::StringArray checkHostedEditorResize (const juce::File& bundle)
                                        Request { 2628, 1440, 2628, 1440 }, Request { 1460, 600, 1095, 600 } })
                 {
                     ViewRect rect (0, 0, r.width, r.height);
-                    const auto asked = text (rect);
+                    const auto asked = rectText (rect);
                     if (view->checkSizeConstraint (&rect) != kResultTrue)
                         failures.add ("checkSizeConstraint refused " + asked);
                     if (rect.getWidth() != r.wantWidth || rect.getHeight() != r.wantHeight)
-                        failures.add ("asked " + asked + ", the view allowed " + text (rect) + ", expected "
+                        failures.add ("asked " + asked + ", the view allowed " + rectText (rect) + ", expected "
                                       + juce::String (r.wantWidth) + " x " + juce::String (r.wantHeight));
                     view->onSize (&rect);
                     ViewRect now;
                     view->getSize (&now);
                     if (now.getWidth() != rect.getWidth() || now.getHeight() != rect.getHeight())
-                        failures.add ("after onSize (" + text (rect) + ") the view is " + text (now));
+                        failures.add ("after onSize (" + rectText (rect) + ") the view is " + rectText (now));
                     // The host's size is shown, not stored: the state keeps the player's View Size, Huge.
                     const auto stored = storedEditorSize (*component.p);
                     if (stored != juce::Point<int> (1460, 800))
-                        failures.add ("after onSize (" + text (rect) + ") the state keeps " + juce::String (stored.x)
+                        failures.add ("after onSize (" + rectText (rect) + ") the state keeps " + juce::String (stored.x)
                                       + " x " + juce::String (stored.y) + ", not the View Size's 1460 x 800");
                 }
             }

@@ -14,13 +14,13 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr int32 largestBlock = 4096;
-constexpr double rate = 48000.0;
+constexpr int32 largestRawBlock = 4096;
+constexpr double rawRate = 48000.0;
 
 // A note (velocity > 0 on, 0 off), or a controller's new value handed over
 // as the host's parameter change at its sample, as a DAW does through the
 // plug-in's MIDI mapping.
-struct SongEvent
+struct RawSongEvent
 {
     int sample;
     int note;
@@ -30,7 +30,7 @@ struct SongEvent
 };
 
 // Breath and bends changed at odd samples while notes sound.
-std::vector<SongEvent> breathSong()
+std::vector<RawSongEvent> breathSong()
 {
     return { { 1237, 0, 0, 2, 90.0 / 127.0 },  { 4321, 62, 100 },          { 9001, 0, 0, 2, 60.0 / 127.0 },
              { 14003, 0, 0, 2, 115.0 / 127.0 }, { 19457, 0, 0, 129, 0.65 }, { 24007, 65, 90 },
@@ -57,7 +57,7 @@ public:
                 std::cout << "FAIL no MIDI mapping for controller " << number << "\n";
                 return false;
             }
-        plugin.activate (largestBlock, rate);
+        plugin.activate (largestRawBlock, rawRate);
         return true;
     }
 
@@ -80,23 +80,23 @@ public:
     // Keys let go and breath down, every effect on, then a re-activation.
     void reactivate()
     {
-        std::vector<SongEvent> release { { 0, 0, 0, 2, 0.0 }, { 0, 0, 0, 129, 0.5 } };
+        std::vector<RawSongEvent> release { { 0, 0, 0, 2, 0.0 }, { 0, 0, 0, 129, 0.5 } };
         for (int note : { 57, 62, 65, 69 })
             release.push_back ({ 1, note, 0 });
         play (release, 256, [] (int) { return 256; }, false, true);
         plugin.deactivate();
-        plugin.activate (largestBlock, rate);
+        plugin.activate (largestRawBlock, rawRate);
     }
 
     // `length` samples from the song's start in blocks of sizeOf (block).
-    Take play (const std::vector<SongEvent>& events, int length, const std::function<int (int)>& sizeOf, bool rolling,
+    Take play (const std::vector<RawSongEvent>& events, int length, const std::function<int (int)>& sizeOf, bool rolling,
                bool effectsOn = false)
     {
         Take take;
         size_t next = 0;
         for (int b = 0, start = 0; start < length; ++b)
         {
-            const int n = juce::jmin (juce::jlimit (1, (int) largestBlock, sizeOf (b)), length - start);
+            const int n = juce::jmin (juce::jlimit (1, (int) largestRawBlock, sizeOf (b)), length - start);
             EventList notes;
             ParameterChanges changes;
             int32 index = 0;
@@ -132,7 +132,7 @@ public:
             }
             Vst::ProcessContext context {};
             context.state = (rolling ? Vst::ProcessContext::kPlaying : 0) | Vst::ProcessContext::kTempoValid;
-            context.sampleRate = rate;
+            context.sampleRate = rawRate;
             context.projectTimeSamples = start;
             context.tempo = 120.0;
             plugin.process (n, &notes, &context, &changes);
@@ -149,7 +149,7 @@ private:
     Vst::ParamID breath = 0, bend = 0;
 };
 
-bool sameTakes (const juce::String& what, const Take& reference, const Take& other)
+bool sameRawTakes (const juce::String& what, const Take& reference, const Take& other)
 {
     size_t first = 0;
     const float largest = largestDifference (reference, other, first);
@@ -182,28 +182,28 @@ bool runPlainHostBlockSizeChecks (const juce::File& bundle)
     for (int size : { 32, 64, 100, 128, 441, 1024, 4096 })
     {
         session.reactivate();
-        ok = sameTakes ("a plain VST3 host, breath and bends at odd samples while notes sound, blocks of " + juce::String (size)
+        ok = sameRawTakes ("a plain VST3 host, breath and bends at odd samples while notes sound, blocks of " + juce::String (size)
                             + " as of 256, every effect on",
                         reference, session.play (song, length, [size] (int) { return size; }, true, true))
              && ok;
     }
     static constexpr int uneven[] = { 1, 17, 256, 100, 33, 4096, 7, 441, 64, 1000, 2, 3000, 31 };
     session.reactivate();
-    ok = sameTakes ("a plain VST3 host, breath and bends at odd samples while notes sound, uneven blocks as of 256, every effect on",
+    ok = sameRawTakes ("a plain VST3 host, breath and bends at odd samples while notes sound, uneven blocks as of 256, every effect on",
                     reference, session.play (song, length, [] (int b) { return uneven[b % std::size (uneven)]; }, true, true))
          && ok;
 
     // Guards against breath that follows the block size when it moves
     // faster than the blocks: the wrapper hands every point of a mapped
     // controller over at its own sample, so nothing may change.
-    std::vector<SongEvent> moving { { 100, 62, 100 } };
+    std::vector<RawSongEvent> moving { { 100, 62, 100 } };
     for (int sample = 0; sample < 72000; sample += 32)
         moving.push_back ({ sample, 0, 0, 2, std::round (127.0 * std::sin (juce::MathConstants<double>::pi * sample / 72000.0)) / 127.0 });
     std::stable_sort (moving.begin(), moving.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
     session.reactivate();
     const auto at1024 = session.play (moving, length, [] (int) { return 1024; }, true, true);
     session.reactivate();
-    ok = sameTakes ("a plain VST3 host, breath moving every 32 samples, blocks of 64 as of 1024, every effect on", at1024,
+    ok = sameRawTakes ("a plain VST3 host, breath moving every 32 samples, blocks of 64 as of 1024, every effect on", at1024,
                     session.play (moving, length, [] (int) { return 64; }, true, true))
          && ok;
     return ok;

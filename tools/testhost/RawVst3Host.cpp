@@ -151,7 +151,7 @@ juce::StringArray settleAndCompare (PlainHost& host)
     return wrong;
 }
 
-bool report (const juce::String& name, const juce::StringArray& wrong, int numParameters)
+bool reportValues (const juce::String& name, const juce::StringArray& wrong, int numParameters)
 {
     std::cout << (wrong.isEmpty() ? "PASS " : "FAIL ") << name;
     if (! wrong.isEmpty())
@@ -178,14 +178,14 @@ bool runHostViewChecks (const juce::File& bundle)
     // StaleAfterCreation: the host's copy still held the declared defaults
     // while the engine played program 0.
     host.activate();
-    ok &= report ("after creation the host holds the values of the program the engine plays", settleAndCompare (host), n);
+    ok &= reportValues ("after creation the host holds the values of the program the engine plays", settleAndCompare (host), n);
 
     if (host.plugin.programParameter != Vst::kNoParamId && host.plugin.programSteps > 9)
     {
         // StaleAfterHostProgramChange: the host picks a program through the
         // program parameter on its own thread.
         host.plugin.controller->setParamNormalized (host.plugin.programParameter, 5.0 / host.plugin.programSteps);
-        ok &= report ("after the host changes the program it is told every new value", settleAndCompare (host), n);
+        ok &= reportValues ("after the host changes the program it is told every new value", settleAndCompare (host), n);
 
         // StaleAfterRestore: a host that restores the component's state and
         // does not call setComponentState must still be told the values.
@@ -194,7 +194,7 @@ bool runHostViewChecks (const juce::File& bundle)
         settleAndCompare (host);
         state->seek (0, IBStream::kIBSeekSet, nullptr);
         host.plugin.component->setState (state.get());
-        ok &= report ("after a state restore the host is told the restored values", settleAndCompare (host), n);
+        ok &= reportValues ("after a state restore the host is told the restored values", settleAndCompare (host), n);
     }
     else
     {

@@ -11,20 +11,20 @@
 namespace
 {
 constexpr int blockSize = PluginHost::blockSize;
-constexpr int largestBlock = 1024;
+constexpr int largestTransportBlock = 1024;
 constexpr juce::int64 songStart = 177600; // 3.7 s into the song
-constexpr int takeBlocks = 280;           // about 1.5 s
+constexpr int transportTakeBlocks = 280;           // about 1.5 s
 
-class Session
+class TransportSession
 {
 public:
-    explicit Session (PluginHost& h) : host (h) { host.plugin().setPlayHead (&transport); }
-    ~Session() { host.plugin().setPlayHead (nullptr); }
+    explicit TransportSession (PluginHost& h) : host (h) { host.plugin().setPlayHead (&transport); }
+    ~TransportSession() { host.plugin().setPlayHead (nullptr); }
 
     void reactivate()
     {
         host.plugin().releaseResources();
-        host.plugin().prepareToPlay (PluginHost::sampleRate, largestBlock);
+        host.plugin().prepareToPlay (PluginHost::sampleRate, largestTransportBlock);
     }
 
     // The transport standing for this long: breath down and the keys let
@@ -56,10 +56,10 @@ public:
     {
         transport.rolling = true;
         transport.samples = from;
-        juce::AudioBuffer<float> buffer (juce::jmax (2, host.plugin().getTotalNumInputChannels()), largestBlock);
+        juce::AudioBuffer<float> buffer (juce::jmax (2, host.plugin().getTotalNumInputChannels()), largestTransportBlock);
         for (int done = 0; done < samples;)
         {
-            const int n = juce::jmin (largestBlock, samples - done);
+            const int n = juce::jmin (largestTransportBlock, samples - done);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
             block.clear();
             juce::MidiBuffer none;
@@ -79,9 +79,9 @@ public:
         Take take;
         transport.rolling = rolling;
         transport.samples = songStart;
-        for (int b = 0; b < takeBlocks; ++b)
+        for (int b = 0; b < transportTakeBlocks; ++b)
         {
-            const float t = (float) b / (float) (takeBlocks - 1);
+            const float t = (float) b / (float) (transportTakeBlocks - 1);
             lanes[0]->setValue (0.3f + 0.5f * t);
             lanes[1]->setValue (1.0f - 0.4f * t);
             juce::MidiBuffer midi;
@@ -113,7 +113,7 @@ float largestStep (const Take& take, size_t from, size_t to)
     return step;
 }
 
-bool sameTakes (const char* what, const Take& reference, const Take& other)
+bool sameTransportTakes (const char* what, const Take& reference, const Take& other)
 {
     size_t first = 0;
     const float largest = largestDifference (reference, other, first);
@@ -144,7 +144,7 @@ bool runTransportTakeChecks (const juce::File& bundle)
     for (const char* id : { "Fx0,0", "Fx1,0", "Fx2,0", "Fx3,0", "Fx4,0" })
         host.findParameter (id)->setValue (0.0f);
 
-    Session session (host);
+    TransportSession session (host);
     bool ok = true;
 
     // Guards against free-running modulation that follows the time since
@@ -156,7 +156,7 @@ bool runTransportTakeChecks (const juce::File& bundle)
     {
         session.reactivate();
         session.standStill (seconds);
-        ok = sameTakes (("after a re-activation and " + juce::String (seconds, 1) + " s standing: the same take").toRawUTF8(),
+        ok = sameTransportTakes (("after a re-activation and " + juce::String (seconds, 1) + " s standing: the same take").toRawUTF8(),
                         reference, session.play())
              && ok;
     }
@@ -166,13 +166,13 @@ bool runTransportTakeChecks (const juce::File& bundle)
     session.playOtherNote();
     session.reactivate();
     session.standStill (0.5);
-    ok = sameTakes ("after another note, a re-activation and 0.5 s standing: the same take", reference, session.play()) && ok;
+    ok = sameTransportTakes ("after another note, a re-activation and 0.5 s standing: the same take", reference, session.play()) && ok;
 
     // Guards against state the previous take leaves for the next start of
     // the transport once its tail has died away (two exports one after
     // another, no re-activation).
     session.standStill (8.0);
-    ok = sameTakes ("a second take without a re-activation: the same take", reference, session.play()) && ok;
+    ok = sameTransportTakes ("a second take without a re-activation: the same take", reference, session.play()) && ok;
 
     // Guards against modulation that keeps the phase of wherever the
     // transport first rolled: a host that rolls elsewhere in silence and then
@@ -198,7 +198,7 @@ bool runTransportTakeChecks (const juce::File& bundle)
             session.reactivate();
         session.standStill (route.reactivate ? 0.5 : 8.0);
         session.rollSilently (route.from, route.samples);
-        ok = sameTakes ((juce::String (route.what) + ": the same take").toRawUTF8(), reference, session.play())
+        ok = sameTransportTakes ((juce::String (route.what) + ": the same take").toRawUTF8(), reference, session.play())
              && ok;
     }
 

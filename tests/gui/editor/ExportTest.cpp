@@ -3,6 +3,8 @@
 #include "addons/widgets/KdAlertComponent.h"
 #include "processor/FileChooserSeam.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <ctime>
 #include <map>
 
