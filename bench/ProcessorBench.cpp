@@ -81,8 +81,8 @@ void rollingBlock (benchmark::State& state)
     while (! processor.isLoadingFinished())
         juce::Thread::sleep (5);
     constexpr int block = 256;
-    processor.setPlayConfigDetails (2, 2, rate, block);
-    processor.prepareToPlay (rate, block);
+    processor.setPlayConfigDetails (2, 2, processorRate, block);
+    processor.prepareToPlay (processorRate, block);
     TestTransport transport;
     transport.rolling = true;
     transport.samples = 96000;
@@ -106,7 +106,7 @@ void rollingBlock (benchmark::State& state)
     }
     processor.setPlayHead (nullptr);
     state.counters["cpu_s_per_audio_s"] = benchmark::Counter (
-        block / rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        block / processorRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -12,17 +12,17 @@
 
 namespace
 {
-constexpr double rate = PluginHost::sampleRate;
-constexpr int largestBlock = 1024;
+constexpr double rangeRate = PluginHost::sampleRate;
+constexpr int rangeLargestBlock = 1024;
 constexpr juce::int64 rangeStart = 120000; // 2.5 s into the song
 constexpr int rangeLength = 144000;        // 3 s
 
 juce::int64 at (double seconds)
 {
-    return (juce::int64) std::llround (seconds * rate);
+    return (juce::int64) std::llround (seconds * rangeRate);
 }
 
-struct SongEvent
+struct RangeEvent
 {
     juce::int64 sample;
     juce::MidiMessage message;
@@ -35,10 +35,10 @@ struct SongEvent
 // controller over at its block's start, so the range moves breath only
 // while the voice rests, and it sends a controller only when its value
 // changes: no value in the range repeats the one held before it.
-std::vector<SongEvent> song()
+std::vector<RangeEvent> song()
 {
     using M = juce::MidiMessage;
-    const auto start = (double) rangeStart / rate;
+    const auto start = (double) rangeStart / rangeRate;
     return { { at (start - 1.5), M::controllerEvent (1, 2, 100) },
              { at (start - 1.5), M::noteOn (1, 62, (juce::uint8) 100) },
              { at (start - 0.5), M::controllerEvent (1, 34, 64) },
@@ -78,7 +78,7 @@ public:
     explicit Session (PluginHost& h) : host (h)
     {
         host.plugin().setPlayHead (&transport);
-        buffer.setSize (juce::jmax (2, host.plugin().getTotalNumInputChannels()), largestBlock);
+        buffer.setSize (juce::jmax (2, host.plugin().getTotalNumInputChannels()), rangeLargestBlock);
         reactivate(); // for blocks of up to the largest size
     }
     ~Session() { host.plugin().setPlayHead (nullptr); }
@@ -86,7 +86,7 @@ public:
     void reactivate()
     {
         host.plugin().releaseResources();
-        host.plugin().prepareToPlay (rate, largestBlock);
+        host.plugin().prepareToPlay (rangeRate, rangeLargestBlock);
     }
 
     // The transport standing for this long; `first` goes with the first block.
@@ -94,8 +94,8 @@ public:
     {
         transport.rolling = false;
         const auto samples = at (seconds);
-        for (juce::int64 done = 0; done < samples; done += largestBlock)
-            render (done == 0 ? first : juce::MidiBuffer(), largestBlock);
+        for (juce::int64 done = 0; done < samples; done += rangeLargestBlock)
+            render (done == 0 ? first : juce::MidiBuffer(), rangeLargestBlock);
     }
 
     // The song from `from` for `length` samples with the transport rolling,
@@ -108,7 +108,7 @@ public:
         transport.rolling = true;
         for (int b = 0, done = 0; done < length; ++b)
         {
-            const int n = juce::jmin (juce::jlimit (1, largestBlock, sizeOf (b)), length - done);
+            const int n = juce::jmin (juce::jlimit (1, rangeLargestBlock, sizeOf (b)), length - done);
             const auto blockStart = from + done;
             transport.samples = blockStart;
             juce::MidiBuffer midi;
@@ -145,7 +145,7 @@ private:
     juce::AudioBuffer<float> buffer, block;
 };
 
-bool sameTakes (const juce::String& what, const Take& reference, const Take& other)
+bool sameRangeTakes (const juce::String& what, const Take& reference, const Take& other)
 {
     size_t first = 0;
     const float largest = largestDifference (reference, other, first);
@@ -155,7 +155,7 @@ bool sameTakes (const juce::String& what, const Take& reference, const Take& oth
     if (largest == 0.0f && other.left.size() == reference.left.size())
         return report (true, what);
     return report (false, what + ": differs by " + decibelsOfPeak (largest, peak) + " from "
-                              + juce::String (1000.0 * (double) first / rate, 1) + " ms into the range on");
+                              + juce::String (1000.0 * (double) first / rangeRate, 1) + " ms into the range on");
 }
 
 // Sets synthesizer parameters by identifier to plain values.
@@ -221,14 +221,14 @@ bool runRangeTakeChecks (const juce::File& bundle)
 
     // The first take left its last breath held; its tails have died away.
     session.stand (8.0);
-    ok = sameTakes ("a second take right after the first", reference, session.rollRange()) && ok;
+    ok = sameRangeTakes ("a second take right after the first", reference, session.rollRange()) && ok;
 
     // As ardour7-export: 768 samples rolling before the range's start, then
     // the start in a block of 256, then blocks of 1024.
     session.stand (0.1, controllers (false));
     session.reactivate();
     session.stand (2.0);
-    ok = sameTakes ("a pre-roll of 768 samples rolling silently into the range",
+    ok = sameRangeTakes ("a pre-roll of 768 samples rolling silently into the range",
                     reference,
                     session.roll (rangeStart - 768, rangeLength + 768,
                                   [] (int b) { return b == 0 ? 768 : (b == 1 ? 256 : 1024); }, rangeStart))
@@ -244,7 +244,7 @@ bool runRangeTakeChecks (const juce::File& bundle)
     juce::MidiBuffer stopNotes;
     stopNotes.addEvent (juce::MidiMessage::noteOff (1, 62), 0);
     session.stand (8.0, stopNotes);
-    ok = sameTakes ("the song played up to the range, stopped, then started at it", reference,
+    ok = sameRangeTakes ("the song played up to the range, stopped, then started at it", reference,
                     session.roll (rangeStart, rangeLength, everyBlock (1024), rangeStart))
          && ok;
 
@@ -253,7 +253,7 @@ bool runRangeTakeChecks (const juce::File& bundle)
     session.stand (0.1, controllers (false));
     session.stand (8.0);
     session.roll (rangeStart + at (4.0), (int) at (0.5), everyBlock (384), rangeStart + at (4.0));
-    ok = sameTakes ("rolling in silence after the range, then a jump back to its start", reference,
+    ok = sameRangeTakes ("rolling in silence after the range, then a jump back to its start", reference,
                     session.roll (rangeStart, rangeLength, everyBlock (128), rangeStart))
          && ok;
 

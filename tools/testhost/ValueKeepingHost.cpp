@@ -23,7 +23,7 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double keptValuesRate = 48000.0;
 constexpr int32 blockSize = 512;
 // The desktop card's own size; the editor scales it to its view.
 constexpr int cardWidth = 1752, cardHeight = 960;
@@ -114,7 +114,7 @@ public:
             error = "no MIDI mapping for breath";
             return false;
         }
-        plugin.activate (blockSize, rate);
+        plugin.activate (blockSize, keptValuesRate);
         return true;
     }
 
@@ -177,7 +177,7 @@ public:
         const bool wasRunning = audioRunning.load();
         stopAudio();
         plugin.deactivate();
-        plugin.activate (blockSize, rate);
+        plugin.activate (blockSize, keptValuesRate);
         Take take;
         std::thread renderer ([&] {
             struct Event
@@ -222,7 +222,7 @@ public:
                 }
                 Vst::ProcessContext context {};
                 context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
-                context.sampleRate = rate;
+                context.sampleRate = keptValuesRate;
                 context.projectTimeSamples = start;
                 context.tempo = 120.0;
                 plugin.process (blockSize, &notes, &context, &changes);
@@ -232,7 +232,7 @@ public:
         });
         renderer.join();
         plugin.deactivate();
-        plugin.activate (blockSize, rate);
+        plugin.activate (blockSize, keptValuesRate);
         if (wasRunning)
             startAudio();
         return take;
