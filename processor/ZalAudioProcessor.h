@@ -81,6 +81,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isLoadingFinished() const;
+    // Whether loaded values still wait to be told to the host.
+    bool isHostAnnouncementPending() const noexcept { return hostAnnouncementPending.load(); }
     // While loading: the wave tables are generated (the one-time set-up,
     // minutes), not read from the cache.
     bool isGeneratingWaveTables() const;

@@ -426,7 +426,8 @@ TEST (HostAnnouncement, AutomationThroughARenderAfterAProgramPickArrivesWhole)
                     host.values[p->getParameterIndex()] = p->getDefaultValue();
                 static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
                 const auto start = juce::Time::getMillisecondCounter();
-                while (host.values[index] != parameter->getValue() && juce::Time::getMillisecondCounter() - start < 3000)
+                while ((processor->isHostAnnouncementPending() || host.values[index] != parameter->getValue())
+                       && juce::Time::getMillisecondCounter() - start < 3000)
                     runMessageLoopFor (5);
                 runMessageLoopFor (50);
                 static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
