@@ -4,9 +4,9 @@
 #include "platform/AtomicFileReplace.h"
 #include "platform/FileTimes.h"
 #include "platform/WholeFileRead.h"
-#include "processor/GuardedXml.h"
-#include "processor/OutsideText.h"
+#include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
+#include "processor/XmlDocumentText.h"
 
 #include <ZalFactoryPrograms.h>
 
@@ -27,7 +27,7 @@ juce::File bankFile (const juce::URL& url)
 juce::String bankFileText (const juce::XmlElement& bank)
 {
     // JUCE's default text format: declaration, two CR LF, two-space indent, wrap 60.
-    return bank.toString();
+    return zal::xmlDocumentText (bank);
 }
 
 void log (const juce::String& text)
@@ -65,8 +65,7 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
         return nullptr;
     }
     // Readers take the text up to the first zero byte.
-    auto parsed = zal::parseOutsideXml (zal::textFromOutsideUtf8 (bytes.getData(), bytes.getSize()),
-                                        zal::XmlGuardLimits { maxBankFileBytes, 32 });
+    auto parsed = zal::parseOutsideXml (bytes.getData(), bytes.getSize(), zal::OutsideXmlLimits { maxBankFileBytes, 32 });
     problem = parsed.error;
     return std::move (parsed.element);
 }
@@ -74,9 +73,10 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
 
 void ZalAudioProcessor::parseFactoryPrograms()
 {
-    juce::String text (juce::CharPointer_UTF8 (ZalFactoryPrograms::Factory_zalpresets),
-                       (size_t) ZalFactoryPrograms::Factory_zalpresetsSize);
-    factoryPrograms = juce::parseXML (text);
+    // Read like any bank: one reader for every document the program takes in.
+    factoryPrograms = zal::parseOutsideXml (ZalFactoryPrograms::Factory_zalpresets,
+                                            (size_t) ZalFactoryPrograms::Factory_zalpresetsSize)
+                          .element;
 }
 
 // The initial sound in every slot: only when the embedded factory bank is
@@ -324,7 +324,7 @@ bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlEle
     };
     if (file.getSize() > (juce::int64) maxUserProgramBytes)
         return skip ("larger than " + juce::String ((juce::int64) maxUserProgramBytes) + " bytes");
-    auto parsed = zal::parseOutsideXml (file, zal::XmlGuardLimits { maxUserProgramBytes, 32 });
+    auto parsed = zal::parseOutsideXml (file, zal::OutsideXmlLimits { maxUserProgramBytes, 32 });
     auto& root = parsed.element;
     if (root == nullptr)
         return skip (parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document"));

@@ -2,8 +2,11 @@
 
 #include "effects/KdfxCore.h"
 #include "engine/ZalCore.h"
+#include "processor/OutsideXml.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <limits>
 
 namespace
 {
@@ -34,11 +37,18 @@ bool isEffectTag (const juce::String& tag)
 std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createProgramStateXml()
 {
     char* text = nullptr;
-    engine->saveProgramToXml (text);
+    const int length = engine->saveProgramToXml (text);
     std::unique_ptr<char[]> owned (text);
-    auto root = juce::parseXML (juce::String::fromUTF8 (text != nullptr ? text : ""));
+    // The engine's text holds names and a comment from outside: it is read
+    // by the program's own reader, with no cap on its size.
+    auto parsed = zal::parseOutsideXml (text, text != nullptr ? (size_t) juce::jmax (0, length - 1) : 0,
+                                        zal::OutsideXmlLimits { std::numeric_limits<size_t>::max(), 32 });
+    auto root = std::move (parsed.element);
     if (root == nullptr)
+    {
+        juce::Logger::writeToLog ("ZAL3: the engine's program could not be read: " + parsed.error);
         return nullptr;
+    }
 
     auto fxProgram = std::make_unique<juce::XmlElement> ("FXProgram");
     for (int i = 0; i < effects.size(); ++i)

@@ -8,7 +8,7 @@
 //
 // Run it with a HOME that holds the wave cache (tests/support/run_in_own_home.sh)
 // and pinned to one core (taskset -c N) for the one-core figures.
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
 #include "processor/ZalAudioProcessor.h"
 #include "tests/support/StateChunkText.h"
 

@@ -5,7 +5,8 @@
 #include "processor/FileChooserSeam.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/PlainFileName.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
+#include "processor/XmlDocumentText.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ void SettingsComponentBase::writePresetsFile (const juce::File& target)
     juce::Result result = juce::Result::fail ("no bank");
     if (bank != nullptr && target.getParentDirectory().isDirectory())
     {
-        const auto text = bank->toString();
+        const auto text = zal::xmlDocumentText (*bank);
         result = zal::platform::replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
     if (result.failed())
@@ -105,10 +106,12 @@ void SettingsComponentBase::launchLoadPresetsChooser()
 
 void SettingsComponentBase::loadPresetsFile (const juce::File& source)
 {
-    auto parsed = zal::parseOutsideXml (source, zal::XmlGuardLimits { maxBackupBytes, 32 });
+    auto parsed = zal::parseOutsideXml (source, zal::OutsideXmlLimits { maxBackupBytes, 32 });
     auto* bank = processor->getProgramBank();
     if (parsed.element == nullptr || bank == nullptr || whyNotABank (*parsed.element).isNotEmpty())
     {
+        juce::Logger::writeToLog ("ZAL3: presets file not loaded: " + source.getFullPathName() + ": "
+                                  + (parsed.element == nullptr ? parsed.error : whyNotABank (*parsed.element)));
         kdjuce::KdAlertComponent::showMessage (alertParent(), TRANS ("Failed to load presets"),
                                                TRANS ("The specified file is unable to load or not an ZAL presets file."));
         return;
