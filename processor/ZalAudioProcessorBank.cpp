@@ -14,8 +14,10 @@
 namespace
 {
 constexpr int bankSize = 128;
-// A full bank is about 1.3 MB; anything far beyond is not a bank.
-constexpr size_t maxBankFileBytes = 64 * 1024 * 1024;
+// A full bank is about 1.3 MB, one of 128 long programs with Japanese
+// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// beyond, and a document at it is read within 100 MB.
+constexpr size_t maxBankFileBytes = 32 * 1024 * 1024;
 // One program state is a few kilobytes.
 constexpr size_t maxUserProgramBytes = 1024 * 1024;
 

@@ -10,8 +10,10 @@
 
 namespace
 {
-// A full bank is about 1.3 MB; anything far beyond is not a bank.
-constexpr size_t maxBackupBytes = 64 * 1024 * 1024;
+// A full bank is about 1.3 MB, one of 128 long programs with Japanese
+// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// beyond, and a document at it is read within 100 MB.
+constexpr size_t maxBackupBytes = 32 * 1024 * 1024;
 const char* const backupPattern = "*.zalpresets";
 
 // "10 Dec 2026 14-07-52": no colons, which some file systems refuse.
