@@ -20,9 +20,11 @@ zal::OutsideXmlResult readBytes (const std::string& bytes, const zal::OutsideXml
     return zal::parseOutsideXml (bytes.data(), bytes.size(), limits);
 }
 
+// The tree as JUCE's writer puts it on one line: every character it holds
+// shows, those XML cannot hold as references.
 juce::String oneLineText (const juce::XmlElement& element)
 {
-    return zal::xmlDocumentText (element, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
 } // namespace
