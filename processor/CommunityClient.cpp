@@ -1,7 +1,7 @@
 #include "processor/CommunityClient.h"
 
 #include "processor/CommunityText.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
 
 namespace zal
 {
@@ -264,11 +264,14 @@ bool CommunityClient::loadDownloadedPatch (int index)
     if (text.isEmpty())
         return false;
 
-    XmlGuardLimits xmlLimits;
+    OutsideXmlLimits xmlLimits;
     xmlLimits.maxBytes = limits.maxPatchBytes;
     const auto parsed = parseOutsideXml (text, xmlLimits);
     if (parsed.element == nullptr)
+    {
+        juce::Logger::writeToLog ("Downloaded patch not loaded: " + parsed.error);
         return false;
+    }
     host.applyProgramStateXml (*parsed.element);
     return true;
 }

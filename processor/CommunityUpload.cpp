@@ -1,6 +1,7 @@
 #include "processor/CommunityClient.h"
 
 #include "processor/CommunityText.h"
+#include "processor/XmlDocumentText.h"
 
 #include <chrono>
 
@@ -43,7 +44,7 @@ void CommunityClient::prepareUpload (PreparedUpload& upload)
 
     const auto digest = host.updatePatchMD5 (*state);
     const auto fileUuid = juce::Uuid().toString();
-    const auto bodyText = state->toString();
+    const auto bodyText = xmlDocumentText (*state);
 
     const auto encodedName = percentEncodeHeaderValue (host.getCurrentProgramName());
     const auto encodedAuthor = percentEncodeHeaderValue (userName);

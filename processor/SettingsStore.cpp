@@ -2,7 +2,8 @@
 
 #include "platform/AtomicFileReplace.h"
 #include "platform/WholeFileRead.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
+#include "processor/XmlDocumentText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -68,10 +69,10 @@ bool SettingsStore::reload()
     juce::String problem;
     if (read.wasOk())
     {
-        XmlGuardLimits limits;
+        OutsideXmlLimits limits;
         limits.maxBytes = maxFileBytes;
         limits.maxDepth = 8;
-        auto parsed = parseOutsideXml (outsideDocumentText (data.getData(), data.getSize()), limits);
+        auto parsed = parseOutsideXml (data.getData(), data.getSize(), limits);
         root = std::move (parsed.element);
         problem = parsed.error;
         if (root != nullptr && ! root->hasTagName ("PROPERTIES"))
@@ -145,7 +146,7 @@ bool SettingsStore::save()
 
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
     target.getParentDirectory().createDirectory();
-    const auto text = root.toString();
+    const auto text = xmlDocumentText (root);
     // It holds the trip key: readable by the user alone.
     auto result = platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(),
                                                    platform::FileAccess::ownerOnly);

@@ -11,6 +11,7 @@
 #include "processor/CommunityClient.h"
 #include "processor/DefaultFxPrograms.h"
 #include "processor/LoadingThread.h"
+#include "processor/OutsideXml.h"
 #include "processor/SettingsStore.h"
 #include "processor/ZalAudioProcessorCommunityBridge.h"
 
@@ -65,7 +66,7 @@ ZalAudioProcessor::ZalAudioProcessor()
     initialiseParameters();
 
     for (size_t i = 0; i < defaultFxPrograms.size(); ++i)
-        defaultFxPrograms[i] = juce::parseXML (juce::String (zal::defaultFxProgramTexts[i]));
+        defaultFxPrograms[i] = zal::parseOutsideXml (juce::String (zal::defaultFxProgramTexts[i])).element;
 
     parseFactoryPrograms();
     userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");

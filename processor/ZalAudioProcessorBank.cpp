@@ -5,9 +5,9 @@
 #include "platform/FileTimes.h"
 #include "platform/FilesBelow.h"
 #include "platform/WholeFileRead.h"
-#include "processor/GuardedXml.h"
-#include "processor/OutsideText.h"
+#include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
+#include "processor/XmlDocumentText.h"
 
 #include <ZalFactoryPrograms.h>
 
@@ -15,8 +15,10 @@
 namespace
 {
 constexpr int bankSize = 128;
-// A full bank is about 1.3 MB; anything far beyond is not a bank.
-constexpr size_t maxBankFileBytes = 64 * 1024 * 1024;
+// A full bank is about 1.3 MB, one of 128 long programs with Japanese
+// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// beyond, and a document at it is read within 100 MB.
+constexpr size_t maxBankFileBytes = 32 * 1024 * 1024;
 // One program state is a few kilobytes.
 constexpr size_t maxUserProgramBytes = 1024 * 1024;
 
@@ -28,7 +30,7 @@ juce::File bankFile (const juce::URL& url)
 juce::String bankFileText (const juce::XmlElement& bank)
 {
     // JUCE's default text format: declaration, two CR LF, two-space indent, wrap 60.
-    return bank.toString();
+    return zal::xmlDocumentText (bank);
 }
 
 void logBank (const juce::String& text)
@@ -66,8 +68,7 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
         return nullptr;
     }
     // Readers take the text up to the first zero byte.
-    auto parsed = zal::parseOutsideXml (zal::textFromOutsideUtf8 (bytes.getData(), bytes.getSize()),
-                                        zal::XmlGuardLimits { maxBankFileBytes, 32 });
+    auto parsed = zal::parseOutsideXml (bytes.getData(), bytes.getSize(), zal::OutsideXmlLimits { maxBankFileBytes, 32 });
     problem = parsed.error;
     return std::move (parsed.element);
 }
@@ -75,9 +76,10 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
 
 void ZalAudioProcessor::parseFactoryPrograms()
 {
-    juce::String text (juce::CharPointer_UTF8 (ZalFactoryPrograms::Factory_zalpresets),
-                       (size_t) ZalFactoryPrograms::Factory_zalpresetsSize);
-    factoryPrograms = juce::parseXML (text);
+    // Read like any bank: one reader for every document the program takes in.
+    factoryPrograms = zal::parseOutsideXml (ZalFactoryPrograms::Factory_zalpresets,
+                                            (size_t) ZalFactoryPrograms::Factory_zalpresetsSize)
+                          .element;
 }
 
 // The initial sound in every slot: only when the embedded factory bank is
@@ -325,7 +327,7 @@ bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlEle
     };
     if (file.getSize() > (juce::int64) maxUserProgramBytes)
         return skip ("larger than " + juce::String ((juce::int64) maxUserProgramBytes) + " bytes");
-    auto parsed = zal::parseOutsideXml (file, zal::XmlGuardLimits { maxUserProgramBytes, 32 });
+    auto parsed = zal::parseOutsideXml (file, zal::OutsideXmlLimits { maxUserProgramBytes, 32 });
     auto& root = parsed.element;
     if (root == nullptr)
         return skip (parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document"));

@@ -1,4 +1,4 @@
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <iostream>

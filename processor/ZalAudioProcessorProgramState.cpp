@@ -2,8 +2,12 @@
 
 #include "effects/KdfxCore.h"
 #include "engine/ZalCore.h"
+#include "processor/OutsideXml.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <limits>
+#include <map>
 
 namespace
 {
@@ -29,16 +33,101 @@ bool isEffectTag (const juce::String& tag)
             return true;
     return false;
 }
+
+//==============================================================================
+// The engine reads a program from text. A state from outside may carry texts
+// of many megabytes, which that text (and the engine's parse of it) would
+// hold three times over: the engine is given the program's elements with
+// its four texts held back and each value cut to what a value can be, and
+// the texts are handed over once it has taken the program.
+const char* const programTexts[] { "Name", "Author", "Comment", "PatchMD5" };
+
+// A value as the engine reads it (a name of a few characters, or a number
+// after white space) from at most 256 characters: white space in front
+// becomes one space, and the number is cut after 255 characters.
+juce::String valueText (const juce::String& text)
+{
+    constexpr int longest = 256;
+    if (text.length() <= longest)
+        return text;
+    const auto number = text.trimStart();
+    return (number.length() < text.length() ? " " + number : number).substring (0, longest);
+}
+
+// The element the engine finds: the first child of exactly that name.
+const juce::XmlElement* engineChild (const juce::XmlElement* parent, const char* tag)
+{
+    if (parent != nullptr)
+        for (auto* child = parent->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (! child->isTextElement() && child->getTagName() == tag)
+                return child;
+    return nullptr;
+}
+
+// An element's text as the engine takes it: its first child, when that is text.
+const juce::XmlElement* engineText (const juce::XmlElement& element)
+{
+    auto* first = element.getFirstChildElement();
+    return first != nullptr && first->isTextElement() ? first : nullptr;
+}
+
+struct EngineProgram
+{
+    std::unique_ptr<juce::XmlElement> document;
+    const juce::XmlElement* program = nullptr; // the state's own ZALProgram
+};
+
+EngineProgram engineProgramOf (const juce::XmlElement& state)
+{
+    EngineProgram result;
+    result.document = std::make_unique<juce::XmlElement> (state.getTagName());
+    auto* current = engineChild (&state, "CurrentProgram");
+    if (current == nullptr)
+        return result;
+    auto* currentCopy = result.document->createNewChildElement ("CurrentProgram");
+    result.program = engineChild (current, "ZALProgram");
+    if (result.program == nullptr)
+        return result;
+
+    auto* program = currentCopy->createNewChildElement ("ZALProgram");
+    for (auto* tag : programTexts)
+        if (engineChild (result.program, tag) != nullptr)
+            program->createNewChildElement (tag);
+    auto* parameters = engineChild (result.program, "Parameters");
+    if (parameters == nullptr)
+        return result;
+
+    // Of values of one name the last one with a text counts; their order does not.
+    std::map<juce::String, juce::String> values;
+    for (auto* value = parameters->getFirstChildElement(); value != nullptr; value = value->getNextElement())
+        if (auto* text = value->isTextElement() ? nullptr : engineText (*value))
+            values[value->getTagName()] = valueText (text->getText());
+    auto* parametersCopy = program->createNewChildElement ("Parameters");
+    for (const auto& [tag, text] : values)
+    {
+        auto* value = new juce::XmlElement (tag);
+        value->addTextElement (text);
+        parametersCopy->prependChildElement (value);
+    }
+    return result;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createProgramStateXml()
 {
     char* text = nullptr;
-    engine->saveProgramToXml (text);
+    const int length = engine->saveProgramToXml (text);
     std::unique_ptr<char[]> owned (text);
-    auto root = juce::parseXML (juce::String::fromUTF8 (text != nullptr ? text : ""));
+    // The engine's text holds names and a comment from outside: it is read
+    // by the program's own reader, with no cap on its size.
+    auto parsed = zal::parseOutsideXml (text, text != nullptr ? (size_t) juce::jmax (0, length - 1) : 0,
+                                        zal::OutsideXmlLimits { std::numeric_limits<size_t>::max(), 32 });
+    auto root = std::move (parsed.element);
     if (root == nullptr)
+    {
+        juce::Logger::writeToLog ("ZAL3: the engine's program could not be read: " + parsed.error);
         return nullptr;
+    }
 
     auto fxProgram = std::make_unique<juce::XmlElement> ("FXProgram");
     for (int i = 0; i < effects.size(); ++i)
@@ -59,7 +148,26 @@ std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createProgramStateXml()
 
 void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, bool notify)
 {
-    engine->loadProgramFromXml (state.toString().toRawUTF8());
+    const auto engineProgram = engineProgramOf (state);
+    if (engine->loadProgramFromXml (engineProgram.document->toString().toRawUTF8()))
+    {
+        for (auto* tag : programTexts)
+        {
+            auto* element = engineChild (engineProgram.program, tag);
+            auto* text = element != nullptr ? engineText (*element) : nullptr;
+            if (text == nullptr)
+                continue;
+            // Taken as the engine's reader takes text: CR LF and CR as LF.
+            auto value = text->getText();
+            if (value.containsChar ('\r'))
+                value = value.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+            auto& field = tag == programTexts[0]   ? engine->program.name
+                          : tag == programTexts[1] ? engine->program.author
+                          : tag == programTexts[2] ? engine->program.comment
+                                                   : engine->program.patchMD5;
+            field = value.toStdString();
+        }
+    }
 
     if (auto* current = state.getChildByName ("CurrentProgram"))
     {

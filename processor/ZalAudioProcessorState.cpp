@@ -2,7 +2,8 @@
 
 #include "engine/ZalCore.h"
 #include "processor/EditorLayoutTarget.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
+#include "processor/XmlDocumentText.h"
 
 #include <cstdio>
 #include <limits>
@@ -94,7 +95,7 @@ void ZalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Host automation that is still waiting for the hand-over belongs in the state.
     applyPendingChanges();
     if (auto state = createStateChunkXml())
-        copyXmlToBinary (*state, destData);
+        zal::writeXmlStateChunk (*state, destData);
 }
 
 namespace
@@ -114,12 +115,18 @@ void ZalAudioProcessor::setStateRestorePause (std::function<void()> pause)
 void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const HostStateCall call (*this);
-    // A host chunk is outside data: parsed through the guard, and ignored
-    // unless it is a program state.
+    // A host chunk is outside data: read by the program's own reader, and
+    // ignored unless it is a program state.
     auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes),
-                                             zal::XmlGuardLimits { zal::maxStateChunkBytes, 32 });
+                                             zal::OutsideXmlLimits { zal::maxStateChunkBytes, 32 });
     if (parsed.element == nullptr || ! parsed.element->hasTagName ("ZALState"))
+    {
+        juce::Logger::writeToLog ("ZAL3: host state not restored: "
+                                  + (parsed.element == nullptr ? parsed.error
+                                                               : "not a program state (its root is "
+                                                                     + parsed.element->getTagName() + ")"));
         return;
+    }
 
     const juce::ScopedLock hold (programStateLock);
     const HostRequest request;

@@ -2,6 +2,7 @@
 
 #include "processor/ZalAudioProcessor.h"
 #include "standalone/DisplayConnection.h"
+#include "standalone/PropertiesFileCheck.h"
 
 #include <iostream>
 
@@ -78,6 +79,8 @@ void ZalStandAloneApp::initialise (const juce::String&)
     }
 
     initialised = true;
+    // Before JUCE's PropertiesFile opens it with JUCE's parser.
+    zal::standalone::setAsideUnreadablePropertiesFile (propertiesOptions().getDefaultFile());
     // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
     // a closed terminal SIGHUP.
     terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });

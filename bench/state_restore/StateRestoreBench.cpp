@@ -1,14 +1,16 @@
-// What one setStateInformation call costs: wall and CPU seconds, and the peak
-// resident memory it adds over the instance's own footprint. Each state runs
-// in a process of its own (the program starts itself once per case), so one
-// case's freed memory never hides the next one's peak.
+// What one outside document costs the processor: wall and CPU seconds, and
+// the peak resident memory it adds over the instance's own footprint. Most
+// cases are a host state given to setStateInformation; the "file" cases are
+// the bank file (loadProgramBank) and a program file (loadProgramFile) at
+// their size caps. Each case runs in a process of its own (the program
+// starts itself once per case), so one case's freed memory never hides the
+// next one's peak; a case that has not answered after 60 s is ended.
 //
 //     zal_state_restore_bench            every case, one line each
 //     zal_state_restore_bench <case>     one case
 //
 // Run it with a HOME that holds the wave cache (tests/support/run_in_own_home.sh)
 // and pinned to one core (taskset -c N) for the one-core figures.
-#include "processor/GuardedXml.h"
 #include "processor/ZalAudioProcessor.h"
 #include "tests/support/StateChunkText.h"
 
@@ -21,8 +23,17 @@
 
 namespace
 {
-const char* const caseNames[] { "full-bank", "elements-at-bound", "elements-16MB", "deep-16MB", "comment-32MB",
-                                "attributes-32MB", "comments-32MB" };
+// The routes' caps and the bound on elements, attributes and texts.
+constexpr size_t stateCap = 32 * 1024 * 1024;
+constexpr size_t bankFileCap = 32 * 1024 * 1024;
+constexpr size_t programFileCap = 16 * 1024 * 1024;
+constexpr size_t nodeBound = 128 * 1024;
+
+const char* const caseNames[] {
+    "full-bank", "elements-at-bound", "elements-16MB", "deep-16MB", "comment-32MB", "attributes-32MB", "comments-32MB",
+    "loop", "deep-quote-32MB", "deep-unquoted-32MB", "deep-entity-32MB", "flood-32MB", "cdata-32MB", "names-32MB",
+    "japanese-comment-32MB", "file-full-bank", "file-bank-32MB", "file-program-16MB",
+};
 
 // A figure from /proc/self/status, in kilobytes.
 long statusKilobytes (const char* field)
@@ -72,18 +83,22 @@ juce::String filled (const juce::String& text, const juce::String& unit, size_t 
     return out.toUTF8();
 }
 
-juce::String stateFor (const juce::String& name, const juce::String& own)
+// The document for a case: `own` is the instance's own long state.
+juce::String documentFor (const juce::String& name, const juce::String& own)
 {
-    const size_t cap = zal::maxStateChunkBytes - 64 - (size_t) own.getNumBytesAsUTF8();
+    const auto room = [&own] (size_t cap) { return cap - 64 - (size_t) own.getNumBytesAsUTF8(); };
+    const auto deep = [] (const char* front, size_t bytes, const char* back) {
+        return front + juce::String::repeatedString ("<a>", (int) (bytes / 3)) + back;
+    };
+    const auto start = own.indexOf ("<CurrentProgram>");
+    const auto end = own.indexOf ("</CurrentProgram>") + (int) std::strlen ("</CurrentProgram>");
+    const auto program = own.substring (start, end);
+
     if (name == "full-bank")
-    {
         // As much as a bank of 128 such programs holds: 127 more programs beside the first.
-        const auto start = own.indexOf ("<CurrentProgram>");
-        const auto end = own.indexOf ("</CurrentProgram>") + (int) std::strlen ("</CurrentProgram>");
-        return filled (own, own.substring (start, end), 127, "</ZALState>");
-    }
+        return filled (own, program, 127, "</ZALState>");
     if (name == "elements-at-bound")
-        return filled (own, "<a/>", (size_t) zal::maxOutsideXmlNodes - 1000, "</ZALState>");
+        return filled (own, "<a/>", nodeBound - 1000, "</ZALState>");
     if (name == "elements-16MB")
         return filled (own, "<a/>", 4u * 1000u * 1000u, "</ZALState>");
     if (name == "deep-16MB")
@@ -93,11 +108,42 @@ juce::String stateFor (const juce::String& name, const juce::String& own)
                        1, "</ZALState>");
     }
     if (name == "comment-32MB")
-        return filled (own, "x", cap, "</Comment>");
+        return filled (own, "x", room (stateCap), "</Comment>");
     if (name == "attributes-32MB")
-        return filled (own, "<X a=\"1\"/>", cap / 10, "</ZALState>");
+        return filled (own, "<X a=\"1\"/>", room (stateCap) / 10, "</ZALState>");
     if (name == "comments-32MB")
-        return filled (own, "<!-- -->", cap / 8, "</ZALState>");
+        return filled (own, "<!-- -->", room (stateCap) / 8, "</ZALState>");
+    if (name == "loop")
+        return filled (own, "<r><?p?>x</r>", 1, "</ZALState>");
+    if (name == "deep-quote-32MB")
+        return filled (own, deep ("<q></q\"", room (stateCap) - 16, "\">"), 1, "</ZALState>");
+    if (name == "deep-unquoted-32MB")
+        return filled (own, deep ("<q a=b\"", room (stateCap) - 16, "\"/>"), 1, "</ZALState>");
+    if (name == "deep-entity-32MB")
+        return filled (own, deep ("&<!--;", room (stateCap) - 16, "-->"), 1, "</ZALState>");
+    if (name == "flood-32MB")
+        return filled (own, "<a/>", room (stateCap) / 4, "</ZALState>");
+    if (name == "cdata-32MB")
+        return filled (own, "<![CDATA[x]]>", room (stateCap) / 13, "</ZALState>");
+    if (name == "names-32MB")
+    {
+        juce::MemoryOutputStream names;
+        for (int i = 0; names.getDataSize() < room (stateCap) - 16; ++i)
+            names << "<n" << i << " a" << i << "=\"\"/>";
+        return filled (own, names.toString(), 1, "</ZALState>");
+    }
+    if (name == "japanese-comment-32MB")
+        // As JUCE's writer puts Japanese text: one reference a character.
+        return filled (own, "&#22805;", room (stateCap) / 8, "</Comment>");
+    if (name == "file-full-bank")
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Programs>"
+               + juce::String::repeatedString ("<ZALState>" + program + "</ZALState>", 128) + "</Programs>\r\n";
+    if (name == "file-bank-32MB")
+        return "<Programs><ZALState>" + filled (program, "&#22805;", (bankFileCap - 64 - (size_t) program.getNumBytesAsUTF8()) / 8, "</Comment>")
+               + "</ZALState></Programs>";
+    if (name == "file-program-16MB")
+        return "<ZALState>" + filled (program, "&#22805;", (programFileCap - 64 - (size_t) program.getNumBytesAsUTF8()) / 8, "</Comment>")
+               + "</ZALState>";
     return {};
 }
 
@@ -110,27 +156,46 @@ int runCase (const juce::String& name)
         juce::Thread::sleep (5);
 
     const auto own = longProgramState (processor);
-    const auto state = stateFor (name, own);
-    if (state.isEmpty())
+    const auto document = documentFor (name, own);
+    if (document.isEmpty())
     {
         std::fprintf (stderr, "no case %s\n", name.toRawUTF8());
         return 2;
     }
-    auto chunk = stateChunkOf (state);
+    const bool file = name.startsWith ("file-");
+    auto chunk = stateChunkOf (document);
+    const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zal-bench-" + name + ".xml");
+    const auto bankFile = processor.getProgramBankFile().getLocalFile();
+    if (file)
+    {
+        (name == "file-program-16MB" ? path : bankFile).replaceWithText (document);
+        chunk.reset();
+    }
     processor.setProgramComment ("before");
+    const auto bankBefore = processor.getProgramName (0);
 
     const long residentBefore = statusKilobytes ("VmRSS:");
     resetPeakResidentSize();
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    if (name == "file-program-16MB")
+        processor.loadProgramFile (path);
+    else if (file)
+        processor.loadProgramBank (true);
+    else
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     const double cpu = threadCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
     const long peak = statusKilobytes ("VmHWM:");
+    path.deleteFile();
+    if (file)
+        bankFile.deleteFile(); // the next case starts with the factory bank again
 
-    std::printf ("%-16s %9.2f MB  %7.3f s wall  %7.3f s CPU  %8.1f MB over %7.1f MB  %s\n", name.toRawUTF8(),
-                 (double) chunk.getSize() / 1048576.0, wall, cpu, (double) (peak - residentBefore) / 1024.0,
-                 (double) residentBefore / 1024.0, processor.getProgramComment() == "before" ? "refused" : "restored");
+    const bool taken = file && name != "file-program-16MB" ? processor.getNumPrograms() != 128 || processor.getProgramName (0) != bankBefore
+                                                            : processor.getProgramComment() != "before";
+    std::printf ("%-22s %6.2f MB  %7.3f s wall  %7.3f s CPU  %8.1f MB over %7.1f MB  %s\n", name.toRawUTF8(),
+                 (double) document.getNumBytesAsUTF8() / 1048576.0, wall, cpu, (double) (peak - residentBefore) / 1024.0,
+                 (double) residentBefore / 1024.0, taken ? "read" : "refused");
     std::fflush (stdout);
     return 0;
 }
@@ -146,10 +211,24 @@ int main (int argc, char** argv)
     for (auto* name : caseNames)
     {
         juce::ChildProcess child;
-        if (! child.start (juce::StringArray { self, name }))
+        if (! child.start (juce::StringArray { self, name }, juce::ChildProcess::wantStdOut))
             return 1;
-        std::fputs (child.readAllProcessOutput().toRawUTF8(), stdout);
-        failures += child.getExitCode() != 0 ? 1 : 0;
+        if (! child.waitForProcessToFinish (60000))
+        {
+            child.kill();
+            std::printf ("%-22s no answer after 60 s: ended\n", name);
+            ++failures;
+            continue;
+        }
+        const auto output = child.readAllProcessOutput();
+        if (output.isEmpty())
+        {
+            std::printf ("%-22s ended without an answer (crashed)\n", name);
+            ++failures;
+        }
+        else
+            std::fputs (output.toRawUTF8(), stdout);
+        std::fflush (stdout);
     }
     return failures == 0 ? 0 : 1;
 }

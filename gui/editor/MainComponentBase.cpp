@@ -5,6 +5,7 @@
 #include "engine/DspState.h"
 #include "engine/ZalCore.h"
 #include "processor/FileChooserSeam.h"
+#include "processor/XmlDocumentText.h"
 #include "gui/editor/LoadingComponent.h"
 #include "gui/editor/PageFactory.h"
 #include "gui/editor/UploadProgress.h"
@@ -509,7 +510,8 @@ void MainComponentBase::saveProgramToFile()
             auto format = juce::XmlElement::TextFormat();
             format.lineWrapLength = 60;
             format.newLineChars = "\r\n";
-            written = state->writeTo (*file, format);
+            const auto text = zal::xmlDocumentText (*state, format);
+            written = file->replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
         }
     if (folder)
         exportFolder = *folder;

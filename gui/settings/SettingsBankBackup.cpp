@@ -5,12 +5,15 @@
 #include "processor/FileChooserSeam.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/PlainFileName.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
+#include "processor/XmlDocumentText.h"
 
 namespace
 {
-// A full bank is about 1.3 MB; anything far beyond is not a bank.
-constexpr size_t maxBackupBytes = 64 * 1024 * 1024;
+// A full bank is about 1.3 MB, one of 128 long programs with Japanese
+// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// beyond, and a document at it is read within 100 MB.
+constexpr size_t maxBackupBytes = 32 * 1024 * 1024;
 const char* const backupPattern = "*.zalpresets";
 
 // "10 Dec 2026 14-07-52": no colons, which some file systems refuse.
@@ -82,7 +85,7 @@ void SettingsComponentBase::writePresetsFile (const juce::File& target)
     juce::Result result = juce::Result::fail ("no bank");
     if (bank != nullptr && target.getParentDirectory().isDirectory())
     {
-        const auto text = bank->toString();
+        const auto text = zal::xmlDocumentText (*bank);
         result = zal::platform::replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
     if (result.failed())
@@ -105,10 +108,12 @@ void SettingsComponentBase::launchLoadPresetsChooser()
 
 void SettingsComponentBase::loadPresetsFile (const juce::File& source)
 {
-    auto parsed = zal::parseOutsideXml (source, zal::XmlGuardLimits { maxBackupBytes, 32 });
+    auto parsed = zal::parseOutsideXml (source, zal::OutsideXmlLimits { maxBackupBytes, 32 });
     auto* bank = processor->getProgramBank();
     if (parsed.element == nullptr || bank == nullptr || whyNotABank (*parsed.element).isNotEmpty())
     {
+        juce::Logger::writeToLog ("ZAL3: presets file not loaded: " + source.getFullPathName() + ": "
+                                  + (parsed.element == nullptr ? parsed.error : whyNotABank (*parsed.element)));
         kdjuce::KdAlertComponent::showMessage (alertParent(), TRANS ("Failed to load presets"),
                                                TRANS ("The specified file is unable to load or not an ZAL presets file."));
         return;

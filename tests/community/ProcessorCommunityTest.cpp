@@ -5,6 +5,7 @@
 
 #include "engine/ZalCore.h"
 #include "processor/ZalAudioProcessor.h"
+#include "support/HostileXml.h"
 
 using namespace communitytest;
 
@@ -109,6 +110,44 @@ TEST_F (ProcessorCommunityTest, ListDownloadLoadAndDeleteThroughTheProcessor)
     ASSERT_EQ (log.size(), 1);
     EXPECT_EQ (log[0]["method"].toString(), "DELETE");
     EXPECT_EQ (log[0]["path"].toString(), "/delete/u-2");
+}
+
+// Guards against a downloaded patch hanging, crashing or flooding the plug-in
+// when the player picks it (a processing instruction before text, 200,000
+// levels behind a quote, a flood of elements or CDATA): each one downloads,
+// is refused when it is to be loaded, with its reason in the log, and the
+// sound stays.
+TEST_F (ProcessorCommunityTest, HostilePatchesAreRefusedWhenLoaded)
+{
+    const auto shapes = zaltest::hostileXmlShapes();
+    juce::Array<juce::var> records;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        records.add (patchRecord ("h-" + juce::String ((int) i), shapes[i].file, "Ann",
+                                  juce::String::fromUTF8 (shapes[i].text.data(), (int) shapes[i].text.size())));
+    service.seedPatches (juce::var (records));
+    processor->refreshPatchListIfStale();
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchListUpdated"); }));
+    ASSERT_EQ (processor->getNumDisplayedPatches(), (int) shapes.size());
+
+    processor->setParameterPlainValue (225, 1.5f);
+    for (int row = 0; row < processor->getNumDisplayedPatches(); ++row)
+    {
+        const auto what = processor->getDisplayedPatch (row).programName;
+        processor->downloadPatch (row);
+        ASSERT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchDownloaded " + juce::String (row)); }))
+            << what << ": " << listener.events.joinIntoString ("\n");
+
+        struct Capture : juce::Logger
+        {
+            juce::String text;
+            void logMessage (const juce::String& message) override { text << message << "\n"; }
+        } log;
+        juce::Logger::setCurrentLogger (&log);
+        EXPECT_FALSE (processor->loadDownloadedPatch (row)) << what;
+        juce::Logger::setCurrentLogger (nullptr);
+        EXPECT_TRUE (log.text.contains ("Downloaded patch not loaded: ")) << what << ": " << log.text;
+        EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f) << what;
+    }
 }
 
 // Guards against an upload leaving the machine without the user's name and trip key, or its failure going unreported.

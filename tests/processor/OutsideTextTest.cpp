@@ -1,7 +1,7 @@
 // Outside text that ends inside a UTF-8 sequence, or holds malformed ones, is
 // read within its bytes and becomes valid text.
 #include "processor/CommunityHttp.h"
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
 #include "processor/OutsideText.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +80,19 @@ TEST (OutsideText, MalformedSequencesBecomeReplacementCharacters)
 // are a cut-off sequence being read past their end.
 TEST (OutsideText, OutsideDocumentsEndingMidSequenceStayInBounds)
 {
-    GuardedBytes chunk (chunkAround ("<ZALState a=\"\xe9\x9f\"/>\xe3"));
+    GuardedBytes chunk (chunkAround ("<ZALState a=\"\xe9\x9f\"/>"));
     auto parsed = zal::parseOutsideXmlChunk (chunk.data, chunk.size);
     ASSERT_NE (parsed.element, nullptr) << parsed.error;
     EXPECT_TRUE (isValidText (parsed.element->getStringAttribute ("a")));
 
-    GuardedBytes document ("<ZALState>\xe9\x9f\xb3</ZALState>\xe3");
-    auto text = zal::outsideDocumentText (document.data, document.size);
-    EXPECT_TRUE (isValidText (text));
-    EXPECT_NE (zal::parseOutsideXml (text).element, nullptr);
+    // Ending mid-sequence after the root, in a text and in a value: refused, read in bounds.
+    for (const char* text : { "<ZALState>\xe9\x9f\xb3</ZALState>\xe3", "<ZALState>\xe9\x9f", "<ZALState a=\"\xe9" })
+    {
+        GuardedBytes inChunk (chunkAround (text));
+        EXPECT_EQ (zal::parseOutsideXmlChunk (inChunk.data, inChunk.size).element, nullptr) << text;
+        GuardedBytes document (text);
+        EXPECT_EQ (zal::parseOutsideXml (document.data, document.size).element, nullptr) << text;
+    }
 
     zal::HttpReply reply;
     const char body[] = "[{\"programName\": \"\xe9\x9f\xb3\"}]\xe3";

@@ -114,3 +114,43 @@ TEST (ProgramState, ProgramFields)
     EXPECT_EQ (ZalAudioProcessor::getProgramField (*state, "Nothing"), "(Error: Invalid Data)");
     EXPECT_EQ (ZalAudioProcessor::getProgramField (juce::XmlElement ("ZALState"), "Name"), "(Error: Invalid Data)");
 }
+
+// Guards against the engine taking a program otherwise than from the whole
+// document's text, as it always did: it is now given the program without its
+// texts, which are handed over after (a state may carry texts of many
+// megabytes). Each document is applied, and read by the engine from its
+// whole text in another instance: the programs must be the same.
+TEST (ProgramState, TheEngineTakesTheProgramAsFromTheWholeText)
+{
+    const juce::String head = "<ZALState><CurrentProgram><ZALProgram>";
+    const juce::String tail = "</ZALProgram></CurrentProgram></ZALState>";
+    const juce::String texts = "<Name>  Lead\rOne  </Name><Author>A<b/>B</Author><Comment><c/>late</Comment><PatchMD5>d1</PatchMD5>";
+    const juce::String cases[] = {
+        head + texts + "<Parameters><Osc1Sync>On</Osc1Sync><MasterLevel>2.5</MasterLevel><MasterLevel/>"
+                       "<MasterLevel>3.5</MasterLevel><Filter1Type><x/>lpf12</Filter1Type><masterlevel>9</masterlevel>"
+                       "<Filter1Resonance>" + juce::String::repeatedString (" ", 300) + "1.5</Filter1Resonance></Parameters>" + tail,
+        head + "<name>lower</name><Name>Upper</Name><Author/><Comment>c</Comment><Parameters/>" + tail,
+        head + "<Name>no digest</Name><Author/><Comment/><Parameters><Osc1Sync>On</Osc1Sync></Parameters>" + tail,
+        head + "<Name>no comment</Name><Author/><Parameters><Osc1Sync>On</Osc1Sync></Parameters>" + tail,
+        "<Other><CurrentProgram><ZALProgram>" + texts + "<Parameters/></ZALProgram></CurrentProgram></Other>",
+        "<ZALState><currentprogram><ZALProgram>" + texts + "<Parameters/></ZALProgram></currentprogram></ZALState>",
+    };
+    for (const auto& text : cases)
+    {
+        auto applied = makeProcessor();
+        auto reference = makeProcessor();
+        auto state = juce::parseXML (text);
+        ASSERT_NE (state, nullptr) << text;
+        applied->applyProgramStateXml (*state, false);
+        reference->getEngine().loadProgramFromXml (state->toString().toRawUTF8());
+
+        const auto& ours = applied->getEngine().program;
+        const auto& theirs = reference->getEngine().program;
+        EXPECT_EQ (ours.name, theirs.name) << text;
+        EXPECT_EQ (ours.author, theirs.author) << text;
+        EXPECT_EQ (ours.comment, theirs.comment) << text;
+        EXPECT_EQ (ours.patchMD5, theirs.patchMD5) << text;
+        for (int i = 0; i < ZalProgram::numValues; ++i)
+            EXPECT_EQ (ours.values[i], theirs.values[i]) << text << " value " << i;
+    }
+}

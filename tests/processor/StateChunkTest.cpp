@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
 
-#include "processor/GuardedXml.h"
+#include "processor/OutsideXml.h"
 #include "support/AllocationCounter.h"
 #include "support/StateChunkText.h"
 
@@ -63,7 +63,7 @@ TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
     source->getStateInformation (longProgram);
     EXPECT_GE (zal::maxStateChunkBytes, 4 * 128 * longProgram.getSize())
         << "a full bank of long programs: " << 128 * longProgram.getSize() << " bytes";
-    EXPECT_GT (zal::maxStateChunkBytes, zal::XmlGuardLimits().maxBytes + 64 * 1024);
+    EXPECT_GT (zal::maxStateChunkBytes, zal::OutsideXmlLimits().maxBytes + 64 * 1024);
 
     // A state that holds as much as a full bank of them (127 more programs
     // beside its own, about 5.5 MB) is within the bounds and restores.
@@ -151,9 +151,10 @@ TEST (StateChunk, LargestAcceptedChunkRestoresQuickly)
 
 // Guards against a state far beyond what a full bank holds costing the host
 // seconds and a gigabyte in setStateInformation (four million empty elements
-// in 16 MB; attributes; nesting): it is refused before anything is parsed,
-// so its cost does not grow with what it holds.
-TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
+// in 16 MB; attributes; nesting; a name pool grown by a million names): it
+// is refused once it reaches the bound, so its cost does not grow with what
+// it holds.
+TEST (StateChunk, StatesBeyondAFullBankAreRefusedAtTheBound)
 {
     auto processor = makeProcessor();
     juce::MemoryBlock good;
@@ -162,6 +163,13 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
     const auto inside = [&own] (const juce::String& filler) {
         return own.replaceFirstOccurrenceOf ("</ZALState>", filler + "</ZALState>");
     };
+    juce::String manyAttributes = "<a";
+    for (int i = 0; i < 64; ++i)
+        manyAttributes << " b" << i << "=\"1\"";
+    manyAttributes << "/>";
+    juce::MemoryOutputStream manyNames;
+    for (int i = 0; i < 1000000; ++i)
+        manyNames << "<n" << i << "/>";
     const struct
     {
         const char* what;
@@ -169,8 +177,8 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
     } cases[] = {
         { "four million empty elements, 16 MB", inside (juce::String::repeatedString ("<a/>", 4000000)) },
         { "elements just past the bound", inside (juce::String::repeatedString ("<a/>", zal::maxOutsideXmlNodes)) },
-        { "attributes past the bound",
-          inside ("<a " + juce::String::repeatedString ("b=\"\" ", zal::maxOutsideXmlNodes) + "/>") },
+        { "attributes past the bound", inside (juce::String::repeatedString (manyAttributes, zal::maxOutsideXmlNodes / 64)) },
+        { "a million different names", inside (manyNames.toString()) },
         { "nested two million deep, 16 MB",
           inside (juce::String::repeatedString ("<a>", 2000000) + juce::String::repeatedString ("</a>", 2000000)) },
     };
@@ -184,7 +192,7 @@ TEST (StateChunk, StatesBeyondAFullBankAreRefusedBeforeParsing)
         EXPECT_EQ (processor->getParameterPlainValue (225), 1.5f) << c.what << ": restored";
         if (AllocationCounter::isCounting())
         {
-            EXPECT_LT (work, 100u) << c.what << ": parsed before it was refused";
+            EXPECT_LT (work, 3u * (size_t) zal::maxOutsideXmlNodes + 1000u) << c.what << ": read past the bound";
         }
     }
 }

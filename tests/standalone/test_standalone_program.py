@@ -316,6 +316,30 @@ class StandaloneProgram(unittest.TestCase):
         self.quit()
         self.assertEqual(program_name(saved_state()), "Handed Over")
 
+    # Guards against a file that hangs or crashes JUCE's XML parser keeping
+    # the program from starting (and every host from loading the plug-in):
+    # in the Sounds folder a processing instruction before text loops it and
+    # 200,000 levels behind a quote in a closing tag overflow its stack; the
+    # program's own settings file is read by JUCE's properties file. The
+    # program starts, names each skipped file and keeps the settings aside.
+    def test_hostile_files_are_skipped_at_start(self):
+        home = self.other_home("hostile-files")
+        sounds = os.path.join(home, "Documents", "ZAL", "Sounds")
+        os.makedirs(sounds)
+        files = {"loop.xml": "<r><?p?>x</r>", "deep.xml": '<r><q></q"' + "<a>" * 200000 + '"></r>'}
+        for name, text in files.items():
+            with open(os.path.join(sounds, name), "w") as f:
+                f.write(text)
+        os.makedirs(os.path.join(home, ".ZAL3"))
+        with open(os.path.join(home, ".ZAL3", "ZAL3.settings"), "w") as f:
+            f.write("<PROPERTIES><?p?>x</PROPERTIES>")
+
+        err = self.quit(self.launch(env=dict(self.env, HOME=home)))
+        for name in files:
+            self.assertIn("program file skipped: " + os.path.join(sounds, name) + ": ", err)
+        self.assertIn("moved aside", err)
+        self.assertTrue(os.path.exists(os.path.join(home, ".ZAL3", "ZAL3 (unreadable).settings")))
+
     # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
     # terminal closed) ending the program without its quit: no settings
     # written, so the next start brought back the program of the clean quit

@@ -2,6 +2,8 @@
 
 #include "addons/widgets/KdAlertComponent.h"
 #include "processor/FileChooserSeam.h"
+#include "processor/OutsideXml.h"
+#include "support/CodePointText.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -130,6 +132,27 @@ TEST (Export, WritesAndReplacesTheChosenFile)
 
     // Nothing but the target is left beside it.
     EXPECT_EQ (exportFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// Guards against the exported program holding character references that
+// XML 1.0 forbids (a name with control characters, a surrogate or a code
+// point past U+10FFFF was written as &#1;, &#55296;, &#1114112;), which a
+// strict reader refuses: they are left out, the rest reads back.
+TEST (Export, WritesOnlyWhatXml10CanHold)
+{
+    auto processor = makeProcessor();
+    processor->setCurrentProgramName (codePointText ({ 'L', 1, 27, 0xd800, 0x110000, 0xfffe, 'e', 0x97f3 }));
+    auto editor = openEditor (*processor);
+    const auto target = emptyExportFolder().getChildFile ("strict.zalprog");
+    ScriptedDialog dialog (target);
+    editor->getCurrentView()->saveProgramToFile();
+
+    const auto text = target.loadFileAsString();
+    for (auto* reference : { "&#1;", "&#27;", "&#55296;", "&#1114112;", "&#65534;" })
+        EXPECT_FALSE (text.contains (reference)) << reference;
+    const auto read = zal::parseOutsideXml (target);
+    ASSERT_NE (read.element, nullptr) << read.error;
+    EXPECT_EQ (ZalAudioProcessor::getProgramField (*read.element, "Name"), codePointText ({ 'L', 'e', 0x97f3 }));
 }
 
 // Guards against a cancelled dialog reporting an error, and a failed save

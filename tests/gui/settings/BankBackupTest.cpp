@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "gui/settings/MacSettingsComponent.h"
+#include "support/HostileXml.h"
 
 using namespace guitest;
 using namespace settingstest;
@@ -150,7 +151,7 @@ TEST (BankBackup, RefusesWhatIsNotABank)
     const auto folder = workFolder ("refuse");
 
     struct Case { const char* name; juce::String content; };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "empty", "" },
         { "not XML", "just some text" },
         { "broken XML", "<Programs><ZALState>" },
@@ -163,6 +164,9 @@ TEST (BankBackup, RefusesWhatIsNotABank)
         { "foreign child", "<Programs>" + programXml ("Good") + "<Something/></Programs>" },
         { "entity bomb", "<!DOCTYPE x [<!ENTITY z \"zz\">]><Programs>&z;</Programs>" },
     };
+    // Files that hung or crashed JUCE's parser.
+    for (const auto& shape : zaltest::hostileXmlShapes())
+        cases.push_back ({ shape.file, juce::String::fromUTF8 (shape.text.data(), (int) shape.text.size()) });
     for (const auto& c : cases)
     {
         const auto file = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '-') + ".zalpresets");
