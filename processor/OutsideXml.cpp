@@ -425,8 +425,7 @@ private:
                 if (p + 1 == end || p[1] != '>')
                     return fail (p, "'/' inside tag <" + openName() + ">");
                 p += 2;
-                closeElement();
-                return true;
+                return closeElement (tagStart);
             }
             if (! isNameStart ((unsigned char) *p))
                 return fail (p, "unexpected character in tag <" + openName() + ">");
@@ -716,13 +715,20 @@ private:
         if (*p != '>')
             return fail (p, "unexpected character in closing tag </" + openName() + ">");
         ++p;
-        closeElement();
-        return true;
+        return closeElement (at);
     }
 
-    void closeElement()
+    bool closeElement (const char* at)
     {
         const auto frame = open.back();
+        // Our writers never put text beside elements; JUCE's single-line
+        // writer, which the settings file's values pass through, crashes on
+        // an element that follows a text.
+        bool text = false, elements = false;
+        for (auto i = frame.firstChild; i < pending.size(); ++i)
+            (pending[i]->isTextElement() ? text : elements) = true;
+        if (text && elements)
+            return fail (at, "text beside elements in <" + openName() + ">");
         open.pop_back();
         for (auto i = pending.size(); i > frame.firstChild; --i)
             frame.element->prependChildElement (pending[i - 1]);
@@ -731,6 +737,7 @@ private:
             root = frame.element;
         else
             pending.push_back (frame.element);
+        return true;
     }
 };
 

@@ -71,6 +71,8 @@ TEST (OutsideXml, RefusesWhatTheProgramNeverWritesAndSaysWhy)
         { "<1r/>", "'<' that starts no tag" },
         { "<r x=\"1\" <a/></r>", "unexpected character in tag <r>" },
         { "<r>]]></r>", "']]>' in text" },
+        { "<r>x<a><b/></a></r>", "text beside elements in <r>" },
+        { "<r><a/>x</r>", "text beside elements in <r>" },
         { "x<r/>", "text before the root element" },
         { "<r/>x", "text after the root element" },
         { "<r/><r/>", "a second root element" },
@@ -109,7 +111,6 @@ TEST (OutsideXml, ReadsTextAsTheProgramAlwaysDid)
         { "<a>\r\n  <b/>\r\n  <c>v</c>\r\n</a>", "<a><b/><c>v</c></a>" },
         { "<a>l1\r\nl2\rl3\n</a>", "<a>l1\nl2\nl3\n</a>" },
         { "<a>x<!-- c -->y</a>", "<a>xy</a>" },
-        { "<a>x<b/>y</a>", "<a>x<b/>y</a>" },
         { "<a>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x3042;&#13;</a>", "<a>&lt;&gt;&amp;&quot;'AB&#12354;\r</a>" },
         { "<a n=\"&#1;x&#27;\">&#1114112;y&#55296;&#xFFFE;&#0;&#x10FFFF;</a>", "<a n=\"x\">y&#1114111;</a>" },
         { "<a>x\x01\x1by\xef\xbf\xbf</a>", "<a>xy</a>" },
@@ -140,7 +141,7 @@ TEST (OutsideXml, ReadsTextAsTheProgramAlwaysDid)
 // and a refused document allocating for what lies past the limit.
 TEST (OutsideXml, CountsWhatTheTreeHoldsAndStopsAtItsLimits)
 {
-    const auto result = readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c/>u<!-- v --></a>");
+    const auto result = readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c>u<!-- v --></c></a>");
     ASSERT_NE (result.element, nullptr);
     EXPECT_EQ (result.counts.elements, 3);
     EXPECT_EQ (result.counts.attributes, 2);
@@ -149,9 +150,9 @@ TEST (OutsideXml, CountsWhatTheTreeHoldsAndStopsAtItsLimits)
 
     zal::OutsideXmlLimits limits;
     limits.maxNodes = result.counts.nodes();
-    EXPECT_NE (readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c/>u</a>", limits).element, nullptr);
+    EXPECT_NE (readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c>u</c></a>", limits).element, nullptr);
     limits.maxNodes -= 1;
-    const auto over = readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c/>u</a>", limits);
+    const auto over = readBytes ("<a x=\"1\" y=\"2\"><b>t</b><c>u</c></a>", limits);
     EXPECT_EQ (over.element, nullptr);
     EXPECT_TRUE (over.error.contains ("more than 6 elements, attributes and texts")) << over.error;
 
@@ -196,14 +197,21 @@ TEST (XmlDocumentText, WritesOnlyWhatXml10CanHold)
         EXPECT_EQ (reread.element->getStringAttribute ("user"), codePointText ({ 'L', 'e', 0x3042, '\t' }));
     }
 
-    // Text and elements mixed: JUCE's single-line writer dereferences a null pointer here.
-    const auto mixed = readBytes (std::string ("<a>x<b><c/></b><d e=\"").append (80, 'e').append ("\" f=\"g\"/>y</a>"));
-    ASSERT_NE (mixed.element, nullptr);
+    // Text and elements mixed, which the program never builds but JUCE's
+    // single-line writer would dereference a null pointer on: written, and
+    // refused when read back.
+    juce::XmlElement mixed ("a");
+    mixed.addTextElement ("x");
+    mixed.createNewChildElement ("b")->createNewChildElement ("c");
+    mixed.createNewChildElement ("d")->setAttribute ("e", juce::String::repeatedString ("e", 80));
+    mixed.addTextElement ("y");
     juce::MemoryBlock chunk;
-    zal::writeXmlStateChunk (*mixed.element, chunk);
+    zal::writeXmlStateChunk (mixed, chunk);
+    const auto written = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    EXPECT_TRUE (written.contains ("<c/>") && written.endsWith ("\"/>y</a>")) << written;
     const auto back = zal::parseOutsideXmlChunk (chunk.getData(), chunk.getSize());
-    ASSERT_NE (back.element, nullptr) << back.error;
-    EXPECT_TRUE (back.element->isEquivalentTo (mixed.element.get(), false));
+    EXPECT_EQ (back.element, nullptr);
+    EXPECT_TRUE (back.error.contains ("text beside elements in <a>")) << back.error;
 
     // Where nothing is left out, the chunk is byte for byte the one JUCE's wrapper writes.
     juce::XmlElement clean ("ZALState");

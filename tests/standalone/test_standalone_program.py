@@ -320,8 +320,10 @@ class StandaloneProgram(unittest.TestCase):
     # the program from starting (and every host from loading the plug-in):
     # in the Sounds folder a processing instruction before text loops it and
     # 200,000 levels behind a quote in a closing tag overflow its stack; the
-    # program's own settings file is read by JUCE's properties file. The
-    # program starts, names each skipped file and keeps the settings aside.
+    # program's own settings file is read by JUCE's properties file, and its
+    # values written back as text by JUCE's single-line writer, which crashes
+    # on an element that follows a text. The program starts, names each
+    # skipped file and keeps the settings aside.
     def test_hostile_files_are_skipped_at_start(self):
         home = self.other_home("hostile-files")
         sounds = os.path.join(home, "Documents", "ZAL", "Sounds")
@@ -339,6 +341,12 @@ class StandaloneProgram(unittest.TestCase):
             self.assertIn("program file skipped: " + os.path.join(sounds, name) + ": ", err)
         self.assertIn("moved aside", err)
         self.assertTrue(os.path.exists(os.path.join(home, ".ZAL3", "ZAL3 (unreadable).settings")))
+
+        with open(os.path.join(home, ".ZAL3", "ZAL3.settings"), "w") as f:
+            f.write('<PROPERTIES><VALUE name="audioSetup"><DEVICESETUP>x<a><b/></a></DEVICESETUP></VALUE></PROPERTIES>')
+        err = self.quit(self.launch(env=dict(self.env, HOME=home)))
+        self.assertIn("text beside elements", err)
+        self.assertTrue(os.path.exists(os.path.join(home, ".ZAL3", "ZAL3 (unreadable)(2).settings")))
 
     # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
     # terminal closed) ending the program without its quit: no settings

@@ -482,13 +482,19 @@ struct Generator
             return;
         }
         out += ">";
+        // Like the program's writers: an element holds texts or elements;
+        // now and then both, which the reader refuses unless the text is blank.
+        const auto holds = random.below (100);
+        const bool mixed = holds < 4, texts = ! mixed && (holds < 45 || depth >= 8);
         for (int n = random.below (5); --n >= 0;)
         {
-            if (random.chance (40) && depth < 8 && elements < 60)
+            if (! texts && (mixed ? random.chance (40) : true) && depth < 8 && elements < 60)
                 element (depth + 1);
-            else
+            else if (texts || mixed)
                 for (int k = 1 + random.below (4); --k >= 0;)
                     out += random.pick (textPieces);
+            if (! texts && ! mixed)
+                misc();
         }
         out += "</" + tag;
         spaces();
@@ -567,9 +573,10 @@ std::unique_ptr<juce::XmlElement> randomTree (Random& random, int maxDepth, int 
         open.pop_back();
         for (int n = random.below (3); --n >= 0 && nodes < maxNodes; ++nodes)
             frame.element->setAttribute (attributeNames[random.below ((int) std::size (attributeNames))], randomText (random));
+        const bool texts = random.chance (50) || frame.depth >= maxDepth; // never both, as our trees
         for (int n = random.below (5); --n >= 0 && nodes < maxNodes; ++nodes)
         {
-            if (random.chance (50) || frame.depth >= maxDepth)
+            if (texts)
                 frame.element->addTextElement (randomText (random));
             else
                 open.push_back ({ frame.element->createNewChildElement (tagNames[random.below ((int) std::size (tagNames))]),
