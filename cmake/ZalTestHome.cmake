@@ -23,6 +23,9 @@ endfunction()
 # The test's HOME (and ZAL_TEST_HOME) is <build>/test-homes/<name>. PROGRAMS
 # are the targets it runs that no test program links (a sanitizer tree builds
 # them only for a test it runs).
+# scripts/test.sh gives ctest two slots per core: a test takes two (PROCESSORS
+# 2, a core it keeps busy) unless its folder marks it as one that mostly waits
+# (on servers, time limits, a window manager) with PROCESSORS 1.
 function(zal_add_test_in_home)
     cmake_parse_arguments(A "" "NAME" "COMMAND;ENVIRONMENT;PROGRAMS" ${ARGN})
     add_test(NAME ${A_NAME}
@@ -30,7 +33,7 @@ function(zal_add_test_in_home)
                 ${ZAL_TEST_HOMES}/${A_NAME} ${ZAL_TEST_WAVE_CACHE} ${A_COMMAND})
     set(environment ZAL_SOURCE_DIR=${CMAKE_SOURCE_DIR} ZAL_BINARY_DIR=${CMAKE_BINARY_DIR} PYTHONDONTWRITEBYTECODE=1)
     list(APPEND environment ${A_ENVIRONMENT})
-    set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED zal_wave_cache ENVIRONMENT "${environment}")
+    set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED zal_wave_cache ENVIRONMENT "${environment}" PROCESSORS 2)
     zal_test_in_this_tree(${A_NAME} wanted)
     if(NOT wanted)
         set_tests_properties(${A_NAME} PROPERTIES DISABLED TRUE)

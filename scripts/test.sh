@@ -3,8 +3,10 @@
 # tests listed for each sanitizer (zal_sanitize in tests/CMakeLists.txt) under
 # ThreadSanitizer and under AddressSanitizer+UBSan, in two smaller trees that
 # share the main tree's wave cache and its objects of JUCE's GUI and plug-in
-# modules (compiled without sanitizers either way). Each phase reports its
-# wall and CPU time.
+# modules (compiled without sanitizers either way). The sanitizer trees build
+# while the main tree's tests run, at the lowest priority: many of those tests
+# wait (on servers, time limits, a window manager) and leave a core idle.
+# Each phase reports its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,21 +46,45 @@ run_ctest() {
         ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
         LSAN_OPTIONS="suppressions=$root/tests/support/leak-suppressions.txt" \
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        ctest --output-on-failure -j"$jobs" --timeout "$timeout")
+        ctest --output-on-failure -j"$((2 * jobs))" --timeout "$timeout")
 }
 
 phase main-configure cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 phase main-build cmake --build "$build" -j"$jobs"
+
+sanitizers="thread address"
+[ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ] || sanitizers=""
+for san in $sanitizers; do
+    phase $san-configure cmake -S . -B "$root/build-$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZE=$san \
+        -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" -DZAL_JUCE_OBJECTS_FROM="$build" >/dev/null
+done
+builds_pid=""
+builds_log="$build/sanitizer-builds.log"
+if [ -n "$sanitizers" ]; then
+    set -m # a process group of its own, so that a failure ends the whole build
+    (
+        for san in $sanitizers; do
+            phase "$san-build (beside)" nice -n 19 cmake --build "$root/build-$san" -j"$jobs"
+        done
+    ) < /dev/null > "$builds_log" 2>&1 &
+    builds_pid=$!
+    set +m
+    trap 'rm -f "$phase_log"; [ -z "$builds_pid" ] || kill -- -"$builds_pid" 2>/dev/null || true' EXIT
+fi
+
 phase main-test run_ctest "$build" 1200
 
-if [ "${ZAL_SKIP_SANITIZERS:-0}" != 1 ]; then
-    for san in thread address; do
-        tree="$root/build-$san"
-        phase $san-configure cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZE=$san \
-            -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" -DZAL_JUCE_OBJECTS_FROM="$build" >/dev/null
-        phase $san-build cmake --build "$tree" -j"$jobs"
-        phase $san-test run_ctest "$tree" 1800
+if [ -n "$builds_pid" ]; then
+    rc=0
+    phase sanitizer-builds-end wait "$builds_pid" || rc=$?
+    builds_pid=""
+    if [ $rc != 0 ]; then
+        tail -n 60 "$builds_log"
+        exit $rc
+    fi
+    for san in $sanitizers; do
+        phase $san-test run_ctest "$root/build-$san" 1800
     done
 fi
 
