@@ -86,6 +86,9 @@ TEST (EffectConcurrency, SettingThreadAndAudioThreadShareOnlyStoredValues)
             effect->process (channels, channels, buffer.size());
             processed += buffer.size();
             ++blocksDone;
+            // The setter's turn: where the two threads share a core it would
+            // otherwise wait a whole time slice per round.
+            std::this_thread::yield();
             for (int i = 0; i < buffer.size(); ++i)
                 finite = finite && std::isfinite (buffer.left[(size_t) i]) && std::isfinite (buffer.right[(size_t) i]);
         }
