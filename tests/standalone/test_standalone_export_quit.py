@@ -156,8 +156,15 @@ class ExportUnderWindowManager(window_manager.UnderWindowManager, unittest.TestC
                 self.click_until(button, lambda: self.dialogs(title), "the %s dialog" % name)
                 self.xdo("windowactivate", "--sync", self.dialogs(title)[0])
                 self.xdo("key", "alt+F4")
-                base.wait_until(lambda: not self.dialogs(title) and not os.listdir(self.temporary), 60,
-                                "Alt+F4 to close the %s dialog as Cancel" % name)
+                try:
+                    base.wait_until(lambda: not self.dialogs(title) and not os.listdir(self.temporary), 60,
+                                    "Alt+F4 to close the %s dialog as Cancel" % name)
+                except AssertionError as e:
+                    self.shot("export-alt-f4-%s-timed-out" % name.lower())
+                    self.process.kill()  # the next case starts an instance of its own
+                    self.process.wait()
+                    raise AssertionError("%s (dialogs %s, left in TMPDIR %s)"
+                                         % (e, self.dialogs(title), os.listdir(self.temporary))) from None
                 self.assertIsNone(self.process.poll(), "the program ended")
                 self.close()
 

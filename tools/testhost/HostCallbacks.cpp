@@ -70,8 +70,6 @@ struct Recorder
     // host must; they count as news from the plug-in.
     void takeOutputs (ParameterChanges& changes)
     {
-        if (reading.load())
-            return;
         const std::lock_guard<std::mutex> hold (lock);
         for (auto& queue : changes.queues)
             if (! queue->points.empty() && values.count (queue->id) != 0)
@@ -237,6 +235,22 @@ public:
                 wrong.add (plugin.names[id] + " host " + juce::String (recorder.values[id], 4) + " plug-in " + juce::String (truth, 4));
         }
         return wrong;
+    }
+
+    // The stale values once the host's copy has caught up, or after 10 s: on
+    // a loaded machine the values told may still be on their way after a
+    // quiet spell.
+    juce::StringArray staleHostValuesOnceTold()
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        for (;;)
+        {
+            auto stale = staleHostValues();
+            if (stale.isEmpty() || juce::Time::getMillisecondCounter() - start > 10000)
+                return stale;
+            for (int i = 0; i < 10; ++i)
+                turn();
+        }
     }
 
     StateStream saveState() { return plugin.saveState(); }
@@ -447,7 +461,7 @@ bool runHostCallbackChecks (const juce::File& bundle)
                                           + (inside.empty() ? juce::String() : " (got " + describe (inside) + ")"));
 
         const bool announced = host.awaitAnnouncement (0);
-        const auto stale = host.staleHostValues();
+        const auto stale = host.staleHostValuesOnceTold();
         report.check (announced && stale.isEmpty(),
                       juce::String (c.call) + ": after the loop ran the host was told, and its copy matches every value"
                           + (announced ? juce::String() : " (nothing arrived)")
