@@ -4,8 +4,8 @@
 # ThreadSanitizer and under AddressSanitizer+UBSan, in two smaller trees that
 # share the main tree's wave cache and its objects of JUCE's GUI and plug-in
 # modules (compiled without sanitizers either way). The sanitizer trees build
-# while tests run, at the lowest priority: many tests wait (on servers, time
-# limits, a window manager) and leave a core idle.
+# while the main tree's tests run, at the lowest priority: many of those tests
+# wait (on servers, time limits, a window manager) and leave a core idle.
 # Each phase reports its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,39 +59,34 @@ for san in $sanitizers; do
         -DZAL_SANITIZER_TREE=ON -DZAL_SANITIZE=$san \
         -DZAL_TEST_WAVE_CACHE="$build/test-wave-cache/wavecache.dat" -DZAL_JUCE_OBJECTS_FROM="$build" >/dev/null
 done
-# Each sanitizer tree builds in the background, one after the other; its
-# tests run once the main tree's are done and it is built, while the next
-# tree still builds.
-declare -A build_pid=()
-builds_log="$build/sanitizer-build"
-previous=""
-for san in $sanitizers; do
-    rm -f "$builds_log-$san.done"
+builds_pid=""
+builds_log="$build/sanitizer-builds.log"
+if [ -n "$sanitizers" ]; then
     set -m # a process group of its own, so that a failure ends the whole build
     (
-        while [ -n "$previous" ] && [ ! -e "$builds_log-$previous.done" ]; do sleep 1; done
-        rc=0
-        phase "$san-build (beside)" nice -n 19 cmake --build "$root/build-$san" -j"$jobs" || rc=$?
-        touch "$builds_log-$san.done"
-        exit $rc
-    ) < /dev/null > "$builds_log-$san.log" 2>&1 &
-    build_pid[$san]=$!
+        for san in $sanitizers; do
+            phase "$san-build (beside)" nice -n 19 cmake --build "$root/build-$san" -j"$jobs"
+        done
+    ) < /dev/null > "$builds_log" 2>&1 &
+    builds_pid=$!
     set +m
-    previous=$san
-done
-trap 'rm -f "$phase_log"; for p in "${build_pid[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
+    trap 'rm -f "$phase_log"; [ -z "$builds_pid" ] || kill -- -"$builds_pid" 2>/dev/null || true' EXIT
+fi
 
 phase main-test run_ctest "$build" 1200
 
-for san in $sanitizers; do
+if [ -n "$builds_pid" ]; then
     rc=0
-    phase "$san-build-end" wait "${build_pid[$san]}" || rc=$?
+    phase sanitizer-builds-end wait "$builds_pid" || rc=$?
+    builds_pid=""
     if [ $rc != 0 ]; then
-        tail -n 60 "$builds_log-$san.log"
+        tail -n 60 "$builds_log"
         exit $rc
     fi
-    phase $san-test run_ctest "$root/build-$san" 1800
-done
+    for san in $sanitizers; do
+        phase $san-test run_ctest "$root/build-$san" 1800
+    done
+fi
 
 echo "Times per phase (wall; CPU time of all processes):"
 cat "$phase_log"
