@@ -35,6 +35,10 @@ TEST(ProducerThreads, ControlAndAudioThreadsFeedTheEngineTogether)
                 core.handleMidiMessage(0xB0, 2, value++ % 128, i * 30);
             core.render(nullptr, buffers.channels, 256);
         }
+        // The last controller goes into a ring the renders have emptied: on
+        // busy cores the control thread's burst may have left it full.
+        for (int i = 0; i < 20; ++i)
+            core.render(nullptr, buffers.channels, 256);
         core.handleMidiMessage(0xB0, 2, 127, 0);
         for (int i = 0; i < 20; ++i)
             core.render(nullptr, buffers.channels, 256);
