@@ -465,6 +465,14 @@ void ZalAudioProcessor::announceParametersToHost()
     }
     announcingThread.store (nullptr);
 
+    // The wrapper's program parameter follows the current program, as an
+    // edit where the host does not have it yet. When it did not have it,
+    // the host re-reads every value from the VST3 controller there and then,
+    // and the controller gets the values told below only once the host hands
+    // them back: told first, a block in between could take them to the host
+    // before that re-read put the older values over them.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+
     // A load the host asked for is told from a thread of its own: the VST3
     // controller passes values it hears off JUCE's message thread to the host
     // as the processor's output with the next block, which sets the host's
@@ -486,9 +494,6 @@ void ZalAudioProcessor::announceParametersToHost()
         teller.join();
     }
 
-    // The wrapper's program parameter follows the current program, as an
-    // edit where the host does not have it yet.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
     // Views bound to parameters mark what changed as the values arrive and
     // apply it on their next update.
     if (anyAnnounced)

@@ -31,12 +31,17 @@ struct HostCopy : juce::AudioProcessorListener
     std::map<int, Told> told;
     std::map<int, int> openGestures;
     int programAnnouncements = 0;
+    // The order of the first program announcement and the first value told
+    // off the message thread (0: none yet).
+    int heard = 0, firstProgramAnnouncement = 0, firstValueOffMessageThread = 0;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         const std::lock_guard<std::mutex> hold (lock);
         values[index] = value;
         told[index] = { juce::MessageManager::getInstance()->isThisTheMessageThread(), openGestures[index] > 0 };
+        if (! told[index].onMessageThread && firstValueOffMessageThread == 0)
+            firstValueOffMessageThread = ++heard;
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
     {
@@ -54,6 +59,8 @@ struct HostCopy : juce::AudioProcessorListener
         {
             const std::lock_guard<std::mutex> hold (lock);
             ++programAnnouncements;
+            if (firstProgramAnnouncement == 0)
+                firstProgramAnnouncement = ++heard;
         }
     }
 
@@ -214,6 +221,14 @@ TEST (HostAnnouncement, EachLoadIsToldTheWayTheHostTakesIt)
         const auto wrong = host.differences (*processor);
         EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
         EXPECT_GT (host.told.size(), 5u);
+        // The controller re-reads every value it holds at a program
+        // announcement where the host's program differs, and the values
+        // told off the message thread reach the controller only once the
+        // host hands them back: announced after them, the re-read could put
+        // older values over them in the host's copy.
+        if (c.told == quietly)
+            EXPECT_TRUE (host.firstProgramAnnouncement != 0 && host.firstProgramAnnouncement < host.firstValueOffMessageThread)
+                << "program announced " << host.firstProgramAnnouncement << ", first value " << host.firstValueOffMessageThread;
         for (const auto& [index, how] : host.told)
         {
             const auto name = processor->getParameters()[index]->getName (32);
