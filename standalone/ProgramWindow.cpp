@@ -255,6 +255,7 @@ void ProgramWindow::frameChanged()
     if (peer == nullptr)
         return;
     sizeHints->write();
+    unmovedNotice.attach();
 
     const bool wasMaximised = maximised;
     maximised = isMaximised (*peer);

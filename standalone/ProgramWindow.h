@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "standalone/WindowManagerHints.h"
+#include "standalone/UnmovedWindowNotice.h"
 
 #include <memory>
 
@@ -84,6 +85,7 @@ private:
     static constexpr int cardSettleMs = 150;
 
     std::unique_ptr<SizeHintsRule> sizeHints;
+    UnmovedWindowNotice unmovedNotice { *this };
     int layingOut = 0;
     bool maximised = false;
     bool framedChecked = false;

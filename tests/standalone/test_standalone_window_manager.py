@@ -86,8 +86,35 @@ class Screen:
             x11.XFree(children)
         return found
 
+    def send_configure_notice(self, window, place):
+        """A configure notice as a window manager sends one: `window`'s
+        client area at `place` (x, y, width, height on the screen)."""
+        x11 = self.x11
+        notice = XConfigureEventUnion()
+        c = notice.xconfigure
+        c.type, c.send_event, c.event, c.window = self.CONFIGURE_NOTIFY, 1, window, window
+        c.x, c.y, c.width, c.height = place
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(XConfigureEventUnion)]
+        x11.XSendEvent(self.display, window, 0, self.STRUCTURE_NOTIFY_MASK, ctypes.byref(notice))
+        x11.XSync(self.display, 0)
+
+    CONFIGURE_NOTIFY = 22
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+
     def close(self):
         self.x11.XCloseDisplay(self.display)
+
+
+class XConfigureEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
+
+
+class XConfigureEventUnion(ctypes.Union):
+    _fields_ = [("xconfigure", XConfigureEvent), ("pad", ctypes.c_long * 24)]
 
 
 class XSizeHints(ctypes.Structure):
@@ -602,7 +629,9 @@ class UnderWindowManager(base.DrivesTheProgram):
                 break
             except AssertionError:
                 if time.monotonic() > end:
-                    raise
+                    self.shot("window-manager-view-size-menu-missing")
+                    raise AssertionError("no View Size menu: window at %s, focus %s, shown over everything %s"
+                                         % (self.place(), self.focused(), self.screen.shown_over_everything()))
         self.xdo("key", "Escape")
         base.wait_until(lambda: not menu(), 20, "the menu to close")
 
@@ -730,6 +759,30 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
             base.wait_until(self.list_open, 20, "Escape to close the alert (and only the alert)")
         finally:
             self.shot("window-manager-failed-save-after-escape")
+        self.close()
+
+
+    # Guards against menus that close as they open: openbox tells the
+    # window it is where it was at each click (JUCE asks to be activated),
+    # and on a busy machine that notice came after the menu the click opened;
+    # JUCE took it for a drag of the title bar and closed the menu, click
+    # after click. A real move still closes it.
+    def test_a_notice_of_the_same_place_leaves_a_menu_open(self):
+        self.start()
+        self.open_view_sizes()
+        box = (2 * (680 + 80), 2 * (160 + 12))
+        before = set(self.screen.shown_over_everything())
+
+        def menu():
+            return set(self.screen.shown_over_everything()) - before
+        self.click_until(box, menu, "the View Size menu")
+        place = self.place()
+        self.screen.send_configure_notice(self.window, place)
+        time.sleep(1)
+        self.shot("window-manager-menu-after-a-notice-of-the-same-place")
+        self.assertTrue(menu(), "the notice of the same place closed the menu")
+        self.screen.send_configure_notice(self.window, (place[0] + 40,) + place[1:])
+        base.wait_until(lambda: not menu(), 20, "a notice of another place to close the menu")
         self.close()
 
 
