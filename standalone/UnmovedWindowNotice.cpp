@@ -1,5 +1,4 @@
-// JUCE's X connection comes with its X headers.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "standalone/JuceX11Call.h"
 #include "standalone/UnmovedWindowNotice.h"
 
 #include <X11/Xlib.h>
@@ -10,38 +9,16 @@ namespace zal::standalone
 // handles comes through, filtered on the way.
 struct UnmovedWindowNotices
 {
-    using Read = int (*) (::Display*, XEvent*);
-
     static juce::Array<UnmovedWindowNotice*>& all()
     {
         static juce::Array<UnmovedWindowNotice*> filters;
         return filters;
     }
 
-    static Read& unfiltered()
+    static JuceX11Call<juce::X11Symbols::XNextEvent>& read()
     {
-        static Read read = nullptr;
-        return read;
-    }
-
-    static void install()
-    {
-        auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
-        if (symbols == nullptr || juce::XWindowSystem::getInstanceWithoutCreating() == nullptr
-            || ! juce::XWindowSystem::getInstanceWithoutCreating()->isX11Available())
-            return;
-        if (symbols->xNextEvent != &readFiltered)
-        {
-            unfiltered() = symbols->xNextEvent;
-            symbols->xNextEvent = &readFiltered;
-        }
-    }
-
-    static void uninstall()
-    {
-        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
-            if (symbols->xNextEvent == &readFiltered && unfiltered() != nullptr)
-                symbols->xNextEvent = unfiltered();
+        static JuceX11Call<juce::X11Symbols::XNextEvent> call { &juce::X11Symbols::xNextEvent, &readFiltered };
+        return call;
     }
 
     // A notice the window manager sent (not the server's own of a real
@@ -63,7 +40,7 @@ struct UnmovedWindowNotices
 
     static int readFiltered (::Display* display, XEvent* event)
     {
-        const int result = unfiltered() != nullptr ? unfiltered() (display, event) : 0;
+        const int result = read().juces != nullptr ? read().juces (display, event) : 0;
         // JUCE reads its window's place again at a gravity notice, as at a
         // configure notice, but leaves open menus alone. The two share the
         // fields JUCE reads.
@@ -76,18 +53,18 @@ struct UnmovedWindowNotices
 UnmovedWindowNotice::UnmovedWindowNotice (juce::Component& w) : window (w)
 {
     UnmovedWindowNotices::all().add (this);
-    UnmovedWindowNotices::install();
+    UnmovedWindowNotices::read().replace();
 }
 
 void UnmovedWindowNotice::attach()
 {
-    UnmovedWindowNotices::install();
+    UnmovedWindowNotices::read().replace();
 }
 
 UnmovedWindowNotice::~UnmovedWindowNotice()
 {
     UnmovedWindowNotices::all().removeFirstMatchingValue (this);
     if (UnmovedWindowNotices::all().isEmpty())
-        UnmovedWindowNotices::uninstall();
+        UnmovedWindowNotices::read().restore();
 }
 } // namespace zal::standalone

@@ -1,5 +1,4 @@
-// JUCE's X connection comes with its X headers.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "standalone/JuceX11Call.h"
 #include "standalone/WindowManagerHints.h"
 
 #include <cmath>
@@ -56,40 +55,16 @@ void applyNeeds (const SizeNeeds& needs, double scale, XSizeHints& hints)
 // of size hints (JUCE's and ours) goes through, ruled on the way.
 struct SizeHintsRules
 {
-    using Write = void (*) (::Display*, ::Window, XSizeHints*);
-
     static juce::Array<SizeHintsRule*>& all()
     {
         static juce::Array<SizeHintsRule*> rules;
         return rules;
     }
 
-    static Write& unruled()
+    static JuceX11Call<juce::X11Symbols::XSetWMNormalHints>& write()
     {
-        static Write write = nullptr;
-        return write;
-    }
-
-    // Puts the ruled write in JUCE's place; false without X.
-    static bool install()
-    {
-        auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
-        if (symbols == nullptr || juce::XWindowSystem::getInstanceWithoutCreating() == nullptr
-            || ! juce::XWindowSystem::getInstanceWithoutCreating()->isX11Available())
-            return false;
-        if (symbols->xSetWMNormalHints != &writeRuled)
-        {
-            unruled() = symbols->xSetWMNormalHints;
-            symbols->xSetWMNormalHints = &writeRuled;
-        }
-        return true;
-    }
-
-    static void uninstall()
-    {
-        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating())
-            if (symbols->xSetWMNormalHints == &writeRuled && unruled() != nullptr)
-                symbols->xSetWMNormalHints = unruled();
+        static JuceX11Call<juce::X11Symbols::XSetWMNormalHints> call { &juce::X11Symbols::xSetWMNormalHints, &writeRuled };
+        return call;
     }
 
     static void writeRuled (::Display* display, ::Window window, XSizeHints* hints)
@@ -109,22 +84,22 @@ struct SizeHintsRules
                     }
                     break;
                 }
-        if (unruled() != nullptr)
-            unruled() (display, window, hints);
+        if (write().juces != nullptr)
+            write().juces (display, window, hints);
     }
 };
 
 SizeHintsRule::SizeHintsRule (juce::Component& w, std::function<bool (SizeNeeds&)> n) : window (w), needs (std::move (n))
 {
     SizeHintsRules::all().add (this);
-    SizeHintsRules::install();
+    SizeHintsRules::write().replace();
 }
 
 SizeHintsRule::~SizeHintsRule()
 {
     SizeHintsRules::all().removeFirstMatchingValue (this);
     if (SizeHintsRules::all().isEmpty())
-        SizeHintsRules::uninstall();
+        SizeHintsRules::write().restore();
 }
 
 void SizeHintsRule::write()
@@ -133,7 +108,7 @@ void SizeHintsRule::write()
     if (peer == nullptr)
         return;
     const auto target = targetOf (*peer);
-    if (target.display == nullptr || target.window == 0 || ! SizeHintsRules::install())
+    if (target.display == nullptr || target.window == 0 || ! SizeHintsRules::write().replace())
         return;
     XSizeHints hints {};
     // The place and size asked for, as JUCE gives them.
