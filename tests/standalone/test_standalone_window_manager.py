@@ -635,6 +635,30 @@ class UnderWindowManager(base.DrivesTheProgram):
         self.xdo("key", "Escape")
         base.wait_until(lambda: not menu(), 20, "the menu to close")
 
+    def notice_of_the_same_place_leaves_a_menu_open(self):
+        """After a move by the title bar to the screen's lower right, the View
+        Size menu stays open at openbox's notice that the window is where it
+        is, and closes at a notice of another place."""
+        self.start()
+        self.open_view_sizes()
+        _, _, w, h = self.frame()
+        screen = self.screen_size()
+        self.move_frame_to((screen[0] - w, screen[1] - h))
+        box = (2 * (680 + 80), 2 * (160 + 12))
+        before = set(self.screen.shown_over_everything())
+
+        def menu():
+            return set(self.screen.shown_over_everything()) - before
+        self.click_until(box, menu, "the View Size menu")
+        place = self.place()
+        self.screen.send_configure_notice(self.window, place)
+        time.sleep(1)
+        self.shot("window-manager-%s-menu-after-a-notice-of-the-same-place" % self.SCREEN)
+        self.assertTrue(menu(), "the notice of the same place closed the menu")
+        self.screen.send_configure_notice(self.window, (place[0] + 40,) + place[1:])
+        base.wait_until(lambda: not menu(), 20, "a notice of another place to close the menu")
+        self.close()
+
     def drag_row(self, source, target):
         """Drags a row of the list's table to another with the pointer and
         waits until the dragged row's image has gone."""
@@ -761,29 +785,13 @@ class StandaloneUnderWindowManager(UnderWindowManager, unittest.TestCase):
             self.shot("window-manager-failed-save-after-escape")
         self.close()
 
-
     # Guards against menus that close as they open: openbox tells the
     # window it is where it was at each click (JUCE asks to be activated),
     # and on a busy machine that notice came after the menu the click opened;
     # JUCE took it for a drag of the title bar and closed the menu, click
     # after click. A real move still closes it.
     def test_a_notice_of_the_same_place_leaves_a_menu_open(self):
-        self.start()
-        self.open_view_sizes()
-        box = (2 * (680 + 80), 2 * (160 + 12))
-        before = set(self.screen.shown_over_everything())
-
-        def menu():
-            return set(self.screen.shown_over_everything()) - before
-        self.click_until(box, menu, "the View Size menu")
-        place = self.place()
-        self.screen.send_configure_notice(self.window, place)
-        time.sleep(1)
-        self.shot("window-manager-menu-after-a-notice-of-the-same-place")
-        self.assertTrue(menu(), "the notice of the same place closed the menu")
-        self.screen.send_configure_notice(self.window, (place[0] + 40,) + place[1:])
-        base.wait_until(lambda: not menu(), 20, "a notice of another place to close the menu")
-        self.close()
+        self.notice_of_the_same_place_leaves_a_menu_open()
 
 
 class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
@@ -870,6 +878,10 @@ class StandaloneOnALaptopScreen(UnderWindowManager, unittest.TestCase):
     # As on the large screen: each pick there fits the laptop's screen.
     def test_every_path_keeps_the_smallest_size(self):
         self.every_path_keeps_the_smallest_size()
+
+    # As on the large screen.
+    def test_a_notice_of_the_same_place_leaves_a_menu_open(self):
+        self.notice_of_the_same_place_leaves_a_menu_open()
 
     # Guards against View Size picks past a laptop's screen (Large 1401x798,
     # Huge 1460x830) and a window moved to the screen's top left at a pick,
