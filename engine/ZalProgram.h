@@ -7,6 +7,13 @@
 struct ZalProgram
 {
     static constexpr int numValues = 200;
+    // The longest texts a program keeps, in characters (code points): what
+    // goes past is cut wherever a text comes in (typing, a file, a host's
+    // state, a download), so every program the instrument holds fits in any
+    // file it writes.
+    static constexpr int maxNameLength = 200;
+    static constexpr int maxAuthorLength = 200;
+    static constexpr int maxCommentLength = 4000;
 
     float values[numValues] = {};
     std::string name;
