@@ -114,7 +114,6 @@ void ZalAudioProcessor::setStateRestorePause (std::function<void()> pause)
 
 void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const HostStateCall call (*this);
     // A host chunk is outside data: read by the program's own reader, and
     // ignored unless it is a program state.
     auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes),
