@@ -131,6 +131,7 @@ bool ZalAudioProcessor::isGeneratingWaveTables() const
 
 void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 {
+    hostCallBegins();
     // One rate for the engine and every effect, whatever the host passed.
     const double sampleRate = zal::usableSampleRate (requestedRate);
     engine->prepare (sampleRate);

@@ -378,8 +378,12 @@ private:
     // Loads made, counted under the program lock: a reading of the host's
     // that began after the count was taken saw the last load whole.
     juce::uint32 loadsMade = 0;
+    // Whether a value went into the host's copy since the host last read it.
+    bool hostCopyWritten = false;
     std::shared_ptr<HostValueCopy> hostValueCopy; // under the program lock
     juce::AudioProcessorListener* hostValueCopyListener = nullptr;
+    bool hostValueCopyUsable = false;
+    void hostCallBegins();
     // The parameter whose value is being told as an edit, and on which
     // thread: the processor's own listener call for it changes nothing.
     std::atomic<int> tellingIndex { -1 };

@@ -75,6 +75,7 @@ void ZalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
     const juce::ScopedLock hold (programStateLock);
     hostValueCopy = std::move (copy);
     hostValueCopyListener = listener;
+    hostValueCopyUsable = false;
     // A host that connects reads the values as they are then; every one is
     // checked, and the ones it lacks are put in its copy, quietly: nothing
     // was loaded that it should hear as an edit. Edits still waiting stay.
@@ -84,7 +85,19 @@ void ZalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
         untoldQuietly[word].fetch_or (all[word].load() & ~untoldAsEdits[word].load());
     int expected = 0;
     programUntold.compare_exchange_strong (expected, 1);
-    markHandOverPending();
+}
+
+void ZalAudioProcessor::hostCallBegins()
+{
+    // The controller registers as a listener half-way through the host's
+    // connection, and makes its values after that: it is read and written
+    // only once the host has made a call of its own since.
+    const juce::ScopedLock hold (programStateLock);
+    if (hostValueCopy != nullptr && ! hostValueCopyUsable)
+    {
+        hostValueCopyUsable = true;
+        markHandOverPending();
+    }
 }
 
 void ZalAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
@@ -161,7 +174,7 @@ void ZalAudioProcessor::tellHostOfLoad()
 void ZalAudioProcessor::writeQuietValuesToHostCopy()
 {
     const juce::ScopedLock hold (programStateLock);
-    if (hostValueCopy == nullptr)
+    if (hostValueCopy == nullptr || ! hostValueCopyUsable)
         return;
     auto& copy = *hostValueCopy;
     forEachBit (untoldQuietly, [&] (int index) {
@@ -169,17 +182,25 @@ void ZalAudioProcessor::writeQuietValuesToHostCopy()
             return;
         const float value = hostParameters.getUnchecked (index)->getValue();
         if (! holds (copy, index, value))
+        {
             copy.write (index, value);
+            hostCopyWritten = true;
+        }
     });
     if (programUntold.load() == 1)
         if (const double value = programValueForHost(); ! holdsProgram (copy, value))
+        {
             copy.write (HostValueCopy::program, value);
+            hostCopyWritten = true;
+        }
 }
 
 void ZalAudioProcessor::tellEditsToHost()
 {
     const juce::ScopedLock hold (programStateLock);
-    const auto copy = hostValueCopy;
+    const auto copy = hostValueCopyUsable ? hostValueCopy : nullptr;
+    if (hostValueCopy != nullptr && copy == nullptr)
+        return; // told once the host's copy can be read
     bool untold = false;
     forEachBit (untoldAsEdits, [&] (int index) {
         if (index >= numHostParameters)
@@ -242,6 +263,8 @@ void ZalAudioProcessor::askHostToReadQuietValues()
             programUntold.compare_exchange_strong (expected, 0);
             return;
         }
+        if (! hostValueCopyUsable)
+            return; // asked once the copy can be read
         copy = hostValueCopy;
         loadsBefore = loadsMade;
     }
@@ -252,6 +275,7 @@ void ZalAudioProcessor::askHostToReadQuietValues()
     {
         // Asked again next turn: a load since the count was taken may have
         // put values in the copy while the host read it.
+        hostCopyWritten = true;
         markHandOverPending();
         return;
     }

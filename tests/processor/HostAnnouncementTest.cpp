@@ -167,6 +167,8 @@ struct Connection
     {
         ZalAudioProcessor::setHostValueCopyFactory (&copyForFakeController);
         static_cast<juce::AudioProcessor&> (processor).addListener (&controller);
+        // A host activates what it has connected.
+        processor.prepareToPlay (testRate, testBlock);
     }
     ~Connection() { static_cast<juce::AudioProcessor&> (processor).removeListener (&controller); }
 
