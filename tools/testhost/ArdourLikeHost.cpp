@@ -12,7 +12,7 @@ ArdourLikeHost::ArdourLikeHost() : ModelHost (u"Ardour") {}
 
 bool ArdourLikeHost::keeps (const Vst::ParameterInfo& info) const
 {
-    return (info.flags & (Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsBypass)) == 0;
+    return (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0;
 }
 
 tresult PLUGIN_API ArdourLikeHost::performEdit (Vst::ParamID id, Vst::ParamValue value)

@@ -5,7 +5,7 @@
 #include <set>
 
 // Ardour 7.3's handling of a VST3 plug-in's values. Its copy (every
-// parameter but the program and bypass ones) is read with getParamNormalized
+// parameter but the program one) is read with getParamNormalized
 // when it connects; it takes each performEdit, inside a gesture or not, and
 // sends that value to the processor in its next block; it takes the
 // processor's output values after each block; at restartComponent

@@ -1,5 +1,6 @@
 #include "tools/testhost/ModelHost.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace Steinberg;
@@ -250,6 +251,9 @@ Take ModelHost::render()
         const Event song[] { { 0, -1, false, 100.0 / 127.0 }, { 700, 62, true, 0 },    { 15000, 65, true, 0 },
                              { 15011, 62, false, 0 },          { 30000, 65, false, 0 }, { 30001, -1, false, 0.0 } };
         constexpr int length = 36000;
+        std::vector<float> left ((size_t) modelBlockSize), right ((size_t) modelBlockSize), silence ((size_t) modelBlockSize * 2);
+        float* outs[] { left.data(), right.data() };
+        float* ins[] { silence.data(), silence.data() + modelBlockSize };
         size_t next = 0;
         for (int start = 0; start < length; start += modelBlockSize)
         {
@@ -286,9 +290,24 @@ Take ModelHost::render()
             context.sampleRate = modelRate;
             context.projectTimeSamples = start;
             context.tempo = 120.0;
-            plugin.process (modelBlockSize, &notes, &context, &changes);
-            take.left.insert (take.left.end(), plugin.output (0), plugin.output (0) + modelBlockSize);
-            take.right.insert (take.right.end(), plugin.output (1), plugin.output (1) + modelBlockSize);
+            // An offline block: the plug-in may wait for what it still loads.
+            std::fill (silence.begin(), silence.end(), 0.0f);
+            Vst::AudioBusBuffers input {}, output {};
+            input.numChannels = output.numChannels = 2;
+            input.channelBuffers32 = ins;
+            output.channelBuffers32 = outs;
+            Vst::ProcessData data;
+            data.processMode = Vst::kOffline;
+            data.numSamples = modelBlockSize;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &input;
+            data.outputs = &output;
+            data.inputEvents = &notes;
+            data.processContext = &context;
+            data.inputParameterChanges = &changes;
+            plugin.processor->process (data);
+            take.left.insert (take.left.end(), left.begin(), left.end());
+            take.right.insert (take.right.end(), right.begin(), right.end());
         }
     });
     renderer.join();

@@ -4,9 +4,9 @@ using namespace Steinberg;
 
 QtractorLikeHost::QtractorLikeHost() : ModelHost (u"Qtractor") {}
 
-bool QtractorLikeHost::keeps (const Vst::ParameterInfo& info) const
+bool QtractorLikeHost::keeps (const Vst::ParameterInfo&) const
 {
-    return (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0;
+    return true;
 }
 
 tresult PLUGIN_API QtractorLikeHost::performEdit (Vst::ParamID id, Vst::ParamValue value)
@@ -37,7 +37,7 @@ void QtractorLikeHost::pickProgram (int index)
 void QtractorLikeHost::applyAfterState (const ParameterValues& values)
 {
     for (auto [id, value] : values)
-        if (isKept (id))
+        if (isKept (id) && id != plugin.programParameter)
         {
             plugin.controller->setParamNormalized (id, value);
             setInCopy (id, value);

@@ -3,8 +3,7 @@
 #include "tools/testhost/ModelHost.h"
 
 // Qtractor 0.9.33's handling of a VST3 plug-in's values. It never reads the
-// processor's output values. Its copy (every parameter but the program one)
-// is read with getParamNormalized when it connects, read again whole right
+// processor's output values. Its copy (every parameter) is read with getParamNormalized when it connects, read again whole right
 // after it picks a program and whenever the plug-in calls restartComponent
 // (kParamValuesChanged); single values it learns from performEdit, and sends
 // them to the processor in its next block. A program pick queues the program
@@ -14,8 +13,8 @@
 // the copy (setParamNormalized, and a change in the first blocks), and
 // activates it.
 //
-// It leaves the program parameter out of its copy: applied after the state
-// it would load the program it names over the state's sound.
+// It leaves the program parameter out of what it applies: applied after the
+// state it would load the program it names over the state's sound.
 class QtractorLikeHost : public ModelHost
 {
 public:

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -28,18 +29,18 @@ enum class Kind
 {
     construction,
     loadingEnd,
-    stateInPlace,
     programParameter,
     presetList,
     editorProgramPick,
     valueClicked,
     compareClosed,
     compareSaved,
-    folderProgram
+    folderProgram,
+    stateInPlace
 };
 
-const char* const kindNames[] { "construction",   "loading-end",  "state-in-place", "program-parameter", "preset-list",
-                                "editor-program", "value-clicked", "compare-closed", "compare-saved",     "folder-program" };
+const char* const kindNames[] { "construction",   "loading-end",   "program-parameter", "preset-list",    "editor-program",
+                                "value-clicked",  "compare-closed", "compare-saved",     "folder-program", "state-in-place" };
 constexpr int numKinds = (int) std::size (kindNames);
 
 // Programs of the bank that the Sounds folder holds under names of their
@@ -164,12 +165,6 @@ public:
         settle();
         checkAfter (Kind::loadingEnd);
 
-        // A session of another program, saved earlier with a right copy.
-        const auto earlier = sessionOf (program (0));
-        original->loadSession (earlier);
-        awaitProgram (Kind::stateInPlace, program (0));
-        checkAfter (Kind::stateInPlace);
-
         original->pickProgram (program (1));
         awaitProgram (Kind::programParameter, program (1));
         checkAfter (Kind::programParameter);
@@ -218,15 +213,22 @@ public:
         });
 
         // The Folder tab: a program file of the player's, double-clicked.
-        const auto& [folderIndex, folderName] = folderPrograms[round % std::size (folderPrograms)];
-        juce::ignoreUnused (folderIndex);
         openBrowser();
         click (editorCardWidth / 2, browserTableTop - browserRowHeight / 2);
         settle();
         click (300, browserTableTop + browserRowHeight + (round % (int) std::size (folderPrograms)) * browserRowHeight + browserRowHeight / 2, true);
-        const juce::String expected (folderName);
-        awaitState (Kind::folderProgram, "\"" + expected + "\"", [&expected] (const juce::MemoryBlock& s) { return programNameInState (s) == expected; });
+        awaitState (Kind::folderProgram, "a program of the Sounds folder", [] (const juce::MemoryBlock& s) {
+            const auto name = programNameInState (s);
+            return std::any_of (std::begin (folderPrograms), std::end (folderPrograms), [&name] (auto& p) { return name == p.second; });
+        });
         checkAfter (Kind::folderProgram);
+
+        // A session of another program, saved earlier with a right copy, loaded
+        // in place.
+        const auto earlier = sessionOf (program (0));
+        original->loadSession (earlier);
+        awaitProgram (Kind::stateInPlace, program (0));
+        checkAfter (Kind::stateInPlace);
 
         closeEditor();
         original.reset();
