@@ -88,9 +88,21 @@ bool ArdourLikeHost::reopen (const juce::File& bundle, const SavedSession& sessi
     // Activated before the state; activated again on the audio thread right
     // before the first blocks.
     activate();
+    if (storedValuesFirst)
+    {
+        const auto connected = copy();
+        for (auto [id, value] : session.values)
+            if (isKept (id) && connected.at (id) != value)
+            {
+                setInCopy (id, value);
+                queueChange (id, value);
+                plugin.controller->setParamNormalized (id, value);
+            }
+    }
     giveState (plugin, session.state);
     sendBack (readEveryValue());
-    sendBack (session.values);
+    if (! storedValuesFirst)
+        sendBack (session.values);
     reactivateBeforeNextBlock();
     startAudio();
     return true;

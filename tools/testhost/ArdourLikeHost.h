@@ -20,6 +20,9 @@
 // instance, activated; the state to the component and the controller; every
 // value read again; the stored values sent back in the first blocks, which
 // come after a setActive (false) / setActive (true) pair on the audio thread.
+// With `storedValuesFirst` the stored values that differ from those read at
+// connection go to the controller and the audio thread's queue before the
+// state, as Ardour's session reader may give them.
 class ArdourLikeHost : public ModelHost
 {
 public:
@@ -33,6 +36,7 @@ public:
 
     // While true, guiTick passes values on to the controller (the window is open).
     bool windowOpen = false;
+    bool storedValuesFirst = false;
 
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;

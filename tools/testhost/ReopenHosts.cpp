@@ -534,10 +534,14 @@ private:
         }
         const auto saved = original->save();
 
-        // In turn in the second copy of the module and in the editor's.
+        // In turn in the second copy of the module and in the editor's, and
+        // (Ardour) with the stored values after and before the state.
         reopened = makeHost();
+        const auto turn = round + (int) kind;
+        if (auto* ardour = dynamic_cast<ArdourLikeHost*> (reopened.get()))
+            ardour->storedValuesFirst = (turn / 2) % 2 != 0;
         juce::String error;
-        if (! reopened->reopen ((round + (int) kind) % 2 == 0 ? reopeningBundle : bundle, saved, error))
+        if (! reopened->reopen (turn % 2 == 0 ? reopeningBundle : bundle, saved, error))
         {
             fail (kind, "reopening: " + error);
             ++tally.state;
