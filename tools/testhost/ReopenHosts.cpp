@@ -36,11 +36,13 @@ enum class Kind
     compareClosed,
     compareSaved,
     folderProgram,
-    stateInPlace
+    stateInPlace,
+    presetAfterState
 };
 
 const char* const kindNames[] { "construction",   "loading-end",   "program-parameter", "preset-list",    "editor-program",
-                                "value-clicked",  "compare-closed", "compare-saved",     "folder-program", "state-in-place" };
+                                "value-clicked",  "compare-closed", "compare-saved",     "folder-program", "state-in-place",
+                                "preset-after-state" };
 constexpr int numKinds = (int) std::size (kindNames);
 
 // Programs of the bank that the Sounds folder holds under names of their
@@ -169,18 +171,9 @@ public:
         awaitProgram (Kind::programParameter, program (1));
         checkAfter (Kind::programParameter);
 
-        // Three picks a few milliseconds apart, the last one kept: from the
-        // host's menu (its loop turns between them) or from a script (it
-        // does not).
+        // Three picks from the host's preset list.
         const int picks[] { program (2), program (3), round % 2 == 0 ? filterSweep : program (4) };
-        for (auto index : picks)
-        {
-            original->pickProgram (original->programIndexOf (keeperHere.programName (index)));
-            if (round % 2 == 0)
-                pump (5);
-            else
-                juce::Thread::sleep (5);
-        }
+        pickPresets (picks);
         awaitProgram (Kind::presetList, picks[2]);
         checkAfter (Kind::presetList);
 
@@ -229,6 +222,12 @@ public:
         original->loadSession (earlier);
         awaitProgram (Kind::stateInPlace, program (0));
         checkAfter (Kind::stateInPlace);
+
+        // The player picks from the host's list in the session just loaded.
+        const int picksAfterState[] { program (5), program (0) == filterSweep ? program (6) : filterSweep };
+        pickPresets (picksAfterState);
+        awaitProgram (Kind::presetAfterState, picksAfterState[1]);
+        checkAfter (Kind::presetAfterState);
 
         closeEditor();
         original.reset();
@@ -419,6 +418,21 @@ private:
     {
         click (768, 44);
         settle();
+    }
+
+    // Picks a few milliseconds apart, the last one kept: from the host's
+    // menu (its loop turns between them) or from a script (it does not).
+    template <size_t n>
+    void pickPresets (const int (&indices)[n])
+    {
+        for (auto index : indices)
+        {
+            original->pickProgram (original->programIndexOf (keeperHere.programName (index)));
+            if (round % 2 == 0)
+                pump (5);
+            else
+                juce::Thread::sleep (5);
+        }
     }
 
     static int row (int index) { return browserTableTop + browserRowHeight + index * browserRowHeight + browserRowHeight / 2; }

@@ -9,7 +9,8 @@
 // parameter, a quick series of picks from the host's preset list, the
 // editor's program pick, a value clicked, a program previewed in the browser
 // and closed again, a preview saved, a program from the Sounds folder, a
-// session loaded in place) the host saves and reopens the session in a new instance,
+// session loaded in place, picks from the preset list in that session) the
+// host saves and reopens the session in a new instance,
 // in turn in a second copy of the module (whose message thread is JUCE's own,
 // as in a DAW that reopens a session with no plug-in window open) and beside
 // the open editor. Checked: the host's copy of every value before the save
