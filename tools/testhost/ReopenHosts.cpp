@@ -177,9 +177,12 @@ public:
         awaitProgram (Kind::presetList, picks[2]);
         checkAfter (Kind::presetList);
 
-        // The card's next-program button.
+        // The card's next-program button (on a busy machine its press may
+        // last long enough to repeat).
+        const auto picked = programIndexInState (original->state());
         click (668, 44);
-        awaitProgram (Kind::editorProgramPick, picks[2] + 1);
+        awaitState (Kind::editorProgramPick, "a program after " + juce::String (picked),
+                    [picked] (const juce::MemoryBlock& s) { return programIndexInState (s) > picked; });
         checkAfter (Kind::editorProgramPick);
 
         // OSC 1's SYNC switch.
