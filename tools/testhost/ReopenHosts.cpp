@@ -46,11 +46,11 @@ const char* const kindNames[] { "construction",   "loading-end",   "program-para
 constexpr int numKinds = (int) std::size (kindNames);
 
 // Programs of the bank that the Sounds folder holds under names of their
-// own, one per row of the Folder tab (sorted by name).
+// own; each round double-clicks another row of the Folder tab.
 const std::pair<int, const char*> folderPrograms[] { { 17, "Folder Sound A" }, { 29, "Folder Sound B" }, { 9, "Folder Sound C" } };
 constexpr int filterSweep = 21;
 
-// Every text of a state document by its path, "CurrentProgram/ZALProgram/Parameters/Cutoff".
+// Every text of a state document by its path, "/CurrentProgram/ZALProgram/Name".
 void collectTexts (const juce::XmlElement& element, const juce::String& path, std::map<juce::String, juce::String>& texts)
 {
     std::map<juce::String, int> seen;
@@ -203,6 +203,8 @@ public:
         openBrowser();
         click (300, row (2 + (round + 5) % 12));
         settle();
+        if (round == 0)
+            savePng (picture(), "reopen-hosts-preview-" + host);
         checkAfter (Kind::compareSaved, [this] {
             click (24, 24);
             settle();
