@@ -131,6 +131,7 @@ bool ZalAudioProcessor::isGeneratingWaveTables() const
 
 void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 {
+    hostCallBegins();
     // One rate for the engine and every effect, whatever the host passed.
     const double sampleRate = zal::usableSampleRate (requestedRate);
     engine->prepare (sampleRate);
@@ -141,17 +142,11 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
         effect->reset();
     }
     activations.fetch_add (1);
-    // The host activates an instance only after it has connected to it: its
-    // copy of the values may still be the declared defaults from before.
-    requestHostAnnouncement();
 }
 
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    // The host passed this block's values in before the call: the replay of
-    // every announcement made before it has come by now.
-    blocksBegun.fetch_add (1);
     const int n = buffer.getNumSamples();
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
@@ -394,110 +389,13 @@ void ZalAudioProcessor::timerCallback()
     {
         const juce::ScopedLock hold (programStateLock);
         applyPendingChanges();
+        writeQuietValuesToHostCopy();
+        tellEditsToHost();
     }
-    // Outside the lock: a host may answer the announcement by waiting for its
-    // own lock, which one of its threads may hold while it waits for ours.
-    if (hostAnnouncementPending.load() && ! hostMayHearValues())
-        markHandOverPending(); // asked again next turn
-    else if (hostAnnouncementPending.exchange (false))
-        announceParametersToHost();
-}
-
-bool ZalAudioProcessor::hostMayHearValues() const noexcept
-{
-    // Longer than any pause between this processor's return and the
-    // wrapper's end of the call.
-    constexpr juce::uint32 quietAfterStateCallMs = 50;
-    if (hostStateCallsUnderWay.load() > 0)
-        return false;
-    return juce::Time::getMillisecondCounter() - hostStateCallEndedAt.load() >= quietAfterStateCallMs;
-}
-
-void ZalAudioProcessor::requestHostAnnouncement() noexcept
-{
-    hostAnnouncementPending.store (true);
-    markHandOverPending();
-}
-
-namespace
-{
-thread_local int hostRequestDepth = 0;
-}
-
-ZalAudioProcessor::HostRequest::HostRequest() { ++hostRequestDepth; }
-ZalAudioProcessor::HostRequest::~HostRequest() { --hostRequestDepth; }
-bool ZalAudioProcessor::HostRequest::isActive() { return hostRequestDepth > 0; }
-
-bool ZalAudioProcessor::takeUntoldValue (ParameterBits& bits, int i, float& value)
-{
-    const auto bit = 1u << (i % 32);
-    if ((bits[(size_t) i / 32].fetch_and (~bit) & bit) == 0)
-        return false;
-    value = hostParameters.getUnchecked (i)->getValue();
-    if (value == hostToldValues[(size_t) i].load())
-        return false;
-    // Stored before the host has it: the host may hand it back with a
-    // block that begins while the listeners are still being told.
-    hostToldValues[(size_t) i].store (value);
-    announcedValues[(size_t) i].store (value);
-    announcedAtBlock[(size_t) i].store (blocksBegun.load());
-    return true;
-}
-
-void ZalAudioProcessor::announceParametersToHost()
-{
-    // Each loaded value the host lacks goes to the processor's listeners (the
-    // VST3 controller passes it on to the host); the processor itself already
-    // plays these values. A load the host did not ask for is told as the
-    // player's edit, one gesture a value, as a host records a knob turned.
-    bool anyAnnounced = false;
-    announcingThread.store (juce::Thread::getCurrentThreadId());
-    for (int i = 0; i < hostParameters.size(); ++i)
-    {
-        float value = 0.0f;
-        if (! takeUntoldValue (loadedUntoldBits, i, value))
-            continue;
-        auto* parameter = hostParameters.getUnchecked (i);
-        parameter->beginChangeGesture();
-        parameter->sendValueChangedMessageToListeners (value);
-        parameter->endChangeGesture();
-        anyAnnounced = true;
-    }
-    announcingThread.store (nullptr);
-
-    // The wrapper's program parameter follows the current program, as an
-    // edit where the host does not have it yet. When it did not have it,
-    // the host re-reads every value from the VST3 controller there and then,
-    // and the controller gets the values told below only once the host hands
-    // them back: told first, a block in between could take them to the host
-    // before that re-read put the older values over them.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
-
-    // A load the host asked for is told from a thread of its own: the VST3
-    // controller passes values it hears off JUCE's message thread to the host
-    // as the processor's output with the next block, which sets the host's
-    // copy without an edit (Ardour marks its chosen preset modified at an edit).
-    if (std::any_of (hostAskedUntoldBits.begin(), hostAskedUntoldBits.end(), [] (auto& bits) { return bits.load() != 0; }))
-    {
-        std::thread teller ([this, &anyAnnounced] {
-            announcingThread.store (juce::Thread::getCurrentThreadId());
-            for (int i = 0; i < hostParameters.size(); ++i)
-            {
-                float value = 0.0f;
-                if (! takeUntoldValue (hostAskedUntoldBits, i, value))
-                    continue;
-                hostParameters.getUnchecked (i)->sendValueChangedMessageToListeners (value);
-                anyAnnounced = true;
-            }
-            announcingThread.store (nullptr);
-        });
-        teller.join();
-    }
-
-    // Views bound to parameters mark what changed as the values arrive and
-    // apply it on their next update.
-    if (anyAnnounced)
-        broadcast ([] (Listener& l) { l.programDataChanged(); });
+    // Outside the lock: the host reads the values inside this call, perhaps
+    // waiting for its own lock, which one of its threads may hold while it
+    // waits for ours.
+    askHostToReadQuietValues();
 }
 
 void ZalAudioProcessor::applyPendingChanges()

@@ -3,6 +3,7 @@
 #include "processor/AudioTapListenerList.h"
 #include "processor/CommunityPatch.h"
 #include "processor/FileChooserSeam.h"
+#include "processor/HostValueCopy.h"
 #include "processor/SwitchEncListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,8 +82,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isLoadingFinished() const;
-    // Whether loaded values still wait to be told to the host.
-    bool isHostAnnouncementPending() const noexcept { return hostAnnouncementPending.load(); }
+    // Whether loaded values still wait for the host's copy to hold them.
+    bool isHostAnnouncementPending() const noexcept;
     // While loading: the wave tables are generated (the one-time set-up,
     // minutes), not read from the cache.
     bool isGeneratingWaveTables() const;
@@ -95,6 +96,12 @@ public:
     // Tests only: called inside setStateInformation between the restored
     // program choice and the restored sound, to hold a restore open.
     static void setStateRestorePause (std::function<void()> pause);
+
+    // The plug-in's VST3 part gives the host's copy of the values for its
+    // edit controller (see HostValueCopy); tests give their own.
+    static void setHostValueCopyFactory (HostValueCopy::Factory factory);
+    void addListener (juce::AudioProcessorListener* listener) override;
+    void removeListener (juce::AudioProcessorListener* listener) override;
 
     // Per-instance options, kept in the host's state chunk; message thread.
     void setKnobMode (int mode);
@@ -181,10 +188,9 @@ public:
     std::unique_ptr<juce::XmlElement> createProgramStateXml();
     void applyProgramStateXml (const juce::XmlElement& state, bool notify);
     void applyFxProgramXml (const juce::XmlElement& fxElement);
-    // The host parameters take the current program's values; the host is
-    // told on the hand-over timer's next tick, never from inside this call.
+    // The host parameters take the current program's values, and the host's
+    // copy follows (never by a call back into the host from inside its own call).
     void pushParametersToHost();
-    bool isReplayOfSupersededValue (int index, float newValue);
     float effectParameterValue (int index) const;
     KdfxCore* effectOfParameter (int index, int& local) const;
     static juce::String computePatchMD5 (const juce::XmlElement& state);
@@ -355,47 +361,47 @@ private:
     // threads (one bit each) and the program a MIDI program change asked for.
     ParameterBits pendingParameterBits {};
     std::atomic<int> pendingProgramChange { -1 };
-    // Set after any of the above or a host announcement is queued: the
+    // Set after any of the above or a value the host still lacks: the
     // timer's tick does nothing at all while it is clear.
     std::atomic<bool> handOverPending { false };
     void markHandOverPending() noexcept { handOverPending.store (true, std::memory_order_release); }
-    // The host's own copy of the parameter values (the VST3 controller's)
-    // follows a change only when it is announced on JUCE's message thread.
-    // A program loaded on another thread, or before the host connected,
-    // is announced again by the timer.
-    std::atomic<bool> hostAnnouncementPending { false };
-    std::atomic<juce::Thread::ThreadID> announcingThread { nullptr };
-    // The value the host was last told of each parameter (the declared
-    // default until then). Only values the host lacks are announced, so a
-    // change the host makes meanwhile is never overwritten with an older one.
-    std::unique_ptr<std::atomic<float>[]> hostToldValues;
-    // The value each parameter's latest announcement gave the host
-    // (not-a-number until one does) and the count of blocks begun when it
-    // went out: the host hands an announced value back to the processor with
-    // its next block, so until that block begins the value may come back as
-    // a replay.
-    std::unique_ptr<std::atomic<float>[]> announcedValues;
-    std::unique_ptr<std::atomic<juce::uint32>[]> announcedAtBlock;
-    // The parameters a load set without telling the host, one bit each, until
-    // an announcement or the host's own change of it. Only these are
-    // announced: a value the host is itself automating right now would reach
-    // it late, and its replay would put back an older value for a block.
-    // A load the host did not ask for marks the first set, and the host is
-    // told as it is told of an edit; one it asked for (its program parameter,
-    // its state) marks the second, and the host hears those values as the
-    // processor's output, which no host takes for an edit of its preset.
-    ParameterBits loadedUntoldBits {};
-    ParameterBits hostAskedUntoldBits {};
-    // Blocks begun, counted by processBlock alone.
-    std::atomic<juce::uint32> blocksBegun { 0 };
-    // Set by a load, one bit each; the host's next value of a parameter clears it.
-    ParameterBits replayGuardBits {};
-    void requestHostAnnouncement() noexcept;
+
+    // The host's copy of the values: each value a load set waits, one bit
+    // each, until the host's copy holds it, and is told again until then.
+    // A load the host asked for (its program parameter, its state) or the
+    // construction's is put quietly where the host reads it, and the host is
+    // asked to read again; the player's loads reach it as the player's edits,
+    // as a knob turned does. The host's own change of a value ends its wait.
+    // The current program waits the same way, as the host's program parameter.
+    ParameterBits untoldQuietly {}, untoldAsEdits {};
+    std::atomic<int> programUntold { 0 }; // 0, or 1 quietly, or 2 as an edit
+    // Loads made, counted under the program lock: a reading of the host's
+    // that began after the count was taken saw the last load whole.
+    juce::uint32 loadsMade = 0;
+    // Whether a value went into the host's copy since the host last read it.
+    bool hostCopyWritten = false;
+    std::shared_ptr<HostValueCopy> hostValueCopy; // under the program lock
+    juce::AudioProcessorListener* hostValueCopyListener = nullptr;
+    bool hostValueCopyUsable = false;
+    void hostCallBegins();
+    // The parameter whose value is being told as an edit, and on which
+    // thread: the processor's own listener call for it changes nothing.
+    std::atomic<int> tellingIndex { -1 };
+    std::atomic<juce::Thread::ThreadID> tellingThread { nullptr };
+    // A load marks its values untold (the way its caller decides) and puts
+    // them where the host reads them; the player's edits go out at once when
+    // the caller is the message thread.
+    void tellHostOfLoad();
+    // Under the program lock: the quiet values into the host's copy, and each
+    // edit the host's copy lacks told once more.
+    void writeQuietValuesToHostCopy();
+    void tellEditsToHost();
+    // Message thread, outside the lock: asks the host to read the quiet
+    // values; each counts as told once the host has read it.
+    void askHostToReadQuietValues();
+    bool anyUntoldQuietly() const noexcept;
+    double programValueForHost();
     void setHostValueQuietly (int index, float plainValue);
-    void announceParametersToHost();
-    // Takes parameter i's bit from `bits`; true when the host must then be
-    // told `value`, which is recorded as told.
-    bool takeUntoldValue (ParameterBits& bits, int i, float& value);
     // A call the host makes to load a sound (its program parameter, its
     // state) marks the loads it runs on its thread.
     struct HostRequest
@@ -404,23 +410,6 @@ private:
         ~HostRequest();
         static bool isActive();
     };
-    // JUCE's VST3 controller drops every value it hears, from any thread,
-    // while the host's state call runs (it is flagged from before this
-    // processor's setStateInformation until after it returns). The host is
-    // told only once the call has ended and a quiet spell has passed.
-    struct HostStateCall
-    {
-        explicit HostStateCall (ZalAudioProcessor& p) : processor (p) { processor.hostStateCallsUnderWay.fetch_add (1); }
-        ~HostStateCall()
-        {
-            processor.hostStateCallEndedAt.store (juce::Time::getMillisecondCounter());
-            processor.hostStateCallsUnderWay.fetch_sub (1);
-        }
-        ZalAudioProcessor& processor;
-    };
-    std::atomic<int> hostStateCallsUnderWay { 0 };
-    std::atomic<juce::uint32> hostStateCallEndedAt { 0 };
-    bool hostMayHearValues() const noexcept;
     // Engine parameters changed off the message thread, passed on to the
     // engine by processBlock.
     ParameterBits pendingSoundBits {};

@@ -80,15 +80,6 @@ void ZalAudioProcessor::initialiseParameters()
 
     jassert (count <= maxHostParameters);
     numHostParameters = count;
-    hostToldValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
-    announcedValues = std::make_unique<std::atomic<float>[]> ((size_t) count);
-    announcedAtBlock = std::make_unique<std::atomic<juce::uint32>[]> ((size_t) count);
-    for (int i = 0; i < count; ++i)
-    {
-        hostToldValues[(size_t) i].store (hostParameters.getUnchecked (i)->getDefaultValue());
-        announcedValues[(size_t) i].store (std::numeric_limits<float>::quiet_NaN());
-        announcedAtBlock[(size_t) i].store (0);
-    }
     parameterSnapshot.allocate ((size_t) count, true);
     parameterModifiedFlags.allocate ((size_t) count, true);
 }
@@ -119,15 +110,16 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
 {
     if (parameterIndex < 0 || parameterIndex >= numHostParameters)
         return;
-    // The processor's own announcement of values it already plays.
-    if (announcingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+    // The processor's own edit telling the host a value it already plays.
+    if (tellingIndex.load (std::memory_order_relaxed) == parameterIndex
+        && tellingThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
         return;
-    if (isReplayOfSupersededValue (parameterIndex, newValue))
-        return;
-    // A change that reaches this listener is one the host made or heard of.
-    hostToldValues[(size_t) parameterIndex].store (newValue);
-    loadedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
-    hostAskedUntoldBits[(size_t) parameterIndex / 32].fetch_and (~(1u << (parameterIndex % 32)));
+    // A change that reaches this listener is the host's or the player's own:
+    // the value it sets is the one the host now waits for, not the load's.
+    const auto bit = ~(1u << (parameterIndex % 32));
+    untoldQuietly[(size_t) parameterIndex / 32].fetch_and (bit);
+    untoldAsEdits[(size_t) parameterIndex / 32].fetch_and (bit);
+    juce::ignoreUnused (newValue);
 
     if (isMessageThread())
     {
@@ -153,33 +145,6 @@ void ZalAudioProcessor::parameterValueChanged (int parameterIndex, float newValu
         effect->setParameter (local, plain);
     pendingParameterBits[(size_t) parameterIndex / 32].fetch_or (1u << (parameterIndex % 32));
     markHandOverPending();
-}
-
-// JUCE's VST3 host hands each value the plug-in announced back to it with
-// the next block it renders (and may pass it on earlier, on a thread of its
-// own). A load in between would so be undone by a value the host never
-// chose. So the host's first value for a parameter after a load is taken for
-// a replay only while that parameter's latest announcement has not been
-// through a block, the value is the one announced and the load changed it:
-// the parameter keeps the loaded value, and the waiting announcement tells
-// the host. Any other value is the host's own and plays, whatever it equals
-// and however long the message thread is away.
-bool ZalAudioProcessor::isReplayOfSupersededValue (int index, float newValue)
-{
-    const auto bit = 1u << (index % 32);
-    if ((replayGuardBits[(size_t) index / 32].fetch_and (~bit) & bit) == 0)
-        return false;
-    if (announcedAtBlock[(size_t) index].load() != blocksBegun.load()
-        || newValue != announcedValues[(size_t) index].load())
-        return false;
-    const float plain = index < numSynthParameters ? engine->getParameter ((unsigned) index) : effectParameterValue (index);
-    auto* parameter = hostParameters[index];
-    const auto& range = parameter->getNormalisableRange();
-    const float loaded = range.convertTo0to1 (range.snapToLegalValue (plain));
-    if (loaded == newValue)
-        return false;
-    parameter->setValue (loaded);
-    return true;
 }
 
 float ZalAudioProcessor::effectParameterValue (int index) const

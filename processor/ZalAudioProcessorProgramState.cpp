@@ -148,6 +148,8 @@ std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createProgramStateXml()
 
 void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, bool notify)
 {
+    // One load at a time: a host's thread may load while the player does.
+    const juce::ScopedLock hold (programStateLock);
     const auto engineProgram = engineProgramOf (state);
     if (engine->loadProgramFromXml (engineProgram.document->toString().toRawUTF8()))
     {
@@ -233,13 +235,9 @@ void ZalAudioProcessor::applyFxProgramXml (const juce::XmlElement& fxElement)
 
 void ZalAudioProcessor::pushParametersToHost()
 {
-    // The parameters take the loaded values at once; the host hears of them
-    // only on the hand-over timer's next tick. The caller may be the host
-    // itself (its program parameter, a state restore) holding its own locks,
-    // and a host called back from inside its own call may wait on those for
-    // ever. The tick tells the host each value it lacks, read as it is then,
-    // so a change the host makes meanwhile is never overwritten with an older
-    // one. The constructor's load reaches no host yet: activation announces it.
+    const juce::ScopedLock hold (programStateLock);
+    // The parameters take the loaded values at once, quietly: how the host
+    // hears of them depends on who loaded them (tellHostOfLoad).
     for (int i = 0; i < numSynthParameters; ++i)
         setHostValueQuietly (i, engine->getParameter ((unsigned) i)); // atomic: host automation may store meanwhile
 
@@ -248,24 +246,7 @@ void ZalAudioProcessor::pushParametersToHost()
         for (int k = 0; k < effect->getNumParameters(); ++k)
             setHostValueQuietly (index++, effect->getParameter (k));
 
-    if (constructionFinished)
-    {
-        for (auto& bits : replayGuardBits)
-            bits.store (~0u);
-        requestHostAnnouncement();
-    }
-}
-
-void ZalAudioProcessor::setHostValueQuietly (int index, float plainValue)
-{
-    auto* parameter = hostParameters[index];
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValue (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
-    const auto bit = 1u << (index % 32);
-    auto& told = HostRequest::isActive() ? hostAskedUntoldBits : loadedUntoldBits;
-    auto& other = HostRequest::isActive() ? loadedUntoldBits : hostAskedUntoldBits;
-    other[(size_t) index / 32].fetch_and (~bit);
-    told[(size_t) index / 32].fetch_or (bit);
+    tellHostOfLoad();
 }
 
 juce::String ZalAudioProcessor::computePatchMD5 (const juce::XmlElement& state)

@@ -27,6 +27,7 @@ int ZalAudioProcessor::getCurrentProgram()
 
 void ZalAudioProcessor::setCurrentProgram (int index)
 {
+    hostCallBegins();
     const HostRequest request;
     chooseProgram (index);
 }

@@ -91,6 +91,7 @@ std::unique_ptr<juce::XmlElement> ZalAudioProcessor::createStateChunkXml()
 
 void ZalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    hostCallBegins();
     const juce::ScopedLock hold (programStateLock);
     // Host automation that is still waiting for the hand-over belongs in the state.
     applyPendingChanges();
@@ -114,7 +115,7 @@ void ZalAudioProcessor::setStateRestorePause (std::function<void()> pause)
 
 void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const HostStateCall call (*this);
+    hostCallBegins();
     // A host chunk is outside data: read by the program's own reader, and
     // ignored unless it is a program state.
     auto parsed = zal::parseOutsideXmlChunk (data, (size_t) juce::jmax (0, sizeInBytes),

@@ -170,6 +170,14 @@ void IphoneEditorBase::applyBinding (ParameterBinding& binding)
     }
 }
 
+void IphoneEditorBase::programDataChanged()
+{
+    MainComponentBase::programDataChanged();
+    // An unparented page (off screen in its frame) catches up when shown.
+    if (getParentComponent() != nullptr)
+        refreshAllControls();
+}
+
 void IphoneEditorBase::knobModeChanged (int mode)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())

@@ -65,6 +65,8 @@ public:
     // Processor callbacks that may come from a host thread (state restore):
     // they only leave a flag there and the update acts on the message thread.
     void knobModeChanged (int mode) override;
+    // A load sets the parameters without telling their listeners.
+    void programDataChanged() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

@@ -13,75 +13,189 @@ using namespace zaltest;
 
 namespace
 {
-// Stands where JUCE's VST3 controller stands: a listener of the processor
-// that keeps the host's copy of every value. On JUCE's message thread the
-// controller passes a value on as an edit; off it, as the processor's output
-// with the next block. Both reach the host's copy; which one, and whether
-// inside a gesture, is kept for each value.
-struct HostCopy : juce::AudioProcessorListener
+// Stands where JUCE's VST3 edit controller and a host stand. The controller
+// holds a value for each parameter (the declared default until it learns
+// one). On JUCE's message thread it passes each value it hears to the host
+// as an edit and keeps it; off it, as the processor's output, which this host
+// never reads (as Qtractor does not); while the host's state call runs it
+// drops what it hears. The host's copy is what it read from the controller
+// (when it connected, and when asked to read again) and each edit's value.
+struct FakeController : juce::AudioProcessorListener
 {
-    struct Told
+    explicit FakeController (juce::AudioProcessor& p) : processor (p)
     {
-        bool onMessageThread = false;
-        bool inGesture = false;
+        for (auto* parameter : processor.getParameters())
+            held[parameter->getParameterIndex()] = parameter->getDefaultValue();
+        heldProgram = 0.0;
+        hostCopy = held;
+        hostProgram = heldProgram;
+    }
+
+    struct Edit
+    {
+        int index;
+        bool inGesture;
     };
 
-    std::mutex lock;
-    std::map<int, float> values;
-    std::map<int, Told> told;
+    juce::AudioProcessor& processor;
+    std::recursive_mutex lock;
+    std::map<int, double> held, hostCopy;
+    double heldProgram = 0.0, hostProgram = 0.0;
     std::map<int, int> openGestures;
-    int programAnnouncements = 0;
-    // The order of the first program announcement and the first value told
-    // off the message thread (0: none yet).
-    int heard = 0, firstProgramAnnouncement = 0, firstValueOffMessageThread = 0;
+    std::vector<Edit> edits;
+    std::vector<std::pair<int, float>> echoes;
+    int readings = 0;
+    std::atomic<bool> inSetState { false };
+    // What the host answers when asked to read again, and what its other
+    // threads do after it has read and before it answers.
+    HostValueCopy::Reading answer = HostValueCopy::Reading::done;
+    std::function<void()> whileReading;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
-        const std::lock_guard<std::mutex> hold (lock);
-        values[index] = value;
-        told[index] = { juce::MessageManager::getInstance()->isThisTheMessageThread(), openGestures[index] > 0 };
-        if (! told[index].onMessageThread && firstValueOffMessageThread == 0)
-            firstValueOffMessageThread = ++heard;
+        if (inSetState.load() || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        held[index] = value;
+        hostCopy[index] = value;
+        edits.push_back ({ index, openGestures[index] > 0 });
+        echoes.push_back ({ index, value });
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
     {
-        const std::lock_guard<std::mutex> hold (lock);
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         ++openGestures[index];
     }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
-        const std::lock_guard<std::mutex> hold (lock);
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         --openGestures[index];
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (details.programChanged && juce::MessageManager::getInstance()->isThisTheMessageThread())
+        // The wrapper's program parameter: an edit where it differs.
+        if (! details.programChanged || inSetState.load() || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        const double value = programValue();
+        if (heldProgram != value)
         {
-            const std::lock_guard<std::mutex> hold (lock);
-            ++programAnnouncements;
-            if (firstProgramAnnouncement == 0)
-                firstProgramAnnouncement = ++heard;
+            heldProgram = hostProgram = value;
+            edits.push_back ({ HostValueCopy::program, true });
         }
     }
 
-    // The parameters whose copy differs from the processor's value.
-    juce::StringArray differences (juce::AudioProcessor& processor)
+    double programValue() { return (double) processor.getCurrentProgram() / (double) (processor.getNumPrograms() - 1); }
+
+    // The parameters (and the program) whose value in the host's copy is not the plug-in's.
+    juce::StringArray differences()
     {
-        const std::lock_guard<std::mutex> hold (lock);
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         juce::StringArray wrong;
         for (auto* p : processor.getParameters())
-        {
-            auto it = values.find (p->getParameterIndex());
-            if (it == values.end() || std::abs (it->second - p->getValue()) > 1.0e-6f)
-                wrong.add (p->getName (32) + (it == values.end() ? " never told" : " told " + juce::String (it->second)));
-        }
+            if ((float) hostCopy[p->getParameterIndex()] != p->getValue())
+                wrong.add (p->getName (32) + " host " + juce::String (hostCopy[p->getParameterIndex()]) + " plug-in "
+                           + juce::String (p->getValue()));
+        if (std::abs (hostProgram - programValue()) > 1.0e-9)
+            wrong.add ("program host " + juce::String (hostProgram) + " plug-in " + juce::String (programValue()));
         return wrong;
     }
+
+    std::vector<Edit> takeEdits()
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return std::exchange (edits, {});
+    }
+
+    // The host sends each edit's value to the processor with its next block,
+    // as every VST3 host does; the wrapper passes on what differs.
+    void sendEditsToProcessor()
+    {
+        std::vector<std::pair<int, float>> pending;
+        {
+            const std::lock_guard<std::recursive_mutex> hold (lock);
+            pending = std::exchange (echoes, {});
+        }
+        for (auto [index, value] : pending)
+            if (auto* parameter = processor.getParameters()[index]; parameter != nullptr && parameter->getValue() != value)
+                parameter->setValueNotifyingHost (value);
+    }
+};
+
+// The controller's values as the processor reaches them.
+struct FakeControllerCopy : HostValueCopy
+{
+    explicit FakeControllerCopy (FakeController& c) : controller (c) {}
+    double read (int index) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold (controller.lock);
+        return index == program ? controller.heldProgram : controller.held[index];
+    }
+    void write (int index, double value) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold (controller.lock);
+        (index == program ? controller.heldProgram : controller.held[index]) = value;
+    }
+    Reading askHostToReadAgain() override
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> hold (controller.lock);
+            if (controller.answer != Reading::done)
+                return controller.answer;
+            controller.hostCopy = controller.held;
+            controller.hostProgram = controller.heldProgram;
+            ++controller.readings;
+        }
+        if (controller.whileReading != nullptr)
+            controller.whileReading();
+        return Reading::done;
+    }
+    FakeController& controller;
+};
+
+std::unique_ptr<HostValueCopy> copyForFakeController (juce::AudioProcessorListener& listener, juce::AudioProcessor&)
+{
+    if (auto* controller = dynamic_cast<FakeController*> (&listener))
+        return std::make_unique<FakeControllerCopy> (*controller);
+    return nullptr;
+}
+
+// A host connected to a processor for the length of a case.
+struct Connection
+{
+    Connection (ZalAudioProcessor& p) : processor (p), controller (p)
+    {
+        ZalAudioProcessor::setHostValueCopyFactory (&copyForFakeController);
+        static_cast<juce::AudioProcessor&> (processor).addListener (&controller);
+        // A host activates what it has connected.
+        processor.prepareToPlay (testRate, testBlock);
+    }
+    ~Connection() { static_cast<juce::AudioProcessor&> (processor).removeListener (&controller); }
+
+    // Turns the message loop until the host's copy is the plug-in's (or a
+    // generous bound against a hang): the differences then.
+    juce::StringArray awaitCopy (int boundMs = 10000)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while ((processor.isHostAnnouncementPending() || ! controller.differences().isEmpty())
+               && juce::Time::getMillisecondCounter() - start < (juce::uint32) boundMs)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return controller.differences();
+    }
+
+    ZalAudioProcessor& processor;
+    FakeController controller;
 };
 
 void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void onHostThread (std::function<void()> call)
+{
+    std::thread host (std::move (call));
+    host.join();
 }
 
 // The value the sound stores for a host parameter: the engine's or its effect's.
@@ -100,89 +214,39 @@ float storedValue (ZalAudioProcessor& processor, int index)
     return std::numeric_limits<float>::quiet_NaN();
 }
 
-void onHostThread (std::function<void()> call)
+float plainOf (juce::AudioProcessorParameter* parameter, float normalised)
 {
-    std::thread host (std::move (call));
-    host.join();
+    const auto& range = static_cast<juce::RangedAudioParameter*> (parameter)->getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (normalised));
+}
+
+juce::MemoryBlock editedState (int program, const char* parameterId, float value)
+{
+    auto source = makeReadyProcessor();
+    source->setCurrentProgram (program);
+    source->getParameters()[ZalParameters::findIndex (parameterId)]->setValueNotifyingHost (value);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+    return chunk;
 }
 } // namespace
 
-// StaleHostCopy: a program loaded where the controller cannot take it
-// (before the host connected, or on the host's own thread while JUCE's
-// message thread is the plug-in's private one) must still reach the host's
-// copy, or the host shows and saves the defaults or the previous program.
-TEST (HostAnnouncement, TheHostsCopyFollowsEveryKindOfProgramLoad)
+// StaleHostCopy / PresetMarkedModified: every load reaches the host's copy,
+// the way the host takes it. A load the host asked for (its program
+// parameter, its state), and the construction's, is put quietly where the
+// host reads it and the host is asked to read again: an edit would mark the
+// preset the host just loaded modified, and the host would send the edit's
+// value back to the processor after whatever it loads next. A load the
+// player makes reaches the host as the player's edits, inside a gesture.
+TEST (HostAnnouncement, EveryLoadReachesTheHostsCopyTheWayTheHostTakesIt)
 {
-    auto source = makeReadyProcessor();
-    source->setCurrentProgram (11);
-    juce::MemoryBlock chunk;
-    source->getStateInformation (chunk);
-
-    struct Case
-    {
-        const char* load;
-        std::function<void (ZalAudioProcessor&)> run;
-    };
-    const Case cases[] {
-        { "activation after creation", [] (ZalAudioProcessor& p) { p.prepareToPlay (testRate, testBlock); } },
-        { "program change on the host's thread",
-          [] (ZalAudioProcessor& p) { onHostThread ([&p] { p.setCurrentProgram (5); }); } },
-        { "state restore on the host's thread",
-          [&chunk] (ZalAudioProcessor& p) {
-              onHostThread ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
-          } },
-        { "bank reload on the host's thread",
-          [] (ZalAudioProcessor& p) {
-              onHostThread ([&p] {
-                  p.loadProgramBank (true);
-                  p.setCurrentProgram (3);
-              });
-          } },
-        { "program change on the message thread", [] (ZalAudioProcessor& p) { p.setCurrentProgram (9); } },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.load);
-        auto processor = makeProcessor();
-        ASSERT_TRUE (waitUntilLoaded (*processor));
-        processor->setPlayConfigDetails (2, 2, testRate, testBlock);
-        runMessageLoopFor (50);
-        HostCopy host;
-        // What the controller holds before anything is announced.
-        for (auto* p : processor->getParameters())
-            host.values[p->getParameterIndex()] = p->getDefaultValue();
-        static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-
-        c.run (*processor);
-        const auto start = juce::Time::getMillisecondCounter();
-        while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
-            runMessageLoopFor (5);
-
-        const auto wrong = host.differences (*processor);
-        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
-        {
-            const std::lock_guard<std::mutex> hold (host.lock);
-            EXPECT_GT (host.programAnnouncements, 0) << "the host's program list was not told";
-        }
-        static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-    }
-}
-
-// PresetMarkedModified / UnheardLoad: a load the host asked for (its program
-// parameter, its state) must reach its copy without an edit, or Ardour marks
-// the preset it just loaded modified; a load made in the editor must reach
-// it as an edit, inside a gesture, the one way a host that keeps only the
-// values it hears edited (as a click is) takes it.
-TEST (HostAnnouncement, EachLoadIsToldTheWayTheHostTakesIt)
-{
-    auto source = makeReadyProcessor();
-    source->setCurrentProgram (11);
-    source->getParameters()[ZalParameters::findIndex ("Filter1Frequency")]->setValueNotifyingHost (0.123f);
-    juce::MemoryBlock chunk;
-    source->getStateInformation (chunk);
+    const auto chunk = editedState (11, "Filter1Frequency", 0.123f);
     const auto programFile = juce::File::createTempFile (".zalprog");
-    ASSERT_TRUE (programFile.replaceWithText (source->createProgramStateXml()->toString()));
+    {
+        auto source = makeReadyProcessor();
+        source->setCurrentProgram (17);
+        ASSERT_TRUE (programFile.replaceWithText (source->createProgramStateXml()->toString()));
+    }
 
     enum Kind { quietly, asEdits };
     const struct
@@ -191,9 +255,17 @@ TEST (HostAnnouncement, EachLoadIsToldTheWayTheHostTakesIt)
         Kind told;
         std::function<void (ZalAudioProcessor&)> run;
     } cases[] {
+        { "construction (the host connects)", quietly, [] (ZalAudioProcessor&) {} },
         { "the host's program pick", quietly, [] (ZalAudioProcessor& p) { p.setCurrentProgram (7); } },
-        { "the host's state", quietly,
-          [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
+        { "the host's program pick on its own thread", quietly,
+          [] (ZalAudioProcessor& p) { onHostThread ([&p] { p.setCurrentProgram (7); }); } },
+        { "the host's state on its own thread", quietly,
+          [&chunk] (ZalAudioProcessor& p) { onHostThread ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); }); } },
+        { "the host's quick picks", quietly,
+          [] (ZalAudioProcessor& p) {
+              for (int program : { 3, 9, 7 })
+                  onHostThread ([&p, program] { p.setCurrentProgram (program); });
+          } },
         { "the player's program pick", asEdits, [] (ZalAudioProcessor& p) { p.chooseProgram (7); } },
         { "a program file", asEdits, [&programFile] (ZalAudioProcessor& p) { p.loadProgramFile (programFile); } },
         { "a MIDI program change", asEdits,
@@ -201,358 +273,191 @@ TEST (HostAnnouncement, EachLoadIsToldTheWayTheHostTakesIt)
               p.setMidiProgramChangeFilter (false);
               p.handleMidiMessage (0xC0, 7, 0, 0);
           } },
+        { "Compare: a preview put back", asEdits,
+          [] (ZalAudioProcessor& p) {
+              p.chooseProgram (4);
+              runMessageLoopFor (20);
+              p.storeCompareSnapshot();
+              p.previewProgram (20, false);
+              p.restoreCompareSnapshot (true);
+          } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.load);
         auto processor = makeReadyProcessor();
-        runMessageLoopFor (100); // the activation's announcement
-        HostCopy host;
-        for (auto* p : processor->getParameters())
-            host.values[p->getParameterIndex()] = p->getValue();
-        static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+        Connection host (*processor);
+        if (c.told == asEdits)
+        {
+            // Connected and up to date before the player's load.
+            ASSERT_TRUE (host.awaitCopy().isEmpty());
+            host.controller.takeEdits();
+        }
 
         c.run (*processor);
-        const auto start = juce::Time::getMillisecondCounter();
-        while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
-            runMessageLoopFor (5);
-        static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-
-        const auto wrong = host.differences (*processor);
+        const auto wrong = host.awaitCopy();
         EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
-        EXPECT_GT (host.told.size(), 5u);
-        // The controller re-reads every value it holds at a program
-        // announcement where the host's program differs, and the values
-        // told off the message thread reach the controller only once the
-        // host hands them back: announced after them, the re-read could put
-        // older values over them in the host's copy.
+        const auto edits = host.controller.takeEdits();
         if (c.told == quietly)
-            EXPECT_TRUE (host.firstProgramAnnouncement != 0 && host.firstProgramAnnouncement < host.firstValueOffMessageThread)
-                << "program announced " << host.firstProgramAnnouncement << ", first value " << host.firstValueOffMessageThread;
-        for (const auto& [index, how] : host.told)
         {
-            const auto name = processor->getParameters()[index]->getName (32);
-            if (c.told == quietly)
-                EXPECT_TRUE (! how.onMessageThread && ! how.inGesture) << name << " was told as an edit";
-            else
-                EXPECT_TRUE (how.onMessageThread && how.inGesture) << name << " was told outside a gesture";
+            EXPECT_TRUE (edits.empty()) << edits.size() << " values told as edits";
+            EXPECT_GT (host.controller.readings, 0);
+        }
+        else
+        {
+            EXPECT_GT (edits.size(), 5u);
+            for (const auto& edit : edits)
+                EXPECT_TRUE (edit.inGesture) << "parameter " << edit.index << " was told outside a gesture";
         }
     }
     programFile.deleteFile();
 }
 
-// StaleReplay: JUCE's VST3 controller keeps a value heard off the message
-// thread for its own timer, which later writes it back into the parameter.
-// A load there that told the listeners could so put its program's values
-// back over the edited sound a restore loads right after, and a host that
-// saves then loses the edit. Off the message thread a load tells no
-// listener; the announcement does, on the message thread, with the values
-// as they are then, and the edited sound stays.
-TEST (HostAnnouncement, LoadsOffTheMessageThreadTellNoListenerThere)
+// LostWhileInSetState / HostDidNotRead: a value counts as told only once the
+// host's copy holds it. JUCE's controller drops every edit it hears while the
+// host's state call runs on another thread, and a host may decline to read
+// again; either way the value is told again until the host's copy holds it.
+TEST (HostAnnouncement, AValueIsToldAgainUntilTheHostsCopyHoldsIt)
 {
-    auto source = makeReadyProcessor();
-    source->setCurrentProgram (5);
-    const auto filterFrequency = [] (ZalAudioProcessor& p) {
-        return p.getParameters()[ZalParameters::findIndex ("Filter1Frequency")];
-    };
-    auto* edited = filterFrequency (*source);
-    ASSERT_NE (edited, nullptr);
-    edited->setValueNotifyingHost (edited->getValue() < 0.5f ? 0.9f : 0.1f);
-    juce::MemoryBlock chunk;
-    source->getStateInformation (chunk);
-
-    struct OffThreadCalls : juce::AudioProcessorListener
     {
-        std::atomic<int> calls { 0 };
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
-        {
-            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                ++calls;
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    };
-
-    const struct
-    {
-        const char* load;
-        std::function<void (ZalAudioProcessor&)> run;
-    } cases[] {
-        { "state restore", [&chunk] (ZalAudioProcessor& p) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
-        { "program change", [] (ZalAudioProcessor& p) { p.setCurrentProgram (9); } },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.load);
+        SCOPED_TRACE ("edits dropped during the host's state call");
         auto processor = makeReadyProcessor();
-        OffThreadCalls listener;
-        static_cast<juce::AudioProcessor&> (*processor).addListener (&listener);
-        onHostThread ([&] { c.run (*processor); });
-        EXPECT_EQ (listener.calls.load(), 0);
+        Connection host (*processor);
+        ASSERT_TRUE (host.awaitCopy().isEmpty());
+        host.controller.inSetState = true;
+        processor->chooseProgram (7);
         runMessageLoopFor (100);
-        static_cast<juce::AudioProcessor&> (*processor).removeListener (&listener);
+        EXPECT_FALSE (host.controller.differences().isEmpty());
+        host.controller.inSetState = false;
+        const auto wrong = host.awaitCopy();
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
     }
-
-    // The restored instance keeps the edited value through the announcement.
-    auto restored = makeReadyProcessor();
-    onHostThread ([&] { restored->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
-    runMessageLoopFor (100);
-    EXPECT_EQ (filterFrequency (*restored)->getValue(), edited->getValue());
+    {
+        SCOPED_TRACE ("the host declines to read again");
+        auto processor = makeReadyProcessor();
+        Connection host (*processor);
+        host.controller.answer = HostValueCopy::Reading::notNow;
+        onHostThread ([&] { processor->setCurrentProgram (9); });
+        runMessageLoopFor (100);
+        EXPECT_FALSE (host.controller.differences().isEmpty());
+        EXPECT_TRUE (processor->isHostAnnouncementPending());
+        host.controller.answer = HostValueCopy::Reading::done;
+        const auto wrong = host.awaitCopy();
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
+    }
 }
 
-// StaleReplay: JUCE's VST3 host hands every announced value back to the
-// plug-in later. A replay of the activation's announcement that comes after
-// a state restore, before the restore's own announcement and before any
-// block, must leave the restored (edited) sound, and the host must then be
-// told the restored value; a value the host sets itself still arrives.
-TEST (HostAnnouncement, AReplayOfAnEarlierAnnouncementLeavesALaterLoad)
+// HalfReadLoad: the host reads while another of its threads loads. A reading
+// that began before a load ended may hold part of the older sound; only one
+// that began after the last load counts, however the threads fall.
+TEST (HostAnnouncement, AReadingThatALoadOvertookIsAskedForAgain)
+{
+    auto processor = makeReadyProcessor();
+    Connection host (*processor);
+    ASSERT_TRUE (host.awaitCopy().isEmpty());
+    int readingsWithALoad = 0;
+    host.controller.whileReading = [&] {
+        // The host has read the older program's values; its other thread loads.
+        if (readingsWithALoad++ == 0)
+            onHostThread ([&] { processor->setCurrentProgram (13); });
+    };
+    onHostThread ([&] { processor->setCurrentProgram (5); });
+    const auto wrong = host.awaitCopy();
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
+    EXPECT_EQ (processor->getCurrentProgram(), 13);
+    EXPECT_GE (readingsWithALoad, 2);
+}
+
+// ReopenMixture: at a reopen nothing earlier reaches the sound after the
+// host's state. The construction's program is never told as edits (which a
+// host sends back to the processor with its next blocks, after the state),
+// and the host's own reading of the construction's values, before the state,
+// carries nothing to the processor: the restored sound, the edited value
+// with it, is what plays and what the host ends up holding.
+TEST (HostAnnouncement, TheConstructionsProgramNeverReachesTheSoundAfterTheState)
 {
     const int index = ZalParameters::findIndex ("Filter1Frequency");
-    auto source = makeReadyProcessor();
-    source->setCurrentProgram (5);
-    auto* edited = source->getParameters()[index];
-    edited->setValueNotifyingHost (edited->getValue() < 0.5f ? 0.9f : 0.1f);
-    juce::MemoryBlock chunk;
-    source->getStateInformation (chunk);
-
+    const auto chunk = editedState (5, "Filter1Frequency", 0.9f);
     auto processor = makeProcessor();
     ASSERT_TRUE (waitUntilLoaded (*processor));
-    HostCopy host;
-    for (auto* p : processor->getParameters())
-        host.values[p->getParameterIndex()] = p->getDefaultValue();
-    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
+    Connection host (*processor);
     processor->prepareToPlay (testRate, testBlock);
-    runMessageLoopFor (100); // activation's announcement: the first program's value
-    auto* parameter = processor->getParameters()[index];
-    const float announced = parameter->getValue();
-    ASSERT_NE (announced, edited->getValue());
-
+    runMessageLoopFor (50); // the construction's values reach the host's copy
     onHostThread ([&] {
         processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        // The host's replay, as JUCE's controller applies it.
-        parameter->setValueNotifyingHost (announced);
-    });
-    EXPECT_EQ (parameter->getValue(), edited->getValue());
-
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
-    auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (state, nullptr);
-    auto original = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    EXPECT_TRUE (state->getChildByName ("CurrentProgram")->isEquivalentTo (original->getChildByName ("CurrentProgram"), false));
-
-    const auto start = juce::Time::getMillisecondCounter();
-    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 3000)
-        runMessageLoopFor (5);
-    EXPECT_TRUE (host.differences (*processor).isEmpty());
-    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-
-    // A value the host sets itself still arrives.
-    onHostThread ([&] { parameter->setValueNotifyingHost (0.5f); });
-    EXPECT_EQ (parameter->getValue(), 0.5f);
-}
-
-// DroppedAutomation: an activation loads nothing, so it makes no value the
-// host sends a replay. A host that renders right after activating (an
-// export, or a renderer with no message loop) must get each automated
-// return to a value the plug-in once announced.
-TEST (HostAnnouncement, AutomationBackToAnAnnouncedValueArrivesAfterActivation)
-{
-    const int index = ZalParameters::findIndex ("Filter1Frequency");
-    auto processor = makeProcessor();
-    ASSERT_TRUE (waitUntilLoaded (*processor));
-    processor->setCurrentProgram (5);
-    HostCopy host;
-    auto* parameter = processor->getParameters()[index];
-    for (auto* p : processor->getParameters())
-        host.values[p->getParameterIndex()] = p->getDefaultValue();
-    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-    processor->prepareToPlay (testRate, testBlock);
-    const auto start = juce::Time::getMillisecondCounter();
-    while (! host.differences (*processor).isEmpty() && juce::Time::getMillisecondCounter() - start < 30000)
-        runMessageLoopFor (5);
-    const auto wrong = host.differences (*processor);
-    ASSERT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ, e.g. " << wrong[0];
-    const float announced = parameter->getValue();
-    ASSERT_NE (announced, parameter->getDefaultValue()); // so the host was told it
-    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-
-    processor->prepareToPlay (testRate, testBlock); // and no message loop from here on
-    const float away = announced < 0.5f ? 0.9f : 0.1f;
-    onHostThread ([&] {
-        parameter->setValueNotifyingHost (away);
-        parameter->setValueNotifyingHost (announced);
-    });
-    EXPECT_EQ (parameter->getValue(), announced);
-}
-
-// DroppedAutomation: a value the host sends after a program pick must play
-// even when it equals what the host was told before the pick; only the
-// host's hand-back of an announcement that no block has followed yet is
-// taken for a replay. Automation that returns to the announced value, or a
-// constant value the host sends once at the start of a render right after a
-// pick (its GUI thread busy, so the pick is not announced), would otherwise
-// keep the picked program's value for the whole render; on/off and choice
-// parameters meet that value exactly. Each value must arrive in the
-// parameter and in what the sound stores.
-TEST (HostAnnouncement, AutomationThroughARenderAfterAProgramPickArrivesWhole)
-{
-    struct Parameter
-    {
-        const char* id;
-        const char* what;
-    };
-    const Parameter parameters[] { { "Fx2,0", "delay 1 Bypass (on/off)" }, { "36", "Filter 1 Type (choice)" },
-                                   { "Fx4,4", "reverb Wet/Dry" } };
-    enum Sent { picked, announced };
-    struct Take
-    {
-        const char* what;
-        bool blockAfterAnnouncement;
-        std::vector<Sent> sent;      // one value a block, none after the list ends
-        std::vector<Sent> expected;  // what plays, block by block
-    };
-    const Take takes[] {
-        { "automation returning to the announced value", true, { picked, announced, picked, announced },
-          { picked, announced, picked, announced } },
-        { "the announced value sent once", true, { announced }, { announced, announced, announced, announced } },
-        { "automation returning to it, no block since the announcement", false, { picked, announced, picked, announced },
-          { picked, announced, picked, announced } },
-        // The host hands back the announcement it has not passed on yet: the
-        // pick stays, and its own announcement tells the host later.
-        { "the hand-back of an announcement no block has followed", false, { announced },
-          { picked, picked, picked, picked } },
-    };
-    constexpr int pickedProgram = 3;
-
-    for (const auto& c : parameters)
-        for (const auto& take : takes)
+        for (int block = 0; block < 4; ++block)
         {
-            SCOPED_TRACE (juce::String (c.what) + ", " + take.what);
-            auto processor = makeReadyProcessor();
-            juce::AudioProcessorParameter* parameter = nullptr;
-            for (auto* p : processor->getParameters())
-                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == c.id)
-                    parameter = p;
-            ASSERT_NE (parameter, nullptr);
-            const int index = parameter->getParameterIndex();
-            const auto announceAll = [&] {
-                HostCopy host;
-                for (auto* p : processor->getParameters())
-                    host.values[p->getParameterIndex()] = p->getDefaultValue();
-                static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-                const auto start = juce::Time::getMillisecondCounter();
-                while ((processor->isHostAnnouncementPending() || host.values[index] != parameter->getValue())
-                       && juce::Time::getMillisecondCounter() - start < 3000)
-                    runMessageLoopFor (5);
-                runMessageLoopFor (50);
-                static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-            };
+            host.controller.sendEditsToProcessor();
+            render (*processor, 1);
+        }
+    });
+    EXPECT_TRUE (host.controller.takeEdits().empty());
+    EXPECT_TRUE (host.awaitCopy().isEmpty());
+    auto* parameter = processor->getParameters()[index];
+    EXPECT_EQ (parameter->getValue(), 0.9f);
+    EXPECT_EQ (storedValue (*processor, index), plainOf (parameter, 0.9f));
+}
 
-            // The picked program's value, and another that a load announces.
-            processor->setCurrentProgram (pickedProgram);
-            runMessageLoopFor (50);
-            const float pickedValue = parameter->getValue();
-            const int steps = parameter->getNumSteps();
-            const float step = steps > 1 && steps < 1000 ? 1.0f / (float) (steps - 1) : 0.25f;
-            parameter->setValueNotifyingHost (pickedValue + step <= 1.0f ? pickedValue + step : pickedValue - step);
-            juce::MemoryBlock chunk;
-            processor->getStateInformation (chunk);
-            processor->setCurrentProgram (pickedProgram);
-            announceAll();
-            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-            announceAll();
-            const float announcedValue = parameter->getValue();
-            ASSERT_NE (announcedValue, pickedValue);
-            if (take.blockAfterAnnouncement)
+// DroppedAutomation: whatever was loaded and told before, every value the
+// host sends plays, in the parameter and in what the sound stores: a return
+// to a value the host was told, a value equal to the picked program's, on
+// the host's thread with no message loop in between.
+TEST (HostAnnouncement, EveryValueTheHostSendsPlays)
+{
+    const char* const ids[] { "Fx2,0", "36", "Fx4,4" }; // on/off, choice, continuous
+    for (const auto* id : ids)
+    {
+        SCOPED_TRACE (id);
+        auto processor = makeReadyProcessor();
+        juce::AudioProcessorParameter* parameter = nullptr;
+        for (auto* p : processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr && withId->paramID == id)
+                parameter = p;
+        ASSERT_NE (parameter, nullptr);
+        const int index = parameter->getParameterIndex();
+        Connection host (*processor);
+        processor->chooseProgram (3);
+        ASSERT_TRUE (host.awaitCopy().isEmpty());
+        const float picked = parameter->getValue();
+        const int steps = parameter->getNumSteps();
+        const float step = steps > 1 && steps < 1000 ? 1.0f / (float) (steps - 1) : 0.25f;
+        const float other = picked + step <= 1.0f ? picked + step : picked - step;
+
+        onHostThread ([&] { processor->setCurrentProgram (3); });
+        std::thread audio ([&] {
+            for (float sent : { other, picked, other, picked })
+            {
+                parameter->setValueNotifyingHost (sent);
                 render (*processor, 1);
-
-            // The pick from the host's thread; no message loop from here on.
-            onHostThread ([&] { processor->setCurrentProgram (pickedProgram); });
-            ASSERT_EQ (parameter->getValue(), pickedValue);
-
-            std::thread audio ([&] {
-                for (size_t block = 0; block < take.expected.size(); ++block)
-                {
-                    if (block < take.sent.size())
-                        parameter->setValueNotifyingHost (take.sent[block] == picked ? pickedValue : announcedValue);
-                    render (*processor, 1);
-                    const float value = take.expected[block] == picked ? pickedValue : announcedValue;
-                    // A trace set on the test's thread does not reach this one.
-                    const auto what = juce::String (c.what) + ", " + take.what + ", block " + juce::String ((int) block);
-                    EXPECT_EQ (parameter->getValue(), value) << what;
-                    const auto& range = static_cast<juce::RangedAudioParameter*> (parameter)->getNormalisableRange();
-                    EXPECT_EQ (storedValue (*processor, index), range.snapToLegalValue (range.convertFrom0to1 (value)))
-                        << what;
-                }
-            });
-            audio.join();
-        }
+                EXPECT_EQ (parameter->getValue(), sent);
+                EXPECT_EQ (storedValue (*processor, index), plainOf (parameter, sent));
+            }
+        });
+        audio.join();
+    }
 }
 
-// StaleAnnouncementRecord: an announcement must be on record before the host
-// hears of it. A host that hands the value back with a block that begins
-// while the listeners are still being told has then been through that block;
-// recorded afterwards, the announcement looked as if no block had followed
-// it, and the host's own equal value after a later pick was dropped as its
-// hand-back.
-TEST (HostAnnouncement, AHandBackInABlockBegunDuringTheAnnouncementIsTheOnlyOne)
+// Without a host (the standalone program, a processor's own tests) nothing
+// waits for one, and the player's loads still reach the parameters' own
+// listeners (the views) as values.
+TEST (HostAnnouncement, WithoutAHostNothingWaits)
 {
-    const int index = ZalParameters::findIndex ("Filter1Frequency");
-    auto processor = makeReadyProcessor();
-    auto* parameter = processor->getParameters()[index];
-    runMessageLoopFor (100); // the activation's announcement
-
-    // Two programs that differ from each other, and from the current one, here.
-    const auto valueOf = [&] (int program) {
-        processor->setCurrentProgram (program);
-        return parameter->getValue();
-    };
-    const float before = valueOf (0);
-    int announcedProgram = 1;
-    while (announcedProgram < 127 && valueOf (announcedProgram) == before)
-        ++announcedProgram;
-    const float announced = valueOf (announcedProgram);
-    int laterProgram = 0;
-    while (laterProgram < 127 && valueOf (laterProgram) == announced)
-        ++laterProgram;
-    ASSERT_NE (valueOf (laterProgram), announced);
-    valueOf (0);
-    runMessageLoopFor (100);
-
-    // The host that, told of the value, hands it back with a block of its
-    // audio thread at once. (It passes the value to the processor itself:
-    // through the parameter it would wait for the lock the telling holds.)
-    struct HandingBack : juce::AudioProcessorListener
+    auto processor = makeReadyProcessor (true);
+    struct Views : juce::AudioProcessorParameter::Listener
     {
-        ZalAudioProcessor& processor;
-        int index;
-        bool handedBack = false;
-        HandingBack (ZalAudioProcessor& p, int i) : processor (p), index (i) {}
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float value) override
-        {
-            if (changed != index || handedBack || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                return;
-            handedBack = true;
-            onHostThread ([this, value] {
-                processor.getParameters()[index]->setValue (value);
-                static_cast<juce::AudioProcessorParameter::Listener&> (processor).parameterValueChanged (index, value);
-                render (processor, 1);
-            });
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    } host (*processor, index);
-    static_cast<juce::AudioProcessor&> (*processor).addListener (&host);
-    processor->chooseProgram (announcedProgram);
-    const auto start = juce::Time::getMillisecondCounter();
-    while (! host.handedBack && juce::Time::getMillisecondCounter() - start < 3000)
-        runMessageLoopFor (5);
-    static_cast<juce::AudioProcessor&> (*processor).removeListener (&host);
-    ASSERT_TRUE (host.handedBack);
-
-    // A pick, then the host's own value equal to the one announced: it plays.
-    onHostThread ([&] {
-        processor->setCurrentProgram (laterProgram);
-        parameter->setValueNotifyingHost (announced);
-    });
-    EXPECT_EQ (parameter->getValue(), announced);
+        std::atomic<int> heard { 0 };
+        void parameterValueChanged (int, float) override { ++heard; }
+        void parameterGestureChanged (int, bool) override {}
+    } views;
+    for (auto* p : processor->getParameters())
+        p->addListener (&views);
+    processor->chooseProgram (7);
+    runMessageLoopFor (50);
+    EXPECT_FALSE (processor->isHostAnnouncementPending());
+    EXPECT_GT (views.heard.load(), 5);
+    onHostThread ([&] { processor->setCurrentProgram (9); });
+    runMessageLoopFor (50);
+    EXPECT_FALSE (processor->isHostAnnouncementPending());
+    for (auto* p : processor->getParameters())
+        p->removeListener (&views);
 }

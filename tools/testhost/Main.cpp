@@ -10,6 +10,7 @@
 #include "tools/testhost/PrivateXServer.h"
 #include "tools/testhost/RangeTakes.h"
 #include "tools/testhost/RawVst3Host.h"
+#include "tools/testhost/ReopenHosts.h"
 #include "tools/testhost/TransportTakes.h"
 #include "tools/testhost/ValueKeepingHost.h"
 
@@ -51,6 +52,10 @@ int usage()
                  "       zal_testhost --kept-values <ZAL3.vst3>\n"
                  "                                          a host that keeps the values it hears and applies\n"
                  "                                          them after the state reopens every session whole\n"
+                 "       zal_testhost --reopen-hosts <ZAL3.vst3> [--rounds N] [--host ardour|qtractor]\n"
+                 "                                          Ardour-like and Qtractor-like hosts save and reopen\n"
+                 "                                          after every kind of load, N rounds (default 1): the\n"
+                 "                                          host's copy, the state and the render come back\n"
                  "       zal_testhost --first-blocks <ZAL3.vst3>\n"
                  "                                          times of the first blocks after inserting and after\n"
                  "                                          a session load, as a DAW plays them\n";
@@ -76,14 +81,27 @@ int listParameters (const juce::File& bundle)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
         return usage();
     const juce::String command (argv[1]);
+    int rounds = 1;
+    juce::StringArray hosts { "ardour", "qtractor" };
+    for (int i = 3; i < argc; ++i)
+    {
+        const juce::String option (argv[i]);
+        if (command == "--reopen-hosts" && option == "--rounds" && i + 1 < argc)
+            rounds = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (command == "--reopen-hosts" && option == "--host" && i + 1 < argc && hosts.contains (argv[i + 1]))
+            hosts = juce::StringArray { argv[++i] };
+        else
+            return usage();
+    }
 
     // The X server comes first: JUCE connects to DISPLAY when it starts.
     std::unique_ptr<PrivateXServer> xServer;
     const bool windowManager = command == "--hosted-redraw" || command == "--view-size";
-    if (command == "--editor-teardown" || command == "--host-callbacks" || command == "--kept-values" || windowManager)
+    if (command == "--editor-teardown" || command == "--host-callbacks" || command == "--kept-values"
+        || command == "--reopen-hosts" || windowManager)
     {
         xServer = std::make_unique<PrivateXServer> (windowManager);
         if (! xServer->isRunning())
@@ -118,6 +136,8 @@ int main (int argc, char** argv)
         return runHostCallbackChecks (bundle) ? 0 : 1;
     if (command == "--kept-values")
         return runValueKeepingHostChecks (bundle) ? 0 : 1;
+    if (command == "--reopen-hosts")
+        return runReopenHostChecks (bundle, rounds, hosts) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     if (command == "--editor-teardown")

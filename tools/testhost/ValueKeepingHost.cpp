@@ -43,8 +43,8 @@ StateStream streamOf (const juce::MemoryBlock& bytes)
 }
 
 // What the host hears of the values: each one read when it connected the
-// controller, then the value of every edit the plug-in makes inside a
-// gesture. A restart asking it to read the values again, an edit outside a
+// controller and again whenever the plug-in asks it to read them, and the
+// value of every edit the plug-in makes inside a gesture. An edit outside a
 // gesture and the processor's output values it lets pass.
 struct Ears : HostObject<Vst::IComponentHandler>
 {
@@ -67,7 +67,12 @@ struct Ears : HostObject<Vst::IComponentHandler>
         editing.erase (id);
         return kResultOk;
     }
-    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        if ((flags & Vst::kParamValuesChanged) != 0 && readAll != nullptr)
+            keep (readAll());
+        return kResultOk;
+    }
 
     Values copy()
     {
@@ -84,6 +89,7 @@ struct Ears : HostObject<Vst::IComponentHandler>
     std::mutex lock;
     Values values;
     std::set<Vst::ParamID> editing;
+    std::function<Values()> readAll;
 };
 
 // One instance of the plug-in as this host holds it, activated.
@@ -104,6 +110,7 @@ public:
         // The instrument's parameters and the wrapper's bypass and program.
         ids = plugin.parameters (0, 0);
         ears.keep (controllerValues());
+        ears.readAll = [this] { return controllerValues(); };
         Vst::IMidiMapping* mapping = nullptr;
         plugin.controller->queryInterface (Vst::IMidiMapping::iid, (void**) &mapping);
         const bool mapped = mapping != nullptr && mapping->getMidiControllerAssignment (0, 0, 2, breath) == kResultOk;

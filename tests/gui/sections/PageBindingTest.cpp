@@ -72,27 +72,13 @@ bool upToDate (IphoneEditorBase& page, ZalAudioProcessor& processor)
 // Only against a hang: a loaded machine may hold the message loop for seconds.
 constexpr int hangMs = 60000;
 
-// Loads the program and waits for the host's announcement of its values,
-// which comes with the processor's next hand-over tick.
+// Loads the program as the host does, and waits until the processor has told
+// the host all it tells.
 ::testing::AssertionResult loadProgramAndAnnounce (ZalAudioProcessor& processor, int index)
 {
-    struct Announcements : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.programChanged)
-                ++count;
-        }
-        int count = 0;
-    } announcements;
-    auto& plugin = static_cast<juce::AudioProcessor&> (processor);
-    plugin.addListener (&announcements);
     processor.setCurrentProgram (index);
-    const bool announced = guitest::pumpUntil ([&] { return announcements.count > 0; }, hangMs);
-    plugin.removeListener (&announcements);
-    return announced ? ::testing::AssertionSuccess()
-                     : ::testing::AssertionFailure() << "program " << index << " was never announced";
+    const bool told = guitest::pumpUntil ([&] { return ! processor.isHostAnnouncementPending(); }, hangMs);
+    return told ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "program " << index << " was never told";
 }
 } // namespace
 
@@ -139,12 +125,13 @@ TEST (SectionPageBindings, BuildingShowingAndRefreshingWriteNothing)
     auto processor = guitest::makeProcessor();
     ParameterWatch watch (*processor);
 
-    // What a program change writes by itself, with no page open.
+    // A program the host loads is set without a write through the
+    // parameters' listeners, with no page open.
     ASSERT_TRUE (loadProgramAndAnnounce (*processor, 0));
     watch.reset();
     ASSERT_TRUE (loadProgramAndAnnounce (*processor, 3));
     const int programChangeWrites = watch.totalWrites();
-    ASSERT_GT (programChangeWrites, 0);
+    ASSERT_EQ (programChangeWrites, 0);
 
     for (auto& which : allPages())
     {
