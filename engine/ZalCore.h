@@ -57,15 +57,18 @@ public:
     void reset();
     void prepare(double newSampleRate);
     void resetVoice();
+    // What a restart does with the controllers the player holds: a start or
+    // a locate puts them where a fresh engine has them (a host resends none
+    // there); the wrap of a host's loop keeps them, as playing on would.
+    enum class HeldControllers { reset, keep };
     // Audio thread, between beginAudioBlock() and the block's MIDI: the host's
     // transport starts rolling, or jumps, to this song position (host
     // samples). Only a silent voice starts afresh (true): its controllers
-    // where a fresh engine has them (a host resends none there), its LFOs and
-    // keep-alive grid placed by the song position, and from then on, while
-    // it rests, its LFOs stand where the song has them at each grid point,
-    // however long it rolled silently before. One that sounds runs on
-    // untouched (false).
-    bool restartAtSongPosition(int64_t songSample);
+    // as `controllers` says, its LFOs and keep-alive grid placed by the song
+    // position, and from then on, while it rests, its LFOs stand where the
+    // song has them at each grid point, however long it rolled silently
+    // before. One that sounds runs on untouched (false).
+    bool restartAtSongPosition(int64_t songSample, HeldControllers controllers = HeldControllers::reset);
     // Audio thread: the transport stopped, or jumped while the voice sounded;
     // the LFOs run on by themselves.
     void leaveSongPosition() { followingSong = false; }
@@ -296,8 +299,11 @@ private:
     float programValue(unsigned index) const;
     void releaseVoice();
     // The voice's running state as a freshly prepared engine has it; the
-    // parameters' targets stay.
+    // parameters' targets and the controllers stay.
     void clearVoice();
+    // What the voice made of the controllers as a fresh voice has it: the
+    // vibrato's filters at rest, the glide switch on.
+    void clearControllerPaths();
     // Breath and its fine part, vibrato, glide, the glide switch and the bend
     // as a fresh engine has them.
     void resetControllers();

@@ -106,11 +106,12 @@ void ZalCore::resetVoice()
 {
     audioLive.store(false, std::memory_order_release);
     clearVoice();
+    clearControllerPaths();
     applyAllParameters();
     followingSong = false;
 }
 
-bool ZalCore::restartAtSongPosition(int64_t songSample)
+bool ZalCore::restartAtSongPosition(int64_t songSample, HeldControllers controllers)
 {
     DspState& s = *dspState;
     const bool voiceIdle = s.tailSamplesLeft == 0 && s.heldKeys == 0
@@ -123,6 +124,9 @@ bool ZalCore::restartAtSongPosition(int64_t songSample)
     // whose parameter ramps have run out, counting from the song position.
     finishRamps();
     clearVoice();
+    const bool resetting = controllers == HeldControllers::reset;
+    if (resetting)
+        clearControllerPaths();
     applyAllParameters();
     int expected = 0;
     if (consumer.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
@@ -131,12 +135,22 @@ bool ZalCore::restartAtSongPosition(int64_t songSample)
         consumer.store(0, std::memory_order_release);
     }
     finishRamps();
-    // What the song sends from here on decides; what came before is gone.
-    resetControllers();
+    // At a start or a locate what the song sends from here on decides; what
+    // came before is gone.
+    if (resetting)
+        resetControllers();
     renderedSamples = songSample;
     placeLfosAtSongPosition(songSample);
     followingSong = true;
     return true;
+}
+
+void ZalCore::clearControllerPaths()
+{
+    DspState& s = *dspState;
+    s.vibratoHighPassInput = s.vibratoHighPassOutput = 0.0f;
+    std::atomic_ref<float>(s.vibrato).store(0.0f, std::memory_order_relaxed);
+    s.glideSwitch = 1;
 }
 
 void ZalCore::resetControllers()
@@ -226,12 +240,9 @@ void ZalCore::clearVoice()
     s.pitch = 60.0f;
     s.velocityTarget = s.velocity = 0.0f;
     s.gateTarget = s.gate = 0.0f;
-    s.glideSwitch = 1;
     s.tailSamplesLeft = 0;
     s.idle = true;
     renderedSamples = 0;
-    s.vibratoHighPassInput = s.vibratoHighPassOutput = 0.0f;
-    std::atomic_ref<float>(s.vibrato).store(0.0f, std::memory_order_relaxed);
 
     s.breath = s.breathTarget;
     s.glideInput = s.glideInputTarget;

@@ -28,6 +28,9 @@ constexpr double residueSeconds = 3.0;
 // A transport start restarts modulation only after this long of inaudible
 // output: long enough that a signal's zero crossing is not taken for silence.
 constexpr double restartQuietSeconds = 0.01;
+// How far a host's wrap may land from its loop points beyond a block's length
+// (its rounding of beats to samples).
+constexpr double loopWrapSlackSeconds = 0.001;
 } // namespace
 
 ZalAudioProcessor::ZalAudioProcessor()
@@ -234,6 +237,32 @@ juce::int64 songSampleOf (const juce::AudioPlayHead::PositionInfo& position, dou
         return (juce::int64) std::llround (*beats * 60.0 / *bpm * sampleRate);
     return 0;
 }
+
+// The song position in beats: the host's, else from its samples and tempo.
+juce::Optional<double> songBeatOf (const juce::AudioPlayHead::PositionInfo& position, double sampleRate)
+{
+    if (const auto beats = position.getPpqPosition())
+        return *beats;
+    const auto samples = position.getTimeInSamples();
+    const auto bpm = position.getBpm();
+    if (samples && bpm && *bpm > 0.0)
+        return (double) *samples / sampleRate * *bpm / 60.0;
+    return {};
+}
+
+// A jump back while the host says it loops: is it the loop's wrap? Where the
+// host gives its loop points and the beats can be measured, the block before
+// ended within a block of the loop's end and this one starts within a block
+// of its start (a host wraps between blocks or inside one); anything else is
+// a locate. Without them every jump back is the wrap.
+bool isLoopWrap (const juce::AudioPlayHead::PositionInfo& position, juce::Optional<double> beat,
+                 juce::Optional<double> beatBefore, juce::Optional<double> reachBeats)
+{
+    const auto loop = position.getLoopPoints();
+    if (! loop || ! (loop->ppqEnd > loop->ppqStart) || ! beat || ! beatBefore || ! reachBeats)
+        return true;
+    return std::abs (*beatBefore - loop->ppqEnd) <= *reachBeats && std::abs (*beat - loop->ppqStart) <= *reachBeats;
+}
 } // namespace
 
 void ZalAudioProcessor::followTransport (int numSamples) noexcept
@@ -254,13 +283,19 @@ void ZalAudioProcessor::followTransport (int numSamples) noexcept
     // every way to one position gives one sound. A restart (modulation to the
     // song position, smoothers to their targets) runs only where it cannot be
     // heard: the voice silent and the output inaudible. While sound passes
-    // everything runs on unbroken, through a start, a loop or a locate.
+    // everything runs on unbroken, through a start, a loop or a locate. A
+    // loop's wrap keeps the controllers the player holds.
     const double rate = getSampleRate();
     const auto songSample = rolling ? songSampleOf (*position, rate) : 0;
     const bool jumped = rolling && transportRolling && songSample != nextSongSample;
+    const auto beat = rolling ? songBeatOf (*position, rate) : juce::Optional<double>();
+    const auto bpm = rolling ? position->getBpm() : juce::Optional<double>();
     if (rolling && (! transportRolling || jumped))
     {
-        if ((double) quietSamples >= restartQuietSeconds * rate && engine->restartAtSongPosition (songSample))
+        const bool wrapped = jumped && songSample < nextSongSample && position->getIsLooping()
+                             && isLoopWrap (*position, beat, nextSongBeat, wrapReachBeats);
+        const auto controllers = wrapped ? ZalCore::HeldControllers::keep : ZalCore::HeldControllers::reset;
+        if ((double) quietSamples >= restartQuietSeconds * rate && engine->restartAtSongPosition (songSample, controllers))
         {
             // After long silence the effects' residue (the reverb's network
             // never quite dies away) goes too.
@@ -279,6 +314,14 @@ void ZalAudioProcessor::followTransport (int numSamples) noexcept
         leaveSongPosition();
     transportRolling = rolling;
     nextSongSample = songSample + numSamples;
+    nextSongBeat = {};
+    wrapReachBeats = {};
+    if (beat && bpm && *bpm > 0.0)
+    {
+        const double beatsPerSample = *bpm / 60.0 / rate;
+        nextSongBeat = *beat + numSamples * beatsPerSample;
+        wrapReachBeats = (numSamples + loopWrapSlackSeconds * rate) * beatsPerSample;
+    }
 }
 
 void ZalAudioProcessor::leaveSongPosition() noexcept

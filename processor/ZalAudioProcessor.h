@@ -333,6 +333,9 @@ private:
     juce::uint32 activationsSeen = 0; // audio thread
     bool transportRolling = false;    // audio thread
     juce::int64 nextSongSample = 0;   // audio thread: where a rolling transport goes on without a jump
+    // Audio thread: the same in beats, and how near a loop's end and start a
+    // wrap after the last block lands; none without the host's beats and tempo.
+    juce::Optional<double> nextSongBeat, wrapReachBeats;
     juce::int64 quietSamples = 0;     // audio thread: how long the output has been inaudible
     std::atomic<bool> midiProgramChangeFilter { true };
     std::atomic<bool> mobileEditor { false };

@@ -261,6 +261,46 @@ TEST(VoiceRestart, ControllersStartWhereAFreshEngineHasThem)
     EXPECT_EQ(meters(*used), meters(*makeEngine()));
 }
 
+// Guards against a loop's wrap that keeps the vibrato controller's value but
+// not what the voice made of it: the vibrato's high-pass started again from
+// rest, and the first note after the wrap swooped in pitch where playing on
+// gives none. Held through a note, its release and the rest that follows,
+// the vibrato moves the next note as if the transport had not wrapped.
+TEST(VoiceRestart, AWrapKeepsWhatTheVoiceMadeOfTheControllers)
+{
+    constexpr int64_t songSample = 123457;
+    const auto vibratoOfNextNote = [&](ZalCore::HeldControllers* restart)
+    {
+        auto engine = makeEngine();
+        renderBlocks(*engine, 80, [&](int b) { phrase(*engine, b, 57); });
+        for (int b = 0; b < 2000 && engine->dspState->tailSamplesLeft != 0; ++b)
+            renderBlocks(*engine, 1, [](int) {});
+        EXPECT_EQ(engine->dspState->tailSamplesLeft, 0);
+        std::vector<float> vibrato;
+        renderBlocks(*engine, 20, [&](int b) {
+            if (b == 0 && restart != nullptr)
+            {
+                EXPECT_TRUE(engine->restartAtSongPosition(songSample, *restart));
+                // At a locate the song sends the vibrato again.
+                if (*restart == ZalCore::HeldControllers::reset)
+                    engine->handleMidiMessage(0xB0, 1, 90, 0);
+            }
+            if (b == 1)
+                engine->handleMidiMessage(0x90, 62, 100, 0);
+            if (b > 1)
+                vibrato.push_back(engine->dspState->vibrato);
+        });
+        return vibrato;
+    };
+    const auto playingOn = vibratoOfNextNote(nullptr);
+    auto keep = ZalCore::HeldControllers::keep;
+    EXPECT_EQ(vibratoOfNextNote(&keep), playingOn);
+    // Started from rest, the same vibrato swoops.
+    auto reset = ZalCore::HeldControllers::reset;
+    const auto afresh = vibratoOfNextNote(&reset);
+    EXPECT_GT(std::abs(afresh.front()), 10.0f * std::abs(playingOn.front()));
+}
+
 // Guards against modulation that keeps the phase of wherever the transport
 // started when it rolled silently into the song (as an export's pre-roll
 // does): started that far before the song's position and rolled silently up

@@ -160,9 +160,9 @@ TEST (Allocation, ProcessBlockNeitherAllocatesNorLocksOnAnyThread)
 }
 
 // Guards against a start of the host's transport, or a jump of its position
-// while it rolls, allocating or locking on the audio thread: the voice and
-// the effects take up the song position there, silent (the voice starts
-// afresh) and sounding.
+// while it rolls (a locate or a loop's wrap), allocating or locking on the
+// audio thread: the voice and the effects take up the song position there,
+// silent (the voice starts afresh) and sounding.
 TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
 {
     if (! AllocationCounter::isCounting())
@@ -170,6 +170,7 @@ TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
 
     auto processor = makeReadyProcessor (true);
     TestTransport transport;
+    transport.loop = juce::AudioPlayHead::LoopPoints { 0.0, 8.0 };
     processor->setPlayHead (&transport);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -186,9 +187,11 @@ TEST (Allocation, TransportStartNeitherAllocatesNorLocks)
             midi.clear();
             if (i == 8)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0);
-            // Rolling through the first blocks, every block a jump.
+            // Rolling through the first blocks, every block a jump; then
+            // looping over the first four seconds, with a wrap in silence.
             transport.rolling = i % 2 == 1 || i < 6;
-            transport.samples = 48000 * i;
+            transport.samples = 48000 * (i % 5);
+            transport.looping = i >= 4;
             AllocationCounter::Scope scope;
             processor->processBlock (buffer, midi);
             counts.push_back ({ scope.allocations(), scope.deallocations(), scope.locks() });

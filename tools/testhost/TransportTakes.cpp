@@ -98,6 +98,56 @@ public:
         return take;
     }
 
+    // The host looping over a phrase of two legato notes, block-aligned, for
+    // `passes` passes, after rolling into the loop in silence from half a
+    // second before it, where the glide controller and the bend are set once
+    // and then held: one take a pass.
+    std::vector<Take> loopPasses (int passes)
+    {
+        constexpr int leadInBlocks = 94;
+        constexpr int loopBlocks = 282; // 1.5 s
+        constexpr double loopStartBeat = 16.0;
+        const auto loopStart = (juce::int64) (loopStartBeat * TestTransport::samplesPerBeat);
+        transport.rolling = true;
+        transport.looping = true;
+        transport.loop = juce::AudioPlayHead::LoopPoints { loopStartBeat, loopStartBeat + loopBlocks * blockSize / TestTransport::samplesPerBeat };
+        transport.samples = loopStart - leadInBlocks * blockSize;
+        juce::MidiBuffer held;
+        held.addEvent (juce::MidiMessage::controllerEvent (1, 5, 127), 0);
+        held.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 3000), 0);
+        for (int b = 0; b < leadInBlocks; ++b)
+        {
+            host.render (b == 0 ? held : juce::MidiBuffer());
+            transport.samples += blockSize;
+        }
+        std::vector<Take> takes ((size_t) passes);
+        for (auto& take : takes)
+        {
+            transport.samples = loopStart;
+            for (int b = 0; b < loopBlocks; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b < 7)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 20 * (b + 1)), 0);
+                if (b == 0 || b == 60)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, b == 0 ? 62 : 65, (juce::uint8) 100), 0);
+                if (b == 120)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 0), 0);
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 62), 0);
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 65), 0);
+                }
+                const auto& block = host.render (midi);
+                take.left.insert (take.left.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+                take.right.insert (take.right.end(), block.getReadPointer (1), block.getReadPointer (1) + blockSize);
+                transport.samples += blockSize;
+            }
+        }
+        transport.rolling = transport.looping = false;
+        transport.loop = {};
+        return takes;
+    }
+
 private:
     PluginHost& host;
     TestTransport transport;
@@ -237,6 +287,26 @@ bool runTransportTakeChecks (const juce::File& bundle)
                      "with the transport standing the modulation runs on: takes 0.8 s apart differ by up to "
                          + juce::String (moved))
              && ok;
+    }
+
+    // Guards against a loop's wrap taken for a locate: the controllers the
+    // player holds (here the glide controller and the bend, set before the
+    // loop) were put back where a fresh engine has them at each wrap in
+    // silence, and every pass after the first played without them. Through
+    // the VST3 wrapper's own loop flags and points, as a DAW loops: every
+    // pass gives the first pass's take. The voice alone, with a glide.
+    {
+        for (const char* id : { "Fx0,0", "Fx1,0", "Fx2,0", "Fx3,0", "Fx4,0" })
+            host.findParameter (id)->setValue (1.0f);
+        host.findParameter ("120")->setValue (0.5f); // Glide Speed 5
+        session.reactivate();
+        session.standStill (0.5);
+        const auto passes = session.loopPasses (3);
+        for (size_t pass = 1; pass < passes.size(); ++pass)
+            ok = sameTransportTakes (("a host's loop with the glide controller and the bend held, pass " + juce::String (pass + 1)
+                                      + ": the first pass's take").toRawUTF8(),
+                                     passes[0], passes[pass])
+                 && ok;
     }
 
     std::cout << (ok ? "all transport take checks passed\n" : "transport take checks failed\n");
