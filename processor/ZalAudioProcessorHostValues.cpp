@@ -1,6 +1,7 @@
 #include "processor/ZalAudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -267,6 +268,24 @@ void ZalAudioProcessor::askHostToReadQuietValues()
             return; // asked once the copy can be read
         copy = hostValueCopy;
         loadsBefore = loadsMade;
+        // Nothing put in the copy since the host last read it (or since it
+        // connected): it holds every value already, and a reading would only
+        // make a host take them for changes of its own.
+        if (! std::exchange (hostCopyWritten, false))
+        {
+            forEachBit (untoldQuietly, [&] (int index) {
+                if (index >= numHostParameters || holds (*copy, index, hostParameters.getUnchecked (index)->getValue()))
+                    clearBit (untoldQuietly, index);
+            });
+            if (holdsProgram (*copy, programValueForHost()))
+            {
+                auto expected = Untold::quietly;
+                programUntold.compare_exchange_strong (expected, Untold::no);
+            }
+            if (anyUntoldQuietly())
+                markHandOverPending();
+            return;
+        }
     }
 
     const auto reading = copy->askHostToReadAgain();
