@@ -377,7 +377,13 @@ private:
     // as a knob turned does. The host's own change of a value ends its wait.
     // The current program waits the same way, as the host's program parameter.
     ParameterBits untoldQuietly {}, untoldAsEdits {};
-    std::atomic<int> programUntold { 0 }; // 0, or 1 quietly, or 2 as an edit
+    enum class Untold
+    {
+        no,
+        quietly,
+        asAnEdit
+    };
+    std::atomic<Untold> programUntold { Untold::no };
     // Loads made, counted under the program lock: a reading of the host's
     // that began after the count was taken saw the last load whole.
     juce::uint32 loadsMade = 0;

@@ -1,6 +1,7 @@
 #include "processor/ZalAudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -83,8 +84,8 @@ void ZalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
     setAllBits (all, numHostParameters);
     for (size_t word = 0; word < untoldQuietly.size(); ++word)
         untoldQuietly[word].fetch_or (all[word].load() & ~untoldAsEdits[word].load());
-    int expected = 0;
-    programUntold.compare_exchange_strong (expected, 1);
+    auto expected = Untold::no;
+    programUntold.compare_exchange_strong (expected, Untold::quietly);
 }
 
 void ZalAudioProcessor::hostCallBegins()
@@ -121,7 +122,7 @@ bool ZalAudioProcessor::isHostAnnouncementPending() const noexcept
                 return true;
         return false;
     };
-    return any (untoldQuietly) || any (untoldAsEdits) || programUntold.load() != 0;
+    return any (untoldQuietly) || any (untoldAsEdits) || programUntold.load() != Untold::no;
 }
 
 bool ZalAudioProcessor::anyUntoldQuietly() const noexcept
@@ -129,7 +130,7 @@ bool ZalAudioProcessor::anyUntoldQuietly() const noexcept
     for (auto& word : untoldQuietly)
         if (word.load() != 0)
             return true;
-    return programUntold.load() == 1;
+    return programUntold.load() == Untold::quietly;
 }
 
 double ZalAudioProcessor::programValueForHost()
@@ -159,7 +160,7 @@ void ZalAudioProcessor::tellHostOfLoad()
     setAllBits (quietly ? untoldQuietly : untoldAsEdits, numHostParameters);
     for (auto& word : quietly ? untoldAsEdits : untoldQuietly)
         word.store (0);
-    programUntold.store (quietly ? 1 : 2);
+    programUntold.store (quietly ? Untold::quietly : Untold::asAnEdit);
 
     if (quietly)
         writeQuietValuesToHostCopy();
@@ -187,7 +188,7 @@ void ZalAudioProcessor::writeQuietValuesToHostCopy()
             hostCopyWritten = true;
         }
     });
-    if (programUntold.load() == 1)
+    if (programUntold.load() == Untold::quietly)
         if (const double value = programValueForHost(); ! holdsProgram (copy, value))
         {
             copy.write (HostValueCopy::program, value);
@@ -228,16 +229,16 @@ void ZalAudioProcessor::tellEditsToHost()
             untold = true;
     });
 
-    if (programUntold.load() == 2)
+    if (programUntold.load() == Untold::asAnEdit)
     {
         const double value = programValueForHost();
         // The wrapper's program parameter follows the current program, as
         // an edit where the host does not have it yet.
         if (copy == nullptr || ! holdsProgram (*copy, value))
             updateHostDisplay (ChangeDetails().withProgramChanged (true));
-        int expected = 2;
+        auto expected = Untold::asAnEdit;
         if (copy == nullptr || holdsProgram (*copy, value))
-            programUntold.compare_exchange_strong (expected, 0);
+            programUntold.compare_exchange_strong (expected, Untold::no);
         else
             untold = true;
     }
@@ -259,14 +260,32 @@ void ZalAudioProcessor::askHostToReadQuietValues()
             // host connects later, and its connection marks them again.
             for (auto& word : untoldQuietly)
                 word.store (0);
-            int expected = 1;
-            programUntold.compare_exchange_strong (expected, 0);
+            auto expected = Untold::quietly;
+            programUntold.compare_exchange_strong (expected, Untold::no);
             return;
         }
         if (! hostValueCopyUsable)
             return; // asked once the copy can be read
         copy = hostValueCopy;
         loadsBefore = loadsMade;
+        // Nothing put in the copy since the host last read it (or since it
+        // connected): it holds every value already, and a reading would only
+        // make a host take them for changes of its own.
+        if (! std::exchange (hostCopyWritten, false))
+        {
+            forEachBit (untoldQuietly, [&] (int index) {
+                if (index >= numHostParameters || holds (*copy, index, hostParameters.getUnchecked (index)->getValue()))
+                    clearBit (untoldQuietly, index);
+            });
+            if (holdsProgram (*copy, programValueForHost()))
+            {
+                auto expected = Untold::quietly;
+                programUntold.compare_exchange_strong (expected, Untold::no);
+            }
+            if (anyUntoldQuietly())
+                markHandOverPending();
+            return;
+        }
     }
 
     const auto reading = copy->askHostToReadAgain();
@@ -285,10 +304,10 @@ void ZalAudioProcessor::askHostToReadQuietValues()
             || holds (*copy, index, hostParameters.getUnchecked (index)->getValue()))
             clearBit (untoldQuietly, index);
     });
-    if (programUntold.load() == 1 && (reading == HostValueCopy::Reading::never || holdsProgram (*copy, programValueForHost())))
+    if (programUntold.load() == Untold::quietly && (reading == HostValueCopy::Reading::never || holdsProgram (*copy, programValueForHost())))
     {
-        int expected = 1;
-        programUntold.compare_exchange_strong (expected, 0);
+        auto expected = Untold::quietly;
+        programUntold.compare_exchange_strong (expected, Untold::no);
     }
     if (anyUntoldQuietly())
         markHandOverPending();
