@@ -165,8 +165,9 @@ void UserProgramList::handleAsyncUpdate()
 
 void UserProgramList::notify()
 {
-    if (onChange)
-        onChange();
+    // A listener may ask for another walk, which replaces onChange.
+    if (auto call = onChange)
+        call();
 }
 
 juce::String UserProgramList::getName (int index) const

@@ -83,8 +83,9 @@ TEST (FolderTab, TheTabWalksOnceAShowingAndFillsInWhenTheWalkEnds)
     resetPrograms (*processor);
     const auto sounds = testHome().getChildFile ("Documents/ZAL/Sounds");
     const juce::XmlElement state (*processor->getProgramBank()->getChildElement (20));
+    // The folder's own files are listed before those of its folders.
     writeNamed (state, sounds.getChildFile ("One.zalprog"), "Folder One");
-    writeNamed (state, sounds.getChildFile ("Two.zalprog"), "Folder Two");
+    writeNamed (state, sounds.getChildFile ("Sub/Two.zalprog"), "Folder Two");
 
     zaltest::HeldFolderWalk held;
     ShownEditor shown (*processor);
@@ -115,20 +116,21 @@ TEST (FolderTab, TheTabWalksOnceAShowingAndFillsInWhenTheWalkEnds)
     const auto rows = table.getRowPosition (0, true).getUnion (table.getRowPosition (1, true));
     EXPECT_TRUE (hasRowText (image, editor->getMainComponent()->getLocalArea (&table, rows)));
 
-    // The selected program stays selected when the next walk lists another before it.
-    const int twoRow = processor->getUserProgramName (0) == "Folder Two" ? 0 : 1;
-    table.selectRow (twoRow);
+    // The selected program stays selected when the next walk lists others before it.
+    ASSERT_EQ (processor->getUserProgramName (1), "Folder Two");
+    table.selectRow (1);
     EXPECT_EQ (playingName (*processor), "Folder Two");
     writeNamed (state, sounds.getChildFile ("Three.zalprog"), "Folder Three");
-    writeNamed (state, sounds.getChildFile ("Sub/Four.zalprog"), "Folder Four");
+    writeNamed (state, sounds.getChildFile ("Four.zalprog"), "Folder Four");
     shown.window->click (*bar.getTabButton (0));
     pumpPending();
     EXPECT_FALSE (processor->isScanningUserPrograms());
     shown.window->click (*bar.getTabButton (1));
     EXPECT_TRUE (processor->isScanningUserPrograms()) << "a new showing walks again";
     ASSERT_TRUE (pumpUntil ([&table] { return table.getNumRows() == 4; }));
-    ASSERT_EQ (table.getNumSelectedRows(), 1);
-    EXPECT_EQ (processor->getUserProgramName (table.getSelectedRow()), "Folder Two");
+    ASSERT_EQ (processor->getUserProgramName (3), "Folder Two");
+    EXPECT_EQ (table.getNumSelectedRows(), 1);
+    EXPECT_EQ (table.getSelectedRow(), 3);
 
     editor->showProgramList (false, false);
     editor->showProgramList (true, false);
@@ -185,7 +187,7 @@ TEST (FolderTab, AProgramWhoseFileHasGoneLeavesTheListAndTheBrowserStays)
     shown.window->click (table, at);
     pumpPending();
 
-    EXPECT_EQ (editor->getProgramList(), list) << "the browser closed";
+    ASSERT_EQ (editor->getProgramList(), list) << "the browser closed";
     EXPECT_EQ (table.getNumRows(), 1);
     EXPECT_NE (processor->getUserProgramName (0), "Soon Gone");
     EXPECT_TRUE (processor->isCompareSnapshotHeld());
