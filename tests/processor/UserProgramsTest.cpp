@@ -5,6 +5,7 @@
 #include "support/HeldFolderWalk.h"
 
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,4 +300,30 @@ TEST (UserPrograms, AFileChangedOrGoneBetweenListingAndChoosing)
     EXPECT_EQ (juce::String::fromUTF8 (processor->getEngine().program.name.c_str()), "After");
     EXPECT_EQ (row ("Gone"), -1);
     processor->restoreCompareSnapshot (false);
+}
+
+// Guards against an instance deleted while its walk runs (a host removes the
+// plug-in just after the Folder tab showed): the walk ends at its next file
+// and its result never reaches the deleted list: one deleted as its walk
+// starts, one while its walk is held at a file.
+TEST (UserPrograms, DeletingTheInstanceDuringAWalkIsSafe)
+{
+    ProgramTestHome home ("teardown");
+    auto sounds = home.soundsFolder();
+    for (int i = 0; i < 50; ++i)
+        writeProgram (sounds.getChildFile (juce::String (i) + ".xml"), "Program " + juce::String (i));
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (sounds.getChildFile ("disk"), true));
+
+    makeProcessor()->scanUserProgramFiles();
+    {
+        HeldFolderWalk held;
+        auto processor = makeProcessor();
+        processor->scanUserProgramFiles();
+        ASSERT_TRUE (held.waitForRead());
+        std::thread releaser ([&held] { held.release(); });
+        processor.reset();
+        releaser.join();
+    }
+    // A message either list left would run here.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
