@@ -72,8 +72,6 @@ ZalAudioProcessor::ZalAudioProcessor()
         defaultFxPrograms[i] = zal::parseOutsideXml (juce::String (zal::defaultFxProgramTexts[i])).element;
 
     parseFactoryPrograms();
-    userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");
-    scanUserProgramFiles();
     loadProgramBank (false);
     currentProgramIndex = 0;
     chooseProgram (0);

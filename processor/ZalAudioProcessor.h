@@ -5,6 +5,7 @@
 #include "processor/FileChooserSeam.h"
 #include "processor/HostValueCopy.h"
 #include "processor/SwitchEncListener.h"
+#include "processor/UserProgramList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,6 +38,9 @@ public:
         virtual void programListReordered() {}
         virtual void programNameChanged (int) {}
         virtual void programDataChanged() {}
+        // The user program list changed: a walk of the folder ended, or an
+        // entry was found renamed or gone when it was chosen.
+        virtual void userProgramsChanged() {}
         virtual void knobModeChanged (int) {}
         virtual void programModifiedStateChanged (bool) {}
         virtual void functionSwitchPressed (int) {}
@@ -234,13 +238,20 @@ public:
     juce::SparseSet<int> movePrograms (const juce::SparseSet<int>& rows, int insertIndex, bool* bankSaved = nullptr);
     juce::URL getProgramBankFile() const;
     juce::XmlElement* getProgramBank() { return programBank.get(); }
-    const juce::XmlElement* getUserPrograms() const { return userPrograms.get(); }
     const juce::XmlElement* getFactoryPrograms() const { return factoryPrograms.get(); }
+    // The user programs (message thread): a walk of the Sounds folder starts,
+    // off the message thread; the list keeps what it has until the walk's
+    // result replaces it, then tells the listeners (userProgramsChanged).
     void scanUserProgramFiles();
-    bool addUserProgramFile (const juce::File& file, juce::XmlElement& list);
+    bool isScanningUserPrograms() const;
     int getNumUserPrograms() const;
     juce::String getUserProgramName (int index) const;
-    void applyUserProgram (int index);
+    juce::File getUserProgramFile (int index) const;
+    // The program, read from its file now; null when the file has gone or
+    // holds no program any more (the entry then leaves the list).
+    std::unique_ptr<juce::XmlElement> readUserProgram (int index);
+    // Applies it as the current sound; false when it could not be read.
+    bool applyUserProgram (int index);
 
     bool isProgramModified() const { return programModified; }
     bool getMidiProgramChangeFilter() const { return midiProgramChangeFilter.load(); }
@@ -308,7 +319,6 @@ private:
     std::unique_ptr<LoadingThread> loadingThread;
     std::unique_ptr<juce::XmlElement> programBank;
     std::unique_ptr<juce::XmlElement> factoryPrograms;
-    std::unique_ptr<juce::XmlElement> userPrograms;
     juce::int64 programBankFileTime = 0;
     // The file as this instance last read or wrote it, and the entries changed
     // here since: a save first takes up another instance's newer file and
@@ -356,6 +366,8 @@ private:
     juce::StringPairArray changedSettings;
     juce::CriticalSection listenerLock;
     zal::AudioTapListenerList<Listener> listeners;
+    // After the listeners: its walk ends before they go.
+    zal::UserProgramList userPrograms;
 
     // One bit a host parameter (the synth's and every effect's).
     static constexpr int maxHostParameters = 256;

@@ -3,7 +3,6 @@
 #include "engine/ZalCore.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/FileTimes.h"
-#include "platform/FilesBelow.h"
 #include "platform/WholeFileRead.h"
 #include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
@@ -19,8 +18,6 @@ constexpr int bankSize = 128;
 // names and comments about 5 MB; the cap of a host state (32 MB) is far
 // beyond, and a document at it is read within 100 MB.
 constexpr size_t maxBankFileBytes = 32 * 1024 * 1024;
-// One program state is a few kilobytes.
-constexpr size_t maxUserProgramBytes = 1024 * 1024;
 
 juce::File bankFile (const juce::URL& url)
 {
@@ -303,64 +300,40 @@ juce::SparseSet<int> ZalAudioProcessor::movePrograms (const juce::SparseSet<int>
 
 void ZalAudioProcessor::scanUserProgramFiles()
 {
-    if (userPrograms == nullptr)
-        userPrograms = std::make_unique<juce::XmlElement> ("UserPresets");
-    userPrograms->deleteAllChildElements();
-
-    // Links may point back up the tree or twice to one place: each program
-    // file is listed once. Both endings of a program file are listed: the
-    // export writes ".zalprog" into this folder. The extension is matched
-    // without regard to case, as users of other systems name their files
-    // ("Lead.XML").
-    zal::platform::forEachFileBelow (getUserSoundsFolder(), [this] (const juce::File& file) {
-        if (const auto ending = file.getFileExtension(); ending.equalsIgnoreCase (".xml") || ending.equalsIgnoreCase (".zalprog"))
-            addUserProgramFile (file, *userPrograms);
-    });
+    userPrograms.walk ([] { return getUserSoundsFolder(); },
+                       [this] { broadcast ([] (Listener& l) { l.userProgramsChanged(); }); });
 }
 
-bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlElement& list)
+bool ZalAudioProcessor::isScanningUserPrograms() const
 {
-    const auto skip = [&file] (const juce::String& why)
-    {
-        logBank ("program file skipped: " + file.getFullPathName() + ": " + why);
-        return false;
-    };
-    if (file.getSize() > (juce::int64) maxUserProgramBytes)
-        return skip ("larger than " + juce::String ((juce::int64) maxUserProgramBytes) + " bytes");
-    auto parsed = zal::parseOutsideXml (file, zal::OutsideXmlLimits { maxUserProgramBytes, 32 });
-    auto& root = parsed.element;
-    if (root == nullptr)
-        return skip (parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document"));
-    if (root->getTagName() != "ZALState")
-        return skip ("not a program (its root is " + root->getTagName() + ")");
-    auto* current = root->getChildByName ("CurrentProgram");
-    if (current == nullptr || current->getChildByName ("ZALProgram") == nullptr)
-        return skip ("no program in it");
-    list.addChildElement (root.release());
-    return true;
+    return userPrograms.isWalking();
 }
 
 int ZalAudioProcessor::getNumUserPrograms() const
 {
-    return userPrograms != nullptr ? userPrograms->getNumChildElements() : 0;
+    return userPrograms.size();
 }
 
 juce::String ZalAudioProcessor::getUserProgramName (int index) const
 {
-    if (userPrograms == nullptr || index < 0)
-        return {};
-    if (auto* entry = userPrograms->getChildElement (index))
-        if (auto* current = entry->getChildByName ("CurrentProgram"))
-            if (auto* program = current->getChildByName ("ZALProgram"))
-                if (auto* name = program->getChildByName ("Name"))
-                    return name->getAllSubText();
-    return {};
+    return userPrograms.getName (index);
 }
 
-void ZalAudioProcessor::applyUserProgram (int index)
+juce::File ZalAudioProcessor::getUserProgramFile (int index) const
 {
-    if (userPrograms == nullptr || index < 0)
-        return;
-    if (auto* entry = userPrograms->getChildElement (index))
-        applyProgramStateXml (*entry, true);
+    return userPrograms.getFile (index);
+}
+
+std::unique_ptr<juce::XmlElement> ZalAudioProcessor::readUserProgram (int index)
+{
+    return userPrograms.read (index);
+}
+
+bool ZalAudioProcessor::applyUserProgram (int index)
+{
+    auto state = readUserProgram (index);
+    if (state == nullptr)
+        return false;
+    applyProgramStateXml (*state, true);
+    return true;
 }

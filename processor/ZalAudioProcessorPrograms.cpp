@@ -165,11 +165,21 @@ void ZalAudioProcessor::restoreCompareSnapshot (bool apply)
 
 void ZalAudioProcessor::previewProgram (int index, bool fromUserPrograms)
 {
-    auto* list = fromUserPrograms ? userPrograms.get() : programBank.get();
-    // getChildElement takes -1 as the first entry; an empty selection previews nothing.
-    if (list == nullptr || index < 0)
+    if (fromUserPrograms)
+    {
+        if (! juce::isPositiveAndBelow (index, getNumUserPrograms()))
+            return;
+        if (auto state = readUserProgram (index))
+            applyProgramStateXml (*state, false);
+        else if (compareSnapshotValid && compareSnapshot != nullptr)
+            // Its file has gone: the sound from before browsing, not the last preview under no name.
+            applyProgramStateXml (*compareSnapshot, false);
         return;
-    if (auto* entry = list->getChildElement (index))
+    }
+    // getChildElement takes -1 as the first entry; an empty selection previews nothing.
+    if (programBank == nullptr || index < 0)
+        return;
+    if (auto* entry = programBank->getChildElement (index))
         applyProgramStateXml (*entry, false);
 }
 

@@ -4,33 +4,9 @@
 
 using namespace zal::browsing;
 
-namespace
-{
-juce::XmlElement* childIgnoringCase (const juce::XmlElement* parent, const char* tag)
-{
-    if (parent != nullptr)
-        for (auto* child : parent->getChildIterator())
-            if (child->getTagName().equalsIgnoreCase (tag))
-                return child;
-    return nullptr;
-}
-
-// Files come from users and other programs: the tags are matched without regard to case.
-juce::String userProgramName (ZalAudioProcessor& processor, int row)
-{
-    auto* list = processor.getUserPrograms();
-    auto* state = list != nullptr && row >= 0 ? list->getChildElement (row) : nullptr;
-    auto* name = childIgnoringCase (childIgnoringCase (childIgnoringCase (state, "CurrentProgram"), "ZALProgram"), "Name");
-    return name != nullptr ? name->getAllSubText() : juce::String();
-}
-} // namespace
-
 MacUserPresetListComponent::MacUserPresetListComponent (ZalAudioProcessor* processorToUse)
     : processor (processorToUse)
 {
-    // The table reads its row count as it is set up: scan first.
-    processor->scanUserProgramFiles();
-
     table = std::make_unique<juce::TableListBox> (juce::String(), this);
     addAndMakeVisible (*table);
     table->setColour (juce::ListBox::backgroundColourId, listBackground);
@@ -66,19 +42,24 @@ void MacUserPresetListComponent::paintCell (juce::Graphics& g, int row, int colu
 {
     paintCellSeparator (g, width, height);
     if (columnId == 1 && juce::isPositiveAndBelow (row, getNumRows()))
-        paintCellText (g, desktopTableLook, userProgramName (*processor, row), width, height, selected);
+        paintCellText (g, desktopTableLook, processor->getUserProgramName (row), width, height, selected);
 }
 
 void MacUserPresetListComponent::selectedRowsChanged (int lastRowSelected)
 {
     // An emptied selection (-1) previews nothing.
-    if (juce::isPositiveAndBelow (lastRowSelected, getNumRows()))
-        processor->previewProgram (lastRowSelected, true);
+    if (! juce::isPositiveAndBelow (lastRowSelected, getNumRows()))
+        return;
+    selectedFile = processor->getUserProgramFile (lastRowSelected);
+    processor->previewProgram (lastRowSelected, true);
 }
 
 void MacUserPresetListComponent::returnKeyPressed (int lastRowSelected)
 {
-    commitUserProgram (*processor, lastRowSelected);
+    // A program whose file has gone leaves the list; the browser stays.
+    const bool listed = juce::isPositiveAndBelow (lastRowSelected, getNumRows());
+    if (! commitUserProgram (*processor, lastRowSelected) && listed)
+        return;
     closeBrowserSoon (*processor, *this);
 }
 
@@ -99,6 +80,39 @@ bool MacUserPresetListComponent::keyPressed (const juce::KeyPress& key)
 void MacUserPresetListComponent::programNameChanged (int index)
 {
     table->repaintRow (index);
+}
+
+void MacUserPresetListComponent::userProgramsChanged()
+{
+    table->updateContent();
+    juce::SparseSet<int> selection;
+    for (int row = 0; row < getNumRows() && selectedFile != juce::File(); ++row)
+        if (processor->getUserProgramFile (row) == selectedFile)
+        {
+            selection.addRange ({ row, row + 1 });
+            break;
+        }
+    table->setSelectedRows (selection, juce::dontSendNotification);
+    table->repaint();
+}
+
+void MacUserPresetListComponent::visibilityChanged()
+{
+    walkWhenShown();
+}
+
+void MacUserPresetListComponent::parentHierarchyChanged()
+{
+    walkWhenShown();
+}
+
+void MacUserPresetListComponent::walkWhenShown()
+{
+    // The tabs hold only the current page, visible.
+    const bool showing = isVisible() && getParentComponent() != nullptr;
+    if (showing && ! shown)
+        processor->scanUserProgramFiles();
+    shown = showing;
 }
 
 void MacUserPresetListComponent::paint (juce::Graphics& g)

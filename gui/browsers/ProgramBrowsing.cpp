@@ -77,8 +77,17 @@ bool commitUserProgram (ZalAudioProcessor& processor, int row)
         revertSnapshot (processor);
         return false;
     }
+    // Read before the snapshot goes: a file gone since it was listed leaves
+    // the browser with the sound from before browsing, and a snapshot of it.
+    auto state = processor.readUserProgram (row);
+    if (state == nullptr)
+    {
+        revertSnapshot (processor);
+        processor.storeCompareSnapshot();
+        return false;
+    }
     dropSnapshot (processor);
-    processor.applyUserProgram (row);
+    processor.applyProgramStateXml (*state, true);
     return true;
 }
 

@@ -26,6 +26,8 @@ void revertSnapshot (ZalAudioProcessor& processor);
 // Commits. Each checks its target before the snapshot is dropped; a target
 // that does not exist returns to the snapshot instead, so the engine never
 // keeps a preview the host does not know about. True when the target was taken.
+// A user program whose file has gone since it was listed leaves its row (the
+// browser stays open); the snapshot's sound plays, and a snapshot is held.
 bool commitBankProgram (ZalAudioProcessor& processor, int row);
 bool commitUserProgram (ZalAudioProcessor& processor, int row);
 bool commitCommunityPatch (ZalAudioProcessor& processor, int row);

@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace
 {
+constexpr zal::platform::WalkBounds unbounded { 1000, 1000 * 1000 };
+
 // Each file given, by its path below `root`, with how often it came.
-std::map<juce::String, int> walk (const juce::File& root)
+std::map<juce::String, int> walk (const juce::File& root, zal::platform::WalkBounds bounds = unbounded,
+                                  zal::platform::WalkEnd* end = nullptr)
 {
     std::map<juce::String, int> found;
-    zal::platform::forEachFileBelow (root, [&] (const juce::File& file) { ++found[file.getRelativePathFrom (root)]; });
+    const auto e = zal::platform::forEachFileBelow (root, bounds, [&] (const juce::File& file, juce::int64) {
+        ++found[file.getRelativePathFrom (root)];
+        return true;
+    });
+    if (end != nullptr)
+        *end = e;
     return found;
 }
 
@@ -77,4 +86,56 @@ TEST (FilesBelow, HiddenEntriesAndNothingToWalk)
     EXPECT_TRUE (walk (scratch / "missing").empty());
     EXPECT_TRUE (walk (scratch / ".b.xml").empty());
     EXPECT_TRUE (walk (juce::File()).empty());
+}
+
+// Guards against a walk that never ends or takes minutes: a chain of folders
+// deeper than any player makes, a folder of more entries than the walk may
+// look at, and a link to the whole disk. Each ends at its bound and says
+// which; the files nearest the start come first, so a link to a large tree
+// cannot crowd them out. Also the sizes given, and a walk the caller stops.
+TEST (FilesBelow, BoundsEndTheWalkNearestFilesFirst)
+{
+    ScratchFolder scratch;
+    auto folder = scratch / "chain";
+    for (int depth = 0; depth <= 40; ++depth)
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("at" + juce::String (depth) + ".xml").replaceWithText ("12345"));
+        folder = folder.getChildFile ("d");
+    }
+    zal::platform::WalkEnd end;
+    auto found = walk (scratch / "chain", { 16, 1000 }, &end);
+    EXPECT_EQ (found.size(), 17u);
+    EXPECT_EQ (found.count (juce::String::repeatedString ("d/", 16) + "at16.xml"), 1u);
+    EXPECT_TRUE (end.depthBound);
+    EXPECT_FALSE (end.entryBound);
+
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE ((scratch / "many").getChildFile ("f" + juce::String (i)).create().wasOk());
+    found = walk (scratch / "many", { 16, 20 }, &end);
+    EXPECT_EQ (found.size(), 20u);
+    EXPECT_EQ (end.entries, 20);
+    EXPECT_TRUE (end.entryBound);
+
+    // The start's own files before anything behind the link, whatever the
+    // order the system lists them in.
+    const auto sounds = scratch / "sounds";
+    ASSERT_TRUE (sounds.createDirectory().wasOk());
+    for (auto* name : { "a", "m", "z" })
+        ASSERT_TRUE (juce::File ("/").createSymbolicLink (sounds.getChildFile (juce::String ("root-") + name), true));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (sounds.getChildFile ("mine" + juce::String (i) + ".xml").create().wasOk());
+    found = walk (sounds, { 16, 10000 }, &end);
+    EXPECT_TRUE (end.entryBound);
+    EXPECT_EQ (end.entries, 10000);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (found.count ("mine" + juce::String (i) + ".xml"), 1u) << i;
+
+    std::vector<juce::int64> sizes;
+    const auto stopped = zal::platform::forEachFileBelow (scratch / "chain", unbounded, [&] (const juce::File&, juce::int64 size) {
+        sizes.push_back (size);
+        return sizes.size() < 3;
+    });
+    EXPECT_TRUE (stopped.stopped);
+    EXPECT_EQ (sizes, (std::vector<juce::int64> { 5, 5, 5 }));
 }

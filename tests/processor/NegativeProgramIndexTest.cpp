@@ -16,7 +16,7 @@ TEST (NegativeProgramIndex, TouchesNoFirstEntry)
         "<ZALState><CurrentProgram><ZALProgram><Name>Mine</Name></ZALProgram></CurrentProgram></ZALState>");
 
     auto processor = makeProcessor();
-    processor->scanUserProgramFiles();
+    ASSERT_TRUE (listUserPrograms (*processor));
     ASSERT_EQ (processor->getNumUserPrograms(), 1);
     processor->setCurrentProgram (5);
     const auto firstName = processor->getProgramName (0);
@@ -26,7 +26,7 @@ TEST (NegativeProgramIndex, TouchesNoFirstEntry)
     EXPECT_FALSE (processor->writeProgramToBank (-1));
     processor->previewProgram (-1, false);
     processor->previewProgram (-1, true);
-    processor->applyUserProgram (-1);
+    EXPECT_FALSE (processor->applyUserProgram (-1));
     processor->changeProgramName (-1, "Renamed");
 
     EXPECT_EQ (processor->getProgramBank()->getChildElement (0)->toString(), bankBefore);

@@ -61,6 +61,7 @@ TEST (OutsideDocumentRoutes, SoundsFolderSkipsEveryHostileFileAndSaysWhich)
 
     RouteLog log;
     auto processor = makeProcessor();
+    ASSERT_TRUE (listUserPrograms (*processor));
     ASSERT_EQ (processor->getNumUserPrograms(), 1);
     EXPECT_EQ (processor->getUserProgramName (0), "Good");
     for (const auto& shape : hostileXmlShapes())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ZalAudioProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -30,4 +32,29 @@ private:
     juce::String previous;
     juce::File home;
 };
+
+// Asks for the user program list, as the Folder tab does when it shows, and
+// runs the message loop until the walk's result is in it (false after a
+// minute: a walk that hangs).
+inline bool listUserPrograms (ZalAudioProcessor& processor)
+{
+    processor.scanUserProgramFiles();
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (processor.isScanningUserPrograms())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+// The listed names, in list order.
+inline juce::StringArray userProgramNames (ZalAudioProcessor& processor)
+{
+    juce::StringArray names;
+    for (int i = 0; i < processor.getNumUserPrograms(); ++i)
+        names.add (processor.getUserProgramName (i));
+    return names;
+}
 } // namespace zaltest

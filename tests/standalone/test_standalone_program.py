@@ -322,8 +322,9 @@ class StandaloneProgram(unittest.TestCase):
     # 200,000 levels behind a quote in a closing tag overflow its stack; the
     # program's own settings file is read by JUCE's properties file, and its
     # values written back as text by JUCE's single-line writer, which crashes
-    # on an element that follows a text. The program starts, names each
-    # skipped file and keeps the settings aside.
+    # on an element that follows a text. The program starts without reading
+    # the Sounds folder (its list reads it when it shows) and keeps the
+    # settings aside.
     def test_hostile_files_are_skipped_at_start(self):
         home = self.other_home("hostile-files")
         sounds = os.path.join(home, "Documents", "ZAL", "Sounds")
@@ -338,7 +339,7 @@ class StandaloneProgram(unittest.TestCase):
 
         err = self.quit(self.launch(env=dict(self.env, HOME=home)))
         for name in files:
-            self.assertIn("program file skipped: " + os.path.join(sounds, name) + ": ", err)
+            self.assertNotIn(os.path.join(sounds, name), err)
         self.assertIn("moved aside", err)
         self.assertTrue(os.path.exists(os.path.join(home, ".ZAL3", "ZAL3 (unreadable).settings")))
 

@@ -13,16 +13,6 @@ using namespace browsertest;
 // checks that the picture is not blank where the rows are.
 namespace
 {
-bool hasRowText (const juce::Image& image, juce::Rectangle<int> area)
-{
-    // The rows' text colour somewhere in the area.
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
-        for (int x = area.getX(); x < area.getRight(); x += 2)
-            if (near (image.getPixelAt (x, y), juce::Colour (0xff00ffbf), 40))
-                return true;
-    return false;
-}
-
 juce::var patch (const juce::String& uuid, const juce::String& name, const juce::String& author, const juce::String& comment,
                  const juce::String& date, const juce::String& digest)
 {
@@ -81,6 +71,7 @@ TEST (BrowserScreenshots, EveryBrowserInBothLanguages)
             EXPECT_TRUE (hasRowText (image, { 0, 150, 600, 300 }));
 
             list->getTabs().setCurrentTabIndex (1);
+            ASSERT_TRUE (pumpUntil ([&] { return dynamic_cast<juce::TableListBoxModel*> (list->getTabs().getTabContentComponent (1))->getNumRows() == 2; }));
             image = render (*editor->getMainComponent());
             savePng (image, "browser-desktop-folder" + suffix);
             EXPECT_TRUE (hasRowText (image, { 0, 150, 600, 100 }));

@@ -60,6 +60,16 @@ inline void resetPrograms (ZalAudioProcessor& processor)
     processor.setCurrentProgram (0);
 }
 
+// The rows' text colour somewhere in the area.
+inline bool hasRowText (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (near (image.getPixelAt (x, y), juce::Colour (0xff00ffbf), 40))
+                return true;
+    return false;
+}
+
 inline kdjuce::KdAlertComponent* findAlert (juce::Component& view)
 {
     return findChild<kdjuce::KdAlertComponent> (view);

@@ -42,6 +42,14 @@ Page& page (MacProgramListComponent& list, int tab)
     EXPECT_NE (p, nullptr);
     return *p;
 }
+
+// The Folder tab shown, its walk of the folder ended.
+MacUserPresetListComponent& showFolder (ZalAudioProcessor& processor, MacProgramListComponent& list)
+{
+    list.getTabs().setCurrentTabIndex (1);
+    EXPECT_TRUE (pumpUntil ([&processor] { return ! processor.isScanningUserPrograms(); }));
+    return page<MacUserPresetListComponent> (list, 1);
+}
 } // namespace
 
 // Guards against any way out of the browser without a commit leaving a
@@ -123,7 +131,7 @@ TEST_F (BrowsingProtocol, CommitTakesTheRowOrReturnsToTheSnapshot)
 TEST_F (BrowsingProtocol, UserProgramsPreviewAndCommitWithoutTouchingTheBank)
 {
     auto* list = open();
-    EXPECT_EQ (page<MacUserPresetListComponent> (*list, 1).getTable().getNumRows(), 0);
+    EXPECT_EQ (showFolder (*processor, *list).getTable().getNumRows(), 0);
     list->buttonClicked (&list->getCloseButton());
     ASSERT_TRUE (closed());
 
@@ -139,7 +147,7 @@ TEST_F (BrowsingProtocol, UserProgramsPreviewAndCommitWithoutTouchingTheBank)
     const auto bankText = processor->getProgramBank()->toString();
 
     list = open();
-    auto& folder = page<MacUserPresetListComponent> (*list, 1);
+    auto& folder = showFolder (*processor, *list);
     ASSERT_EQ (folder.getTable().getNumRows(), 2);
     folder.getTable().selectRow (1);
     const auto secondName = processor->getUserProgramName (1);
@@ -157,7 +165,7 @@ TEST_F (BrowsingProtocol, UserProgramsPreviewAndCommitWithoutTouchingTheBank)
     // Return with nothing selected commits nothing: back to the snapshot.
     before = soundOf (*processor);
     list = open();
-    page<MacUserPresetListComponent> (*list, 1).getTable().selectRow (0);
+    showFolder (*processor, *list).getTable().selectRow (0);
     page<MacUserPresetListComponent> (*list, 1).returnKeyPressed (-1);
     ASSERT_TRUE (closed());
     EXPECT_TRUE (soundOf (*processor) == before);
