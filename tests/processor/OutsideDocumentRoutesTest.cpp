@@ -149,15 +149,16 @@ TEST (OutsideDocumentRoutes, WrittenStateBankAndSettingsHoldOnlyXml10)
 }
 
 // Guards against the reader refusing, or reading otherwise, what the program
-// itself wrote: a full bank of 128 long programs with Japanese names and
-// comments holding line breaks, tabs, quotes and markup characters, the
-// settings with every value set, and texts with white space around them.
+// itself wrote: a full bank of 128 programs with Japanese names and comments
+// at their limits, holding line breaks, tabs, quotes and markup characters,
+// the settings with every value set, and texts with white space around them.
 TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
 {
     ProgramTestHome home ("own-files");
     const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c \xe9\x9f\xb3\xe8\x89\xb2");
-    const auto name = "  " + juce::String::repeatedString (ja, 30) + " <\"'&> ";
-    const auto comment = juce::String::repeatedString (ja + "\n\t\"quoted\" & <b>\r\n", 300) + "  ";
+    const auto name = "  " + juce::String::repeatedString (ja, 21) + " <\"'&> ";
+    const auto comment = juce::String::repeatedString (ja + "\n\t\"quoted\" & <b>\r\n", 300)
+                             .substring (0, ZalProgram::maxCommentLength - 2) + "  ";
     {
         auto processor = makeProcessor();
         processor->setCurrentProgramName (name);
@@ -173,7 +174,7 @@ TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
             *entry = *state;
         ASSERT_TRUE (processor->saveProgramBank());
     }
-    EXPECT_GT (home.bankFile().getSize(), 4 * 1024 * 1024);
+    EXPECT_GT (home.bankFile().getSize(), 2 * 1024 * 1024);
 
     RouteLog log;
     auto reopened = makeProcessor();
