@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -84,10 +85,21 @@ int ZalCore::saveProgramToXml(char*& out) const
 
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    const int length = printer.CStrSize(); // includes the terminating zero
-    out = new char[static_cast<size_t>(length)];
-    std::memcpy(out, printer.CStr(), static_cast<size_t>(length));
-    return length;
+    // A CR can only come from a text, where a reader takes it as LF: it is
+    // written as a reference.
+    static constexpr char crReference[] = "&#13;";
+    const char* printed = printer.CStr();
+    const size_t printedLength = static_cast<size_t>(printer.CStrSize()); // includes the terminating zero
+    const auto crs = static_cast<size_t>(std::count(printed, printed + printedLength, '\r'));
+    const size_t length = printedLength + crs * (sizeof(crReference) - 2);
+    out = new char[length];
+    char* to = out;
+    for (const char* from = printed; from < printed + printedLength; ++from)
+        if (*from == '\r')
+            to = std::copy(crReference, crReference + sizeof(crReference) - 1, to);
+        else
+            *to++ = *from;
+    return static_cast<int>(length);
 }
 
 bool ZalCore::loadProgramFromXml(const char* text)

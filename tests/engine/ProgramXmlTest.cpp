@@ -188,3 +188,25 @@ TEST(ProgramXml, NameAndAuthorAreSingleLine)
     EXPECT_EQ(core.program.author, "A");
     EXPECT_EQ(core.getProgramComment(), "x\ny");
 }
+
+// Guards against a CR in a text reaching the program's own reader as a line
+// end (which it reads as LF): the engine writes it as a reference, and reads
+// its own text back with it.
+TEST(ProgramXml, ACrInATextIsWrittenAsAReference)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    core.setProgramName("a\rb");
+    core.setProgramAuthor("c\r");
+    core.setProgramComment("d\r\ne\rf");
+    const std::string xml = saved(core);
+    EXPECT_EQ(xml.find('\r'), std::string::npos);
+    EXPECT_NE(xml.find("<Comment>d&#13;\ne&#13;f</Comment>"), std::string::npos) << xml;
+
+    EngineFixture reader;
+    ZalCore& other = reader.core();
+    ASSERT_TRUE(other.loadProgramFromXml(xml.c_str()));
+    EXPECT_EQ(other.program.name, "a\rb");
+    EXPECT_EQ(other.program.author, "c\r");
+    EXPECT_EQ(other.program.comment, "d\r\ne\rf");
+}

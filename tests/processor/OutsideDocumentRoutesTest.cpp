@@ -137,7 +137,7 @@ TEST (OutsideDocumentRoutes, WrittenStateBankAndSettingsHoldOnlyXml10)
     auto restored = makeProcessor();
     restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (restored->getCurrentProgramName(), clean);
-    EXPECT_EQ (restored->getProgramComment(), "line 1\nline 2\n" + clean);
+    EXPECT_EQ (restored->getProgramComment(), "line 1\r\nline 2\n" + clean);
 
     ASSERT_TRUE (processor->writeProgramToBank (7));
     EXPECT_TRUE (onlyXml10References (home.bankFile().loadFileAsString()));
@@ -180,12 +180,11 @@ TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
     auto reopened = makeProcessor();
     EXPECT_FALSE (log.text().contains ("damaged")) << log.text();
     ASSERT_EQ (reopened->getNumPrograms(), 128);
-    const auto readComment = comment.replace ("\r\n", "\n");
     for (int i : { 0, 64, 127 })
     {
         EXPECT_EQ (reopened->getProgramName (i), name) << i;
         reopened->setCurrentProgram (i);
-        EXPECT_EQ (reopened->getProgramComment(), readComment) << i;
+        EXPECT_EQ (reopened->getProgramComment(), comment) << i;
     }
     EXPECT_EQ (reopened->userName, " " + ja + " <name> ");
     EXPECT_EQ (reopened->tripKey, ja + "&key");
