@@ -34,6 +34,8 @@ const char* parameterText(const tinyxml2::XMLElement* element)
 }
 }
 
+// Every text reaches the program through these setters or setProgram,
+// each cut to its limit.
 void ZalCore::setProgramName(const std::string& text)
 {
     std::string name;
@@ -41,12 +43,17 @@ void ZalCore::setProgramName(const std::string& text)
     for (char c : text)
         if (c != '\n')
             name += c;
-    program.name = name;
+    program.name = ZalProgram::cutText(name, ZalProgram::maxNameLength);
 }
 
 void ZalCore::setProgramAuthor(const std::string& text)
 {
-    program.author = text.substr(0, text.find('\n'));
+    program.author = ZalProgram::cutText(text.substr(0, text.find('\n')), ZalProgram::maxAuthorLength);
+}
+
+void ZalCore::setProgramComment(const std::string& text)
+{
+    program.comment = ZalProgram::cutText(text, ZalProgram::maxCommentLength);
 }
 
 void ZalCore::setProgram(const ZalProgram& newProgram)
@@ -56,10 +63,10 @@ void ZalCore::setProgram(const ZalProgram& newProgram)
         std::atomic_ref<float>(program.values[i]).store(newProgram.values[i], std::memory_order_relaxed);
     if (&newProgram != &program)
     {
-        program.name = newProgram.name;
-        program.author = newProgram.author;
-        program.comment = newProgram.comment;
-        program.patchMD5 = newProgram.patchMD5;
+        program.name = ZalProgram::cutText(newProgram.name, ZalProgram::maxNameLength);
+        program.author = ZalProgram::cutText(newProgram.author, ZalProgram::maxAuthorLength);
+        program.comment = ZalProgram::cutText(newProgram.comment, ZalProgram::maxCommentLength);
+        program.patchMD5 = ZalProgram::cutText(newProgram.patchMD5, ZalProgram::maxPatchDigestLength);
     }
     applyAllParameters();
 }

@@ -7,6 +7,7 @@
 #include "platform/WholeFileRead.h"
 #include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
+#include "processor/ProgramTexts.h"
 #include "processor/XmlDocumentText.h"
 
 #include <ZalFactoryPrograms.h>
@@ -70,6 +71,10 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
     // Readers take the text up to the first zero byte.
     auto parsed = zal::parseOutsideXml (bytes.getData(), bytes.getSize(), zal::OutsideXmlLimits { maxBankFileBytes, 32 });
     problem = parsed.error;
+    // Texts past their limits (an earlier version kept any length) are cut
+    // here, so the bank read is one that can be written back.
+    if (parsed.element != nullptr)
+        zal::cutBankProgramTexts (*parsed.element);
     return std::move (parsed.element);
 }
 } // namespace

@@ -162,7 +162,11 @@ void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, boo
                           : tag == programTexts[1] ? engine->program.author
                           : tag == programTexts[2] ? engine->program.comment
                                                    : engine->program.patchMD5;
-            field = text->getText().toStdString();
+            const auto limit = tag == programTexts[0]   ? ZalProgram::maxNameLength
+                               : tag == programTexts[1] ? ZalProgram::maxAuthorLength
+                               : tag == programTexts[2] ? ZalProgram::maxCommentLength
+                                                        : ZalProgram::maxPatchDigestLength;
+            field = ZalProgram::cutText (text->getText().toRawUTF8(), limit);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "platform/AtomicFileReplace.h"
 #include "platform/PlainFileName.h"
 #include "processor/OutsideXml.h"
+#include "processor/ProgramTexts.h"
 #include "processor/XmlDocumentText.h"
 
 namespace
@@ -119,6 +120,7 @@ void SettingsComponentBase::loadPresetsFile (const juce::File& source)
         return;
     }
 
+    zal::cutBankProgramTexts (*parsed.element);
     *bank = *parsed.element;
     // Saved at once: otherwise a restart, or another instance saving its
     // bank, would quietly bring the old programs back.
