@@ -20,18 +20,17 @@ constexpr int bankSize = 128;
 // names and comments about 5 MB; the cap of a host state (32 MB) is far
 // beyond, and a document at it is read within 100 MB.
 constexpr size_t maxBankFileBytes = 32 * 1024 * 1024;
-// One program state is a few kilobytes.
-constexpr size_t maxUserProgramBytes = 1024 * 1024;
 
 juce::File bankFile (const juce::URL& url)
 {
     return url.getLocalFile();
 }
 
-juce::String bankFileText (const juce::XmlElement& bank)
+// JUCE's default text format: declaration, two CR LF, two-space indent, wrap
+// 60; none when the bank would not read back (the file ends with a zero byte).
+zal::CheckedXmlText bankFileText (const juce::XmlElement& bank)
 {
-    // JUCE's default text format: declaration, two CR LF, two-space indent, wrap 60.
-    return zal::xmlDocumentText (bank);
+    return zal::xmlDocumentTextWithin (bank, zal::OutsideXmlLimits { maxBankFileBytes - 1, 32 });
 }
 
 void logBank (const juce::String& text)
@@ -191,8 +190,14 @@ bool ZalAudioProcessor::writeProgramBankFile()
         return false;
 
     const auto file = bankFile (getProgramBankFile());
+    const auto checked = bankFileText (*programBank);
+    if (! checked.wasOk())
+    {
+        logBank ("program bank not saved: it would not read back: " + checked.whyNot);
+        return false;
+    }
     juce::MemoryOutputStream text;
-    text << bankFileText (*programBank);
+    text << checked.text;
     text.writeByte (0);
 
     const auto result = zal::platform::replaceFileAtomically (file, text.getData(), text.getDataSize());
@@ -330,9 +335,9 @@ bool ZalAudioProcessor::addUserProgramFile (const juce::File& file, juce::XmlEle
         logBank ("program file skipped: " + file.getFullPathName() + ": " + why);
         return false;
     };
-    if (file.getSize() > (juce::int64) maxUserProgramBytes)
-        return skip ("larger than " + juce::String ((juce::int64) maxUserProgramBytes) + " bytes");
-    auto parsed = zal::parseOutsideXml (file, zal::OutsideXmlLimits { maxUserProgramBytes, 32 });
+    if (file.getSize() > (juce::int64) ZalAudioProcessor::maxProgramFileBytes)
+        return skip ("larger than " + juce::String ((juce::int64) ZalAudioProcessor::maxProgramFileBytes) + " bytes");
+    auto parsed = zal::parseOutsideXml (file, zal::OutsideXmlLimits { ZalAudioProcessor::maxProgramFileBytes, 32 });
     auto& root = parsed.element;
     if (root == nullptr)
         return skip (parsed.error.isNotEmpty() ? parsed.error : juce::String ("not an XML document"));

@@ -86,11 +86,17 @@ void SettingsComponentBase::writePresetsFile (const juce::File& target)
     juce::Result result = juce::Result::fail ("no bank");
     if (bank != nullptr && target.getParentDirectory().isDirectory())
     {
-        const auto text = zal::xmlDocumentText (*bank);
-        result = zal::platform::replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        // A backup its restore would refuse is not written.
+        const auto checked = zal::xmlDocumentTextWithin (*bank, zal::OutsideXmlLimits { maxBackupBytes, 32 });
+        result = checked.wasOk() ? zal::platform::replaceFileAtomically (target, checked.text.toRawUTF8(),
+                                                                         checked.text.getNumBytesAsUTF8())
+                                 : juce::Result::fail ("it would not read back: " + checked.whyNot);
     }
     if (result.failed())
+    {
+        juce::Logger::writeToLog ("ZAL3: bank backup not written: " + target.getFullPathName() + ": " + result.getErrorMessage());
         showWriteFailure();
+    }
 }
 
 void SettingsComponentBase::launchLoadPresetsChooser()

@@ -262,6 +262,52 @@ TEST (ProgramTexts, OldBankIsCutWhenReadAndWrittenBackCut)
     EXPECT_EQ (program->getChildByName ("Comment")->getAllSubText(), cut.comment);
 }
 
+// Guards against the program writing a bank its next start would move aside
+// as unreadable (the player then meets the factory programs): a bank that
+// would not read back within its cap is not written, each route that writes
+// it says so, and the file on disk stays as it was. Such a bank can only come
+// from a file: here one whose attribute holds 7 MB of line ends, which a
+// reader keeps only as references (5 bytes each).
+TEST (ProgramTexts, BankThatWouldNotReadBackIsNotWritten)
+{
+    ProgramTestHome home ("bank-past-cap");
+    {
+        auto processor = makeProcessor();
+        processor->getProgramBank()->getChildElement (5)->setAttribute ("note", "@");
+        auto text = processor->getProgramBank()->toString().toStdString();
+        text.replace (text.find ("\"@\""), 3, "\"" + std::string (7 * 1024 * 1024, '\n') + "\"");
+        ASSERT_TRUE (home.bankFile().replaceWithData (text.data(), text.size()));
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (home.bankFile().loadFileAsData (before));
+
+    struct Log : juce::Logger
+    {
+        Log() { juce::Logger::setCurrentLogger (this); }
+        ~Log() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { text << message << "\n"; }
+        juce::String text;
+    } log;
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->getProgramBank()->getChildElement (5)->getStringAttribute ("note").length(), 7 * 1024 * 1024);
+
+    EXPECT_FALSE (processor->writeProgramToBank (3));
+    EXPECT_FALSE (processor->saveProgramBank());
+    bool saved = true;
+    juce::SparseSet<int> first;
+    first.addRange ({ 0, 1 });
+    processor->movePrograms (first, 4, &saved);
+    EXPECT_FALSE (saved);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (home.bankFile().loadFileAsData (after));
+    EXPECT_TRUE (after == before) << "the bank file changed";
+    EXPECT_TRUE (log.text.contains ("program bank not saved: it would not read back: document too large")) << log.text;
+
+    // The factory programs replace it.
+    EXPECT_TRUE (processor->restoreFactoryPrograms());
+    EXPECT_TRUE (processor->writeProgramToBank (3));
+}
+
 // Guards against a text typed, renamed or set by the host past its limit
 // being kept whole, or cut inside a character: each setter cuts.
 TEST (ProgramTexts, TypedAndRenamedTextsAreCutOnACharacterBoundary)
