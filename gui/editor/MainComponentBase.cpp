@@ -102,7 +102,14 @@ void MainComponentBase::removeExportFolder()
 void MainComponentBase::setUpControls()
 {
     if (programNameLabel != nullptr)
+    {
         programNameLabel->onTextChange = [this] { renameCurrentProgram(); };
+        // Typing stops where the program's name is cut.
+        programNameLabel->onEditorShow = [this] {
+            if (auto* editor = programNameLabel->getCurrentTextEditor())
+                editor->setInputRestrictions (ZalProgram::maxNameLength);
+        };
+    }
 
     for (auto* b : { prevProgramButton, nextProgramButton })
         if (b != nullptr)
