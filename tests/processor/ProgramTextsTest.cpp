@@ -181,6 +181,24 @@ TEST (ProgramTexts, WorstTextsComeBackAsCutThroughImportBankAndNextStart)
     EXPECT_LT (home.bankFile().getSize(), 3 * 1024 * 1024);
 }
 
+// Guards against a program of the Sounds folder bringing its texts whole
+// when the player applies it.
+TEST (ProgramTexts, SoundsFolderProgramIsCutWhenApplied)
+{
+    ProgramTestHome home ("sounds-texts");
+    const Texts texts { textOf (worstPieces[1], 1000), textOf (worstPieces[2], 1000), textOf (worstPieces[0], 10000) };
+    {
+        auto source = makeProcessor();
+        const auto document = programDocument (*source, texts);
+        ASSERT_TRUE (home.soundsFolder().createDirectory());
+        ASSERT_TRUE (home.soundsFolder().getChildFile ("Long.zalprog").replaceWithData (document.data(), document.size()));
+    }
+    auto processor = makeProcessor();
+    ASSERT_EQ (processor->getNumUserPrograms(), 1);
+    processor->applyUserProgram (0);
+    EXPECT_TRUE (holds (*processor, cutTexts (texts)));
+}
+
 // Guards against a host's state whose texts the plug-in keeps whole (a
 // 13.5 MB comment of Japanese made the plug-in's own state 36 MB, refused
 // when the project reopened) or gives back otherwise: taken in, given out and
