@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -34,8 +33,8 @@ const char* parameterText(const tinyxml2::XMLElement* element)
 }
 }
 
-// Every text reaches the program through these setters or setProgram,
-// each cut to its limit.
+// Each text is cut to its limit where it reaches the program: here, in
+// setProgram and in the processor's state apply path.
 void ZalCore::setProgramName(const std::string& text)
 {
     std::string name;

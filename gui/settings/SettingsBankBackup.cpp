@@ -11,8 +11,8 @@
 
 namespace
 {
-// A full bank is about 1.3 MB, one of 128 long programs with Japanese
-// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// A full bank is about 1.3 MB, one of 128 programs with Japanese names and
+// comments at their limits about 2.6 MB; the cap of a host state (32 MB) is far
 // beyond, and a document at it is read within 100 MB.
 constexpr size_t maxBackupBytes = 32 * 1024 * 1024;
 const char* const backupPattern = "*.zalpresets";
