@@ -84,6 +84,10 @@ TEST (XmlDocumentText, PlainContentIsLaidOutByteForByteAsJuceWritesIt)
     for (int i = 0; i < 12; ++i)
         values->setAttribute ("attribute" + juce::String (i), juce::String::repeatedString ("v", i * 3) + " & <" + juce::String (i));
     values->createNewChildElement ("VALUE")->setAttribute ("val", "a\nb\rc\td");
+    // Attributes of 10 bytes each: a line reaches the wrap length exactly.
+    auto* exact = root.createNewChildElement ("EXACT");
+    for (int i = 0; i < 8; ++i)
+        exact->setAttribute ("a" + juce::String (i), "1234");
     root.createNewChildElement ("Empty");
 
     auto wrapped = juce::XmlElement::TextFormat();
