@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    const juce::XmlElement::TextFormat& format;
+    const juce::XmlElement::TextFormat format;
     int closingBrackets = 0; // ']' just written in the current text, up to two
     bool textHasContent = false;
 
