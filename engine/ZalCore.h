@@ -187,7 +187,7 @@ public:
     std::string getProgramComment() const { return program.comment; }
     void setProgramName(const std::string& text);
     void setProgramAuthor(const std::string& text);
-    void setProgramComment(const std::string& text) { program.comment = text; }
+    void setProgramComment(const std::string& text);
 
     // Events and ramps --------------------------------------------------
     void pushData(float* target, float value, unsigned sampleOffset);

@@ -5,8 +5,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -33,6 +33,8 @@ const char* parameterText(const tinyxml2::XMLElement* element)
 }
 }
 
+// Each text is cut to its limit where it reaches the program: here, in
+// setProgram and in the processor's state apply path.
 void ZalCore::setProgramName(const std::string& text)
 {
     std::string name;
@@ -40,12 +42,17 @@ void ZalCore::setProgramName(const std::string& text)
     for (char c : text)
         if (c != '\n')
             name += c;
-    program.name = name;
+    program.name = ZalProgram::cutText(name, ZalProgram::maxNameLength);
 }
 
 void ZalCore::setProgramAuthor(const std::string& text)
 {
-    program.author = text.substr(0, text.find('\n'));
+    program.author = ZalProgram::cutText(text.substr(0, text.find('\n')), ZalProgram::maxAuthorLength);
+}
+
+void ZalCore::setProgramComment(const std::string& text)
+{
+    program.comment = ZalProgram::cutText(text, ZalProgram::maxCommentLength);
 }
 
 void ZalCore::setProgram(const ZalProgram& newProgram)
@@ -55,10 +62,10 @@ void ZalCore::setProgram(const ZalProgram& newProgram)
         std::atomic_ref<float>(program.values[i]).store(newProgram.values[i], std::memory_order_relaxed);
     if (&newProgram != &program)
     {
-        program.name = newProgram.name;
-        program.author = newProgram.author;
-        program.comment = newProgram.comment;
-        program.patchMD5 = newProgram.patchMD5;
+        program.name = ZalProgram::cutText(newProgram.name, ZalProgram::maxNameLength);
+        program.author = ZalProgram::cutText(newProgram.author, ZalProgram::maxAuthorLength);
+        program.comment = ZalProgram::cutText(newProgram.comment, ZalProgram::maxCommentLength);
+        program.patchMD5 = ZalProgram::cutText(newProgram.patchMD5, ZalProgram::maxPatchDigestLength);
     }
     applyAllParameters();
 }
@@ -84,10 +91,21 @@ int ZalCore::saveProgramToXml(char*& out) const
 
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    const int length = printer.CStrSize(); // includes the terminating zero
-    out = new char[static_cast<size_t>(length)];
-    std::memcpy(out, printer.CStr(), static_cast<size_t>(length));
-    return length;
+    // A CR can only come from a text, where a reader takes it as LF: it is
+    // written as a reference.
+    static constexpr char crReference[] = "&#13;";
+    const char* printed = printer.CStr();
+    const size_t printedLength = static_cast<size_t>(printer.CStrSize()); // includes the terminating zero
+    const auto crs = static_cast<size_t>(std::count(printed, printed + printedLength, '\r'));
+    const size_t length = printedLength + crs * (sizeof(crReference) - 2);
+    out = new char[length];
+    char* to = out;
+    for (const char* from = printed; from < printed + printedLength; ++from)
+        if (*from == '\r')
+            to = std::copy(crReference, crReference + sizeof(crReference) - 1, to);
+        else
+            *to++ = *from;
+    return static_cast<int>(length);
 }
 
 bool ZalCore::loadProgramFromXml(const char* text)

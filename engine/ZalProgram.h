@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 // The engine's current sound: the 200 plain parameter values and its texts.
 struct ZalProgram
@@ -14,6 +15,18 @@ struct ZalProgram
     static constexpr int maxNameLength = 200;
     static constexpr int maxAuthorLength = 200;
     static constexpr int maxCommentLength = 4000;
+    static constexpr int maxPatchDigestLength = 32; // an MD5 in hexadecimal
+
+    // The text's first maxCharacters characters (code points), cut on a
+    // character boundary: a UTF-8 sequence is never split.
+    static std::string cutText(std::string_view text, int maxCharacters)
+    {
+        int characters = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && characters++ == maxCharacters)
+                return std::string(text.substr(0, i));
+        return std::string(text);
+    }
 
     float values[numValues] = {};
     std::string name;

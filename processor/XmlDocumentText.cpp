@@ -3,106 +3,330 @@
 #include "processor/XmlCharacters.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace zal
 {
 namespace
 {
-// Leaves out of JUCE's text, in place, the references to characters XML
-// cannot hold; answers the new size. In that text every '&' starts a
-// reference, and characters are written as decimal ones.
-size_t dropUnwritableReferences (char* text, size_t size)
+// The length of the UTF-8 sequence at p (0 when it is malformed, overlong or
+// cut off) and its code point, as our reader decodes it: surrogates and code
+// points up to U+1FFFFF, which JUCE encodes so, decode to be left out.
+size_t utf8SequenceAt (const unsigned char* p, const unsigned char* end, std::uint32_t& code)
 {
-    auto* const end = text + size;
-    char* kept = nullptr; // where the text moves to once a reference is dropped
-    const char* copyFrom = text;
-    for (const char* p = text; p < end;)
+    const auto lead = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80; // lowest second byte
+    if (lead >= 0xc2 && lead <= 0xdf)
     {
-        p = static_cast<const char*> (std::memchr (p, '&', (size_t) (end - p)));
-        if (p == nullptr)
-            break;
-        const auto* reference = p++;
-        if (p == end || *p != '#')
-            continue;
-        std::uint32_t code = 0;
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p)
-            code = juce::jmin<std::uint32_t> (code * 10 + (std::uint32_t) (*p - '0'), 0x110000u);
-        if (p == end || *p != ';' || isXmlCharacter (code))
-            continue;
-        const auto run = (size_t) (reference - copyFrom);
-        kept = kept == nullptr ? text + run : (char*) std::memmove (kept, copyFrom, run) + run;
-        copyFrom = ++p;
+        length = 2;
+        code = lead & 0x1fu;
     }
-    if (kept == nullptr)
-        return size;
-    const auto run = (size_t) (end - copyFrom);
-    std::memmove (kept, copyFrom, run);
-    return (size_t) (kept + run - text);
+    else if (lead >= 0xe0 && lead <= 0xef)
+    {
+        length = 3;
+        code = lead & 0x0fu;
+        if (lead == 0xe0)
+            low = 0xa0;
+    }
+    else if (lead >= 0xf0 && lead <= 0xf7)
+    {
+        length = 4;
+        code = lead & 0x07u;
+        if (lead == 0xf0)
+            low = 0x90;
+    }
+    else
+        return 0;
+
+    if ((size_t) (end - p) < length || p[1] < low)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3fu);
+    }
+    return length;
 }
 
-// JUCE's single-line writer writes an element that directly follows a text
-// as if lines were on, and dereferences its null new-line text there (for
-// the element's children or a long list of attributes).
-bool singleLineWriterFails (const juce::XmlElement& root)
+constexpr bool isWhiteSpaceByte (unsigned char c) noexcept
 {
-    std::vector<const juce::XmlElement*> elements { &root };
-    while (! elements.empty())
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+class DocumentWriter
+{
+public:
+    explicit DocumentWriter (const juce::XmlElement::TextFormat& formatToUse) : format (formatToUse) {}
+
+    std::string out;
+    OutsideXmlCounts counts;
+    bool textBesideElements = false;
+
+    void writeDocument (const juce::XmlElement& root)
     {
-        const auto* element = elements.back();
-        elements.pop_back();
-        bool afterText = false;
-        for (auto* child = element->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        const auto* newLine = format.newLineChars;
+        const auto endHeaderLine = [this, newLine]
         {
-            if (! child->isTextElement())
-            {
-                if (afterText)
-                    return true;
-                elements.push_back (child);
-            }
-            afterText = child->isTextElement();
+            if (newLine == nullptr)
+                out += ' ';
+            else
+                out.append (newLine).append (newLine);
+        };
+        if (format.customHeader.isNotEmpty())
+        {
+            out += format.customHeader.toRawUTF8();
+            endHeaderLine();
         }
+        else if (format.addDefaultHeader)
+        {
+            out += "<?xml version=\"1.0\" encoding=\"";
+            out += format.customEncoding.isNotEmpty() ? format.customEncoding.toRawUTF8() : "UTF-8";
+            out += "\"?>";
+            endHeaderLine();
+        }
+        if (format.dtd.isNotEmpty())
+        {
+            out += format.dtd.toRawUTF8();
+            if (newLine == nullptr)
+                out += ' ';
+            else
+                out += newLine;
+        }
+        if (root.isTextElement())
+            writeCharacters (root.getText(), false);
+        else
+            writeElement (root, newLine == nullptr ? -1 : 0, 1);
+        if (newLine != nullptr)
+            out += newLine;
     }
-    return false;
+
+private:
+    const juce::XmlElement::TextFormat format;
+    int closingBrackets = 0; // ']' just written in the current text, up to two
+    bool textHasContent = false;
+
+    void newLineAndIndent (int spaces)
+    {
+        out += format.newLineChars;
+        out.append ((size_t) spaces, ' ');
+    }
+
+    // JUCE's layout; an element that follows a text starts where the text
+    // ends. On a single line nothing stands between elements.
+    void writeElement (const juce::XmlElement& element, int indent, int depth)
+    {
+        if (indent >= 0)
+            out.append ((size_t) indent, ' ');
+        ++counts.elements;
+        counts.depth = juce::jmax (counts.depth, depth);
+
+        const auto& tag = element.getTagName();
+        out += '<';
+        out += tag.toRawUTF8();
+        const auto attributeIndent = indent + tag.length() + 1;
+        int lineLength = 0;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (lineLength > format.lineWrapLength && indent >= 0)
+            {
+                newLineAndIndent (attributeIndent);
+                lineLength = 0;
+            }
+            const auto start = out.size();
+            out += ' ';
+            out += element.getAttributeName (i).toRawUTF8();
+            out += "=\"";
+            writeCharacters (element.getAttributeValue (i), true);
+            out += '"';
+            lineLength += (int) (out.size() - start);
+            ++counts.attributes;
+        }
+
+        auto* child = element.getFirstChildElement();
+        if (child == nullptr)
+        {
+            out += "/>";
+            return;
+        }
+
+        out += '>';
+        bool lastWasText = false, anyText = false, anyElement = false;
+        for (; child != nullptr; child = child->getNextElement())
+        {
+            if (child->isTextElement())
+            {
+                if (! lastWasText)
+                {
+                    closingBrackets = 0;
+                    textHasContent = false;
+                }
+                writeCharacters (child->getText(), false);
+                lastWasText = true;
+                continue;
+            }
+            anyText = anyText || (lastWasText && textHasContent);
+            endText (lastWasText);
+            anyElement = true;
+            if (indent >= 0 && ! lastWasText)
+                out += format.newLineChars;
+            writeElement (*child, lastWasText ? juce::jmin (indent, 0) : indent + (indent >= 0 ? 2 : 0), depth + 1);
+            lastWasText = false;
+        }
+        anyText = anyText || (lastWasText && textHasContent);
+        endText (lastWasText);
+        textBesideElements = textBesideElements || (anyText && anyElement);
+
+        if (indent >= 0 && ! lastWasText)
+            newLineAndIndent (indent);
+        out += "</";
+        out += tag.toRawUTF8();
+        out += '>';
+    }
+
+    // Adjacent texts read back as one.
+    void endText (bool wasText)
+    {
+        if (wasText && textHasContent)
+            ++counts.texts;
+    }
+
+    void writeCharacters (const juce::String& text, bool inAttribute)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+        const auto* const end = p + text.getNumBytesAsUTF8();
+        const auto* run = p; // characters written as they stand, not yet copied
+        const auto flush = [&] { out.append (reinterpret_cast<const char*> (run), (size_t) (p - run)); };
+        const auto replace = [&] (const char* with, size_t length)
+        {
+            flush();
+            out += with;
+            p += length;
+            run = p;
+        };
+
+        while (p < end)
+        {
+            const auto c = *p;
+            if (c < 0x80)
+            {
+                const char* escaped = nullptr;
+                if (c == '&')
+                    escaped = "&amp;";
+                else if (c == '<')
+                    escaped = "&lt;";
+                else if (c == '\r')
+                    escaped = "&#13;";
+                else if (inAttribute && c == '"')
+                    escaped = "&quot;";
+                else if (inAttribute && c == '\t')
+                    escaped = "&#9;";
+                else if (inAttribute && c == '\n')
+                    escaped = "&#10;";
+                else if (! inAttribute && c == '>' && closingBrackets == 2)
+                    escaped = "&gt;";
+
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                {
+                    replace ("", 1); // XML cannot hold it
+                    continue;
+                }
+                closingBrackets = c == ']' ? juce::jmin (closingBrackets + 1, 2) : 0;
+                textHasContent = textHasContent || ! isWhiteSpaceByte (c);
+                if (escaped != nullptr)
+                    replace (escaped, 1);
+                else
+                    ++p;
+                continue;
+            }
+
+            std::uint32_t code = 0;
+            if (const auto length = utf8SequenceAt (p, end, code); length > 0)
+            {
+                if (isXmlCharacter (code))
+                {
+                    closingBrackets = 0;
+                    textHasContent = true;
+                    p += length;
+                }
+                else
+                    replace ("", length);
+                continue;
+            }
+            if (c >= 0xf8)
+            {
+                // How JUCE encodes a code point past U+1FFFFF: left out whole.
+                size_t length = 1;
+                while (length < 4 && p + length < end && (p[length] & 0xc0) == 0x80)
+                    ++length;
+                replace ("", length);
+                continue;
+            }
+            closingBrackets = 0;
+            textHasContent = true;
+            replace ("\xef\xbf\xbd", 1);
+        }
+        flush();
+    }
+};
+
+juce::String whyReaderRefuses (const DocumentWriter& writer, size_t numBytes, const OutsideXmlLimits& limits)
+{
+    const auto& counts = writer.counts;
+    if (numBytes > limits.maxBytes)
+        return "document too large (" + juce::String ((juce::int64) numBytes) + " bytes, at most "
+               + juce::String ((juce::int64) limits.maxBytes) + ")";
+    if (counts.depth > limits.maxDepth)
+        return "elements nested deeper than " + juce::String (limits.maxDepth);
+    if (counts.nodes() > limits.maxNodes)
+        return "more than " + juce::String (limits.maxNodes) + " elements, attributes and texts";
+    if (writer.textBesideElements)
+        return "text beside elements";
+    return {};
 }
 
-// Such a tree is written with empty new-line texts instead: the indentation
-// that then stands between its elements is white space readers leave out.
-juce::XmlElement::TextFormat writableFormat (const juce::XmlElement& element, juce::XmlElement::TextFormat format)
+juce::String writtenString (const std::string& text)
 {
-    if (format.newLineChars == nullptr && singleLineWriterFails (element))
-        format.newLineChars = "";
-    return format;
+    return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
 }
 } // namespace
 
 juce::String xmlDocumentText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        element.writeTo (out, writableFormat (element, format));
-    }
-    auto* text = static_cast<char*> (block.getData());
-    const auto size = dropUnwritableReferences (text, block.getSize());
-    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size));
+    DocumentWriter writer (format);
+    writer.writeDocument (element);
+    return writtenString (writer.out);
 }
 
-void writeXmlStateChunk (const juce::XmlElement& element, juce::MemoryBlock& destination)
+CheckedXmlText xmlDocumentTextWithin (const juce::XmlElement& element, const OutsideXmlLimits& limits,
+                                      const juce::XmlElement::TextFormat& format)
 {
-    constexpr juce::uint32 magic = 0x21324356;
+    DocumentWriter writer (format);
+    writer.writeDocument (element);
+    if (auto why = whyReaderRefuses (writer, writer.out.size(), limits); why.isNotEmpty())
+        return { {}, why };
+    return { writtenString (writer.out), {} };
+}
+
+bool writeXmlStateChunk (const juce::XmlElement& element, juce::MemoryBlock& destination, juce::String* whyNot)
+{
+    DocumentWriter writer (juce::XmlElement::TextFormat().singleLine());
+    writer.writeDocument (element);
+    const auto& text = writer.out;
+    if (auto why = whyReaderRefuses (writer, text.size(), OutsideXmlLimits { maxStateChunkBytes, 32 }); why.isNotEmpty())
     {
-        juce::MemoryOutputStream out (destination, false);
-        out.writeInt ((int) magic);
-        out.writeInt (0);
-        element.writeTo (out, writableFormat (element, juce::XmlElement::TextFormat().singleLine()));
+        if (whyNot != nullptr)
+            *whyNot = why;
+        return false;
     }
-    auto* bytes = static_cast<char*> (destination.getData());
-    const auto length = dropUnwritableReferences (bytes + 8, destination.getSize() - 8);
-    destination.setSize (8 + length + 1);
-    bytes = static_cast<char*> (destination.getData());
-    bytes[8 + length] = 0;
-    const auto lengthLE = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
-    std::memcpy (bytes + 4, &lengthLE, 4);
+
+    constexpr juce::uint32 magic = 0x21324356;
+    juce::MemoryOutputStream out (destination, false);
+    out.writeInt ((int) magic);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return true;
 }
 } // namespace zal

@@ -207,6 +207,11 @@ public:
     // given, receives the reason a file was not loaded.
     void browseForProgramFile();
     bool loadProgramFile (const juce::File& file, juce::String* whyNot = nullptr);
+    // The largest program file the Sounds folder lists.
+    static constexpr size_t maxProgramFileBytes = zal::UserProgramList::maxProgramBytes;
+    // The current program as Export writes it; empty, with the reason, when
+    // the Sounds folder would not list it.
+    juce::String createProgramFileText (juce::String& whyNot);
 
     // Effect bypass switches; the audio thread forces each flagged effect's
     // Bypass for the block without touching the user's stored value.

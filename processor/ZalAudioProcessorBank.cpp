@@ -6,6 +6,7 @@
 #include "platform/WholeFileRead.h"
 #include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
+#include "processor/ProgramTexts.h"
 #include "processor/XmlDocumentText.h"
 
 #include <ZalFactoryPrograms.h>
@@ -14,8 +15,8 @@
 namespace
 {
 constexpr int bankSize = 128;
-// A full bank is about 1.3 MB, one of 128 long programs with Japanese
-// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// A full bank is about 1.3 MB, one of 128 programs with Japanese names and
+// comments at their limits about 2.6 MB; the cap of a host state (32 MB) is far
 // beyond, and a document at it is read within 100 MB.
 constexpr size_t maxBankFileBytes = 32 * 1024 * 1024;
 
@@ -24,10 +25,11 @@ juce::File bankFile (const juce::URL& url)
     return url.getLocalFile();
 }
 
-juce::String bankFileText (const juce::XmlElement& bank)
+// JUCE's default text format: declaration, two CR LF, two-space indent, wrap
+// 60; none when the bank would not read back (the file ends with a zero byte).
+zal::CheckedXmlText bankFileText (const juce::XmlElement& bank)
 {
-    // JUCE's default text format: declaration, two CR LF, two-space indent, wrap 60.
-    return zal::xmlDocumentText (bank);
+    return zal::xmlDocumentTextWithin (bank, zal::OutsideXmlLimits { maxBankFileBytes - 1, 32 });
 }
 
 void logBank (const juce::String& text)
@@ -67,6 +69,10 @@ std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::St
     // Readers take the text up to the first zero byte.
     auto parsed = zal::parseOutsideXml (bytes.getData(), bytes.getSize(), zal::OutsideXmlLimits { maxBankFileBytes, 32 });
     problem = parsed.error;
+    // Texts past their limits (an earlier version kept any length) are cut
+    // here, so the bank read is one that can be written back.
+    if (parsed.element != nullptr)
+        zal::cutBankProgramTexts (*parsed.element);
     return std::move (parsed.element);
 }
 } // namespace
@@ -183,8 +189,14 @@ bool ZalAudioProcessor::writeProgramBankFile()
         return false;
 
     const auto file = bankFile (getProgramBankFile());
+    const auto checked = bankFileText (*programBank);
+    if (! checked.wasOk())
+    {
+        logBank ("program bank not saved: it would not read back: " + checked.whyNot);
+        return false;
+    }
     juce::MemoryOutputStream text;
-    text << bankFileText (*programBank);
+    text << checked.text;
     text.writeByte (0);
 
     const auto result = zal::platform::replaceFileAtomically (file, text.getData(), text.getDataSize());

@@ -1,4 +1,5 @@
 #include "processor/OutsideXml.h"
+#include "processor/XmlDocumentText.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <iostream>
@@ -32,4 +33,21 @@ bool ZalAudioProcessor::loadProgramFile (const juce::File& file, juce::String* w
     // the loaded sound is a modified version of the current bank entry.
     applyProgramStateXml (*parsed.element, true);
     return true;
+}
+
+juce::String ZalAudioProcessor::createProgramFileText (juce::String& whyNot)
+{
+    auto state = createProgramStateXml();
+    if (state == nullptr)
+    {
+        whyNot = "the program could not be read";
+        return {};
+    }
+    updatePatchMD5 (*state);
+    auto format = juce::XmlElement::TextFormat();
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    auto checked = zal::xmlDocumentTextWithin (*state, zal::OutsideXmlLimits { maxProgramFileBytes, 32 }, format);
+    whyNot = checked.whyNot;
+    return checked.text;
 }

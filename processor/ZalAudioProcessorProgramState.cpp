@@ -159,15 +159,16 @@ void ZalAudioProcessor::applyProgramStateXml (const juce::XmlElement& state, boo
             auto* text = element != nullptr ? engineText (*element) : nullptr;
             if (text == nullptr)
                 continue;
-            // Taken as the engine's reader takes text: CR LF and CR as LF.
-            auto value = text->getText();
-            if (value.containsChar ('\r'))
-                value = value.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+            // A CR here was written as a reference: it stays.
             auto& field = tag == programTexts[0]   ? engine->program.name
                           : tag == programTexts[1] ? engine->program.author
                           : tag == programTexts[2] ? engine->program.comment
                                                    : engine->program.patchMD5;
-            field = value.toStdString();
+            const auto limit = tag == programTexts[0]   ? ZalProgram::maxNameLength
+                               : tag == programTexts[1] ? ZalProgram::maxAuthorLength
+                               : tag == programTexts[2] ? ZalProgram::maxCommentLength
+                                                        : ZalProgram::maxPatchDigestLength;
+            field = ZalProgram::cutText (text->getText().toRawUTF8(), limit);
         }
     }
 

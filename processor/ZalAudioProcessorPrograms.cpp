@@ -2,6 +2,7 @@
 
 #include "effects/KdfxCore.h"
 #include "engine/ZalCore.h"
+#include "processor/ProgramTexts.h"
 
 namespace
 {
@@ -76,11 +77,12 @@ const juce::String ZalAudioProcessor::getProgramName (int index)
     return {};
 }
 
-void ZalAudioProcessor::changeProgramName (int index, const juce::String& newName)
+void ZalAudioProcessor::changeProgramName (int index, const juce::String& name)
 {
     const juce::ScopedLock hold (programStateLock);
     if (index < 0)
         return;
+    const auto newName = zal::cutProgramText (name, ZalProgram::maxNameLength);
     if (programBank != nullptr)
         if (auto* entry = programBank->getChildElement (index))
             if (auto* program = programElement (*entry))
@@ -138,7 +140,7 @@ void ZalAudioProcessor::setCurrentProgramName (const juce::String& name)
     if (compareSnapshotValid)
         return;
     engine->setProgramName (name.toStdString());
-    programNameModified = name != storedProgramName;
+    programNameModified = getCurrentProgramName() != storedProgramName;
     programModified = programNameModified || parametersModified;
     broadcast ([] (Listener& l) { l.programDataChanged(); });
     broadcast ([this] (Listener& l) { l.programModifiedStateChanged (programModified); });

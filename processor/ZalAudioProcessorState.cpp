@@ -95,8 +95,9 @@ void ZalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     const juce::ScopedLock hold (programStateLock);
     // Host automation that is still waiting for the hand-over belongs in the state.
     applyPendingChanges();
-    if (auto state = createStateChunkXml())
-        zal::writeXmlStateChunk (*state, destData);
+    juce::String whyNot;
+    if (auto state = createStateChunkXml(); state != nullptr && ! zal::writeXmlStateChunk (*state, destData, &whyNot))
+        juce::Logger::writeToLog ("ZAL3: state not given to the host: it would not read back: " + whyNot);
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "gui/editor/MacInfoComponent.h"
 
+#include "engine/ZalProgram.h"
 #include "gui/editor/ZalAudioProcessorEditor.h"
 #include "gui/editor/ZalLookAndFeel.h"
 
@@ -13,6 +14,7 @@ MacInfoComponent::MacInfoComponent (ZalAudioProcessor* p) : processor (p)
     commentEditor->setScrollbarsShown (true);
     commentEditor->setCaretVisible (true);
     commentEditor->setPopupMenuEnabled (true);
+    commentEditor->setInputRestrictions (ZalProgram::maxCommentLength);
     commentEditor->setBounds (16, 56, 1720, 224);
 
     closeButton = std::make_unique<juce::TextButton>();

@@ -5,7 +5,6 @@
 #include "engine/DspState.h"
 #include "engine/ZalCore.h"
 #include "processor/FileChooserSeam.h"
-#include "processor/XmlDocumentText.h"
 #include "gui/editor/LoadingComponent.h"
 #include "gui/editor/PageFactory.h"
 #include "gui/editor/UploadProgress.h"
@@ -103,7 +102,14 @@ void MainComponentBase::removeExportFolder()
 void MainComponentBase::setUpControls()
 {
     if (programNameLabel != nullptr)
+    {
         programNameLabel->onTextChange = [this] { renameCurrentProgram(); };
+        // Typing stops where the program's name is cut.
+        programNameLabel->onEditorShow = [this] {
+            if (auto* editor = programNameLabel->getCurrentTextEditor())
+                editor->setInputRestrictions (ZalProgram::maxNameLength);
+        };
+    }
 
     for (auto* b : { prevProgramButton, nextProgramButton })
         if (b != nullptr)
@@ -504,15 +510,14 @@ void MainComponentBase::saveProgramToFile()
 
     bool written = false;
     if (file)
-        if (auto state = processor->createProgramStateXml())
-        {
-            ZalAudioProcessor::updatePatchMD5 (*state);
-            auto format = juce::XmlElement::TextFormat();
-            format.lineWrapLength = 60;
-            format.newLineChars = "\r\n";
-            const auto text = zal::xmlDocumentText (*state, format);
+    {
+        juce::String whyNot;
+        const auto text = processor->createProgramFileText (whyNot);
+        if (whyNot.isNotEmpty())
+            juce::Logger::writeToLog ("ZAL3: program not exported: " + whyNot);
+        else
             written = file->replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
+    }
     if (folder)
         exportFolder = *folder;
     if (! written)

@@ -1,5 +1,6 @@
 #include "gui/settings/IphonePresetsSettingsComponent.h"
 
+#include "engine/ZalProgram.h"
 #include "gui/settings/SettingsControls.h"
 
 using namespace zal::settings;
@@ -47,6 +48,8 @@ IphonePresetsSettingsComponent::IphonePresetsSettingsComponent (ZalAudioProcesso
     setSize (568, 111);
 
     userNameField->setText (processor->userName, false);
+    // The user name is the author of the programs the player writes.
+    userNameField->setInputRestrictions (ZalProgram::maxAuthorLength);
     // Stored when the field is left, not while typing.
     userNameField->setFocusChangeCallback ([this] (bool gained) {
         if (! gained)

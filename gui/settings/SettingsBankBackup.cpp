@@ -6,12 +6,13 @@
 #include "platform/AtomicFileReplace.h"
 #include "platform/PlainFileName.h"
 #include "processor/OutsideXml.h"
+#include "processor/ProgramTexts.h"
 #include "processor/XmlDocumentText.h"
 
 namespace
 {
-// A full bank is about 1.3 MB, one of 128 long programs with Japanese
-// names and comments about 5 MB; the cap of a host state (32 MB) is far
+// A full bank is about 1.3 MB, one of 128 programs with Japanese names and
+// comments at their limits about 2.6 MB; the cap of a host state (32 MB) is far
 // beyond, and a document at it is read within 100 MB.
 constexpr size_t maxBackupBytes = 32 * 1024 * 1024;
 const char* const backupPattern = "*.zalpresets";
@@ -85,11 +86,17 @@ void SettingsComponentBase::writePresetsFile (const juce::File& target)
     juce::Result result = juce::Result::fail ("no bank");
     if (bank != nullptr && target.getParentDirectory().isDirectory())
     {
-        const auto text = zal::xmlDocumentText (*bank);
-        result = zal::platform::replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        // A backup its restore would refuse is not written.
+        const auto checked = zal::xmlDocumentTextWithin (*bank, zal::OutsideXmlLimits { maxBackupBytes, 32 });
+        result = checked.wasOk() ? zal::platform::replaceFileAtomically (target, checked.text.toRawUTF8(),
+                                                                         checked.text.getNumBytesAsUTF8())
+                                 : juce::Result::fail ("it would not read back: " + checked.whyNot);
     }
     if (result.failed())
+    {
+        juce::Logger::writeToLog ("ZAL3: bank backup not written: " + target.getFullPathName() + ": " + result.getErrorMessage());
         showWriteFailure();
+    }
 }
 
 void SettingsComponentBase::launchLoadPresetsChooser()
@@ -119,6 +126,7 @@ void SettingsComponentBase::loadPresetsFile (const juce::File& source)
         return;
     }
 
+    zal::cutBankProgramTexts (*parsed.element);
     *bank = *parsed.element;
     // Saved at once: otherwise a restart, or another instance saving its
     // bank, would quietly bring the old programs back.

@@ -149,6 +149,11 @@ void SettingsComponentBase::setUpControls()
     {
         userNameLabel->setText (processor->userName, juce::dontSendNotification);
         userNameLabel->onTextChange = [this] { userNameChanged(); };
+        // The user name is the author of the programs the player writes.
+        userNameLabel->onEditorShow = [this] {
+            if (auto* editor = userNameLabel->getCurrentTextEditor())
+                editor->setInputRestrictions (ZalProgram::maxAuthorLength);
+        };
     }
 
     if (tripKeyLabel != nullptr)

@@ -112,6 +112,21 @@ TEST_F (ProcessorCommunityTest, ListDownloadLoadAndDeleteThroughTheProcessor)
     EXPECT_EQ (log[0]["path"].toString(), "/delete/u-2");
 }
 
+// Guards against a downloaded patch's texts kept past their limits (the
+// project's state and the bank would carry them): loaded, they are cut.
+TEST_F (ProcessorCommunityTest, DownloadedTextsAreCutToTheirLimits)
+{
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 1000);
+    service.seedPatches (juce::var (juce::Array<juce::var> { patchRecord ("u-1", "Long", "Ann", downloadedProgram (*processor, longName)) }));
+    processor->refreshPatchListIfStale();
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchListUpdated"); }));
+    processor->downloadPatch (0);
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.contains ("patchDownloaded 0"); }))
+        << listener.events.joinIntoString ("\n");
+    ASSERT_TRUE (processor->loadDownloadedPatch (0));
+    EXPECT_EQ (currentName (*processor), longName.substring (0, ZalProgram::maxNameLength));
+}
+
 // Guards against a downloaded patch hanging, crashing or flooding the plug-in
 // when the player picks it (a processing instruction before text, 200,000
 // levels behind a quote, a flood of elements or CDATA): each one downloads,

@@ -188,3 +188,73 @@ TEST(ProgramXml, NameAndAuthorAreSingleLine)
     EXPECT_EQ(core.program.author, "A");
     EXPECT_EQ(core.getProgramComment(), "x\ny");
 }
+
+// Guards against a text kept past its limit (every file the program writes
+// then grows with it) or cut inside a UTF-8 sequence, by whichever way it
+// reaches the program: its setter or a whole program.
+TEST(ProgramXml, TextsAreCutAtTheirLimitsOnACharacterBoundary)
+{
+    const std::string emoji = "\xf0\x9f\x8e\xb7";
+    const std::string ja = "\xe5\xa4\x95";
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const struct
+    {
+        const char* what;
+        std::string ZalProgram::*field;
+        void (ZalCore::*set)(const std::string&);
+        int limit;
+    } fields[] = {
+        { "name", &ZalProgram::name, &ZalCore::setProgramName, ZalProgram::maxNameLength },
+        { "author", &ZalProgram::author, &ZalCore::setProgramAuthor, ZalProgram::maxAuthorLength },
+        { "comment", &ZalProgram::comment, &ZalCore::setProgramComment, ZalProgram::maxCommentLength },
+    };
+    const std::pair<std::string, int> pieces[] = { { "a", 1 }, { ja, 1 }, { emoji, 1 }, { "x" + emoji, 2 } };
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    for (const auto& f : fields)
+        for (const auto& [piece, characters] : pieces)
+            for (int past : { 0, 1, 50 })
+            {
+                SCOPED_TRACE(std::string(f.what) + " of " + piece + " past by " + std::to_string(past));
+                // The limit's worth of characters, then more of the piece.
+                const auto cut = repeated(piece, f.limit / characters) + std::string(f.limit % characters, 'z');
+                const auto text = cut + repeated(piece, past);
+
+                (core.*f.set)(text);
+                EXPECT_EQ(core.program.*f.field, cut);
+
+                ZalProgram program;
+                program.*f.field = text;
+                program.patchMD5 = repeated(ja, 40);
+                core.setProgram(program);
+                EXPECT_EQ(core.program.*f.field, cut);
+                EXPECT_EQ(core.program.patchMD5, repeated(ja, ZalProgram::maxPatchDigestLength));
+            }
+}
+
+// Guards against a CR in a text reaching the program's own reader as a line
+// end (which it reads as LF): the engine writes it as a reference, and reads
+// its own text back with it.
+TEST(ProgramXml, ACrInATextIsWrittenAsAReference)
+{
+    EngineFixture fx;
+    ZalCore& core = fx.core();
+    core.setProgramName("a\rb");
+    core.setProgramAuthor("c\r");
+    core.setProgramComment("d\r\ne\rf");
+    const std::string xml = saved(core);
+    EXPECT_EQ(xml.find('\r'), std::string::npos);
+    EXPECT_NE(xml.find("<Comment>d&#13;\ne&#13;f</Comment>"), std::string::npos) << xml;
+
+    EngineFixture reader;
+    ZalCore& other = reader.core();
+    ASSERT_TRUE(other.loadProgramFromXml(xml.c_str()));
+    EXPECT_EQ(other.program.name, "a\rb");
+    EXPECT_EQ(other.program.author, "c\r");
+    EXPECT_EQ(other.program.comment, "d\r\ne\rf");
+}

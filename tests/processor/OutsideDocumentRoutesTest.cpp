@@ -138,7 +138,7 @@ TEST (OutsideDocumentRoutes, WrittenStateBankAndSettingsHoldOnlyXml10)
     auto restored = makeProcessor();
     restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (restored->getCurrentProgramName(), clean);
-    EXPECT_EQ (restored->getProgramComment(), "line 1\nline 2\n" + clean);
+    EXPECT_EQ (restored->getProgramComment(), "line 1\r\nline 2\n" + clean);
 
     ASSERT_TRUE (processor->writeProgramToBank (7));
     EXPECT_TRUE (onlyXml10References (home.bankFile().loadFileAsString()));
@@ -150,15 +150,16 @@ TEST (OutsideDocumentRoutes, WrittenStateBankAndSettingsHoldOnlyXml10)
 }
 
 // Guards against the reader refusing, or reading otherwise, what the program
-// itself wrote: a full bank of 128 long programs with Japanese names and
-// comments holding line breaks, tabs, quotes and markup characters, the
-// settings with every value set, and texts with white space around them.
+// itself wrote: a full bank of 128 programs with Japanese names and comments
+// at their limits, holding line breaks, tabs, quotes and markup characters,
+// the settings with every value set, and texts with white space around them.
 TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
 {
     ProgramTestHome home ("own-files");
     const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c \xe9\x9f\xb3\xe8\x89\xb2");
-    const auto name = "  " + juce::String::repeatedString (ja, 30) + " <\"'&> ";
-    const auto comment = juce::String::repeatedString (ja + "\n\t\"quoted\" & <b>\r\n", 300) + "  ";
+    const auto name = "  " + juce::String::repeatedString (ja, 21) + " <\"'&> ";
+    const auto comment = juce::String::repeatedString (ja + "\n\t\"quoted\" & <b>\r\n", 300)
+                             .substring (0, ZalProgram::maxCommentLength - 2) + "  ";
     {
         auto processor = makeProcessor();
         processor->setCurrentProgramName (name);
@@ -174,18 +175,17 @@ TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
             *entry = *state;
         ASSERT_TRUE (processor->saveProgramBank());
     }
-    EXPECT_GT (home.bankFile().getSize(), 4 * 1024 * 1024);
+    EXPECT_GT (home.bankFile().getSize(), 2 * 1024 * 1024);
 
     RouteLog log;
     auto reopened = makeProcessor();
     EXPECT_FALSE (log.text().contains ("damaged")) << log.text();
     ASSERT_EQ (reopened->getNumPrograms(), 128);
-    const auto readComment = comment.replace ("\r\n", "\n");
     for (int i : { 0, 64, 127 })
     {
         EXPECT_EQ (reopened->getProgramName (i), name) << i;
         reopened->setCurrentProgram (i);
-        EXPECT_EQ (reopened->getProgramComment(), readComment) << i;
+        EXPECT_EQ (reopened->getProgramComment(), comment) << i;
     }
     EXPECT_EQ (reopened->userName, " " + ja + " <name> ");
     EXPECT_EQ (reopened->tripKey, ja + "&key");

@@ -1,12 +1,9 @@
-// The program's reader of outside XML and its writer, on small documents.
+// The program's reader of outside XML, on small documents.
 #include "processor/OutsideXml.h"
-#include "processor/XmlDocumentText.h"
 #include "support/AllocationCounter.h"
 #include "support/CodePointText.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -174,51 +171,4 @@ TEST (OutsideXml, CountsWhatTheTreeHoldsAndStopsAtItsLimits)
     {
         EXPECT_LT (scope.allocations(), 500u);
     }
-}
-
-// Guards against the program writing characters that XML 1.0 cannot hold as
-// character references (&#1;, &#27;, &#1114112;, &#55296;), which a strict
-// reader refuses, and against the state chunk's layout changing.
-TEST (XmlDocumentText, WritesOnlyWhatXml10CanHold)
-{
-    juce::XmlElement root ("ZALState");
-    const auto name = codePointText ({ 'L', 1, 27, 0x110000, 0xd800, 0xfffe, 0xffff, 0x3fffff, 'e', 0x3042, '\t', 0xb });
-    root.createNewChildElement ("Name")->addTextElement (name);
-    root.setAttribute ("user", name);
-
-    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
-    {
-        const auto text = zal::xmlDocumentText (root, format);
-        for (auto* reference : { "&#1;", "&#27;", "&#1114112;", "&#55296;", "&#65534;", "&#65535;", "&#4194303;", "&#11;" })
-            EXPECT_FALSE (text.contains (reference)) << reference << " in " << text;
-        const auto reread = zal::parseOutsideXml (text);
-        ASSERT_NE (reread.element, nullptr) << reread.error;
-        EXPECT_EQ (reread.element->getChildByName ("Name")->getAllSubText(), codePointText ({ 'L', 'e', 0x3042, '\t' }));
-        EXPECT_EQ (reread.element->getStringAttribute ("user"), codePointText ({ 'L', 'e', 0x3042, '\t' }));
-    }
-
-    // Text and elements mixed, which the program never builds but JUCE's
-    // single-line writer would dereference a null pointer on: written, and
-    // refused when read back.
-    juce::XmlElement mixed ("a");
-    mixed.addTextElement ("x");
-    mixed.createNewChildElement ("b")->createNewChildElement ("c");
-    mixed.createNewChildElement ("d")->setAttribute ("e", juce::String::repeatedString ("e", 80));
-    mixed.addTextElement ("y");
-    juce::MemoryBlock chunk;
-    zal::writeXmlStateChunk (mixed, chunk);
-    const auto written = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
-    EXPECT_TRUE (written.contains ("<c/>") && written.endsWith ("\"/>y</a>")) << written;
-    const auto back = zal::parseOutsideXmlChunk (chunk.getData(), chunk.getSize());
-    EXPECT_EQ (back.element, nullptr);
-    EXPECT_TRUE (back.error.contains ("text beside elements in <a>")) << back.error;
-
-    // Where nothing is left out, the chunk is byte for byte the one JUCE's wrapper writes.
-    juce::XmlElement clean ("ZALState");
-    clean.createNewChildElement ("Name")->addTextElement (juce::String::fromUTF8 ("A \xe9\x9f\xb3 \"q\" & <t>\n"));
-    clean.createNewChildElement ("ProgramIndex")->addTextElement ("3");
-    juce::MemoryBlock ours, juces;
-    zal::writeXmlStateChunk (clean, ours);
-    juce::AudioProcessor::copyXmlToBinary (clean, juces);
-    EXPECT_EQ (ours, juces);
 }

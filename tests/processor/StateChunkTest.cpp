@@ -49,16 +49,16 @@ TEST (StateChunk, HostileAndBrokenChunksAreIgnored)
 }
 
 // Guards against the state's size bound refusing a real state: a project
-// whose sound has a long name, author and comment (a program file of up to
-// 16 MB may bring one) must reopen with it. The bound stays well above a
-// full bank of such programs and above the largest program file accepted.
+// whose sound has a name, author and comment at their limits must reopen
+// with them. The bound stays well above a full bank of such programs and
+// above the largest program file accepted.
 TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
 {
     const auto ja = juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c");
     auto source = makeProcessor();
-    source->setCurrentProgramName (juce::String::repeatedString (ja, 200 / 3));
-    source->setProgramAuthor (juce::String::repeatedString (ja, 200 / 3));
-    source->setProgramComment (juce::String::repeatedString (ja, 4000 / 3));
+    source->setCurrentProgramName (juce::String::repeatedString (ja, ZalProgram::maxNameLength / 3));
+    source->setProgramAuthor (juce::String::repeatedString (ja, ZalProgram::maxAuthorLength / 3));
+    source->setProgramComment (juce::String::repeatedString (ja, ZalProgram::maxCommentLength / 3));
     juce::MemoryBlock longProgram;
     source->getStateInformation (longProgram);
     EXPECT_GE (zal::maxStateChunkBytes, 4 * 128 * longProgram.getSize())
@@ -66,30 +66,17 @@ TEST (StateChunk, LongProgramsRestoreAndTheBoundIsWellAboveAFullBankOfThem)
     EXPECT_GT (zal::maxStateChunkBytes, zal::OutsideXmlLimits().maxBytes + 64 * 1024);
 
     // A state that holds as much as a full bank of them (127 more programs
-    // beside its own, about 5.5 MB) is within the bounds and restores.
-    {
-        const auto own = juce::String::fromUTF8 (static_cast<const char*> (longProgram.getData()) + 8);
-        const auto program = own.fromFirstOccurrenceOf ("<CurrentProgram>", true, false)
-                                 .upToFirstOccurrenceOf ("</CurrentProgram>", true, false);
-        const auto bank = own.replaceFirstOccurrenceOf ("</ZALState>", juce::String::repeatedString (program, 127) + "</ZALState>");
-        const auto chunk = stateChunkOf (bank);
-        EXPECT_GT (chunk.getSize(), (size_t) 5 * 1000 * 1000);
-        auto restored = makeProcessor();
-        restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_TRUE (restored->getCurrentProgramName() == source->getCurrentProgramName()) << "the full bank was refused";
-    }
-
-    // A comment of 300,000 characters: a 2.4 MB state.
-    const auto comment = juce::String::repeatedString (ja, 100000);
-    source->setProgramComment (comment);
-    source->setParameterPlainValue (225, 2.5f);
-    juce::MemoryBlock chunk;
-    source->getStateInformation (chunk);
-    ASSERT_GT (chunk.getSize(), (size_t) 2 * 1024 * 1024);
+    // beside its own, about 2.6 MB) is within the bounds and restores.
+    const auto own = juce::String::fromUTF8 (static_cast<const char*> (longProgram.getData()) + 8);
+    const auto program = own.fromFirstOccurrenceOf ("<CurrentProgram>", true, false)
+                             .upToFirstOccurrenceOf ("</CurrentProgram>", true, false);
+    const auto bank = own.replaceFirstOccurrenceOf ("</ZALState>", juce::String::repeatedString (program, 127) + "</ZALState>");
+    const auto chunk = stateChunkOf (bank);
+    EXPECT_GT (chunk.getSize(), (size_t) 2500 * 1000);
     auto restored = makeProcessor();
     restored->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    EXPECT_TRUE (restored->getProgramComment() == comment) << "the long state was refused";
-    EXPECT_EQ (restored->getParameterPlainValue (225), 2.5f);
+    EXPECT_TRUE (restored->getCurrentProgramName() == source->getCurrentProgramName()) << "the full bank was refused";
+    EXPECT_TRUE (restored->getProgramComment() == source->getProgramComment());
 }
 
 // Guards against a large chunk that is still accepted blocking the host in

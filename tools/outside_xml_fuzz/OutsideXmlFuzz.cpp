@@ -357,7 +357,6 @@ std::string check (const std::string& document, Totals* totals)
     if (again.element == nullptr)
         return "the writer's text of the tree is refused: " + bytesOf (again.error) + " in " + printable (written);
     Reading asWritten;
-    asWritten.lfLineEnds = true;
     if (auto problem = compare (tokensOf (*result.element, asWritten), tokensOf (*again.element, {}), "read back");
         ! problem.empty())
         return problem;
@@ -624,7 +623,6 @@ std::string checkWrittenTree (std::uint64_t seed)
     Reading asWritten;
     asWritten.mergeAdjacentTexts = true;
     asWritten.dropUnwritable = true;
-    asWritten.lfLineEnds = true;
     asWritten.dropWhiteSpaceOnly = true;
     auto problem = compare (tokensOf (*tree, asWritten), tokensOf (*read.element, {}), "a written tree");
     return problem.empty() ? problem : problem + " from " + printable (written);

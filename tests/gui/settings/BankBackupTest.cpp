@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 
+#include "engine/ZalProgram.h"
 #include "gui/settings/MacSettingsComponent.h"
 #include "support/HostileXml.h"
 
@@ -105,6 +106,52 @@ TEST (BankBackup, AFailedWriteSaysSo)
             saysFailed = saysFailed || l->getText() == "Failed to write data to file.";
     EXPECT_TRUE (saysFailed);
     alert->closeWithResult (1);
+}
+
+// Guards against a backup written that its restore would refuse (a bank that
+// grows past the cap when written, as one read from an earlier version's
+// file can): it is not written, the old file stays, and the player is told.
+TEST (BankBackup, ABankThatWouldNotReadBackIsNotWritten)
+{
+    Open open;
+    ASSERT_NE (open.page, nullptr);
+    FakeFileDialogs dialogs;
+    // Line ends in an attribute, which only references keep: 5 bytes each.
+    open.processor->getProgramBank()->getChildElement (5)->setAttribute ("note", juce::String::repeatedString ("\n", 7 * 1024 * 1024));
+    const auto target = workFolder ("too-large").getChildFile ("backup.zalpresets");
+    target.replaceWithText ("the previous backup");
+    open.page->launchBackupPresetsChooser();
+    dialogs.answer (target);
+
+    auto* alert = openAlert (open.view());
+    ASSERT_NE (alert, nullptr);
+    bool saysFailed = false;
+    for (auto* c : alert->getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (c))
+            saysFailed = saysFailed || l->getText() == "Failed to write data to file.";
+    EXPECT_TRUE (saysFailed);
+    alert->closeWithResult (1);
+    EXPECT_EQ (target.loadFileAsString(), "the previous backup");
+}
+
+// Guards against a restored backup keeping texts past their limits (an
+// earlier version kept any length): they are cut as it is taken in.
+TEST (BankBackup, RestoredTextsAreCutToTheirLimits)
+{
+    Open open;
+    ASSERT_NE (open.page, nullptr);
+    FakeFileDialogs dialogs;
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), 1000);
+    const auto file = workFolder ("long-texts").getChildFile ("long.zalpresets");
+    file.replaceWithText ("<Programs>" + programXml (longName) + "</Programs>");
+    open.page->launchLoadPresetsChooser();
+    dialogs.answer (file);
+
+    EXPECT_EQ (openAlert (open.view()), nullptr);
+    EXPECT_EQ (open.processor->getProgramName (0), longName.substring (0, ZalProgram::maxNameLength));
+    EXPECT_EQ (open.processor->getCurrentProgramName(), longName.substring (0, ZalProgram::maxNameLength));
+    auto again = makeProcessor (true);
+    EXPECT_EQ (again->getProgramName (0), longName.substring (0, ZalProgram::maxNameLength));
 }
 
 // Guards against a restore that does not replace the bank, select its first
