@@ -9,6 +9,10 @@ ZalStandAloneApp::ZalStandAloneApp()
 {
     // The processor reads the wrapper type while it is constructed.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
+    // a closed terminal SIGHUP. Taken from here on: a quit signal during the
+    // start is answered once the message loop runs.
+    terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
 }
 
 ZalStandAloneApp::~ZalStandAloneApp()
@@ -71,9 +75,6 @@ void ZalStandAloneApp::initialise (const juce::String&)
 
     initialised = true;
     settings = std::make_unique<zal::AppSettingsFile> (settingsFile());
-    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
-    // a closed terminal SIGHUP.
-    terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
     // The processor is built inside the holder and may ask for these at once.
     ZalAudioProcessor::setStandaloneAppProperties (settings.get());
     // The window opens where it was last (JUCE's window restores the saved

@@ -3,6 +3,7 @@
 device: start, window, quit, saved state, the hand-over of a program file
 from a later launch, a start with no display and a window made too small
 with no window manager to stop it. Usage: test_standalone_program.py <program> [screenshot]"""
+import contextlib
 import ctypes
 import ctypes.util
 import hashlib
@@ -67,6 +68,20 @@ def caught_signals(pid):
     except FileNotFoundError:
         pass
     return set()
+
+
+class BusyCores:
+    """A busy loop on every core, as a loaded machine has: started by the
+    test and ended by it, each by its own process id."""
+
+    def __enter__(self):
+        self.loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
+        return self
+
+    def __exit__(self, *exc):
+        for loop in self.loops:
+            loop.kill()
+            loop.wait()
 
 
 def wait_until(condition, timeout, what):
@@ -431,6 +446,52 @@ class StandaloneProgram(unittest.TestCase):
                         self.assertIn('audioOutputDeviceName="%s"' % device, saved.get("audioSetup", ""))
                         self.assertIn('MIDIINPUT name="No Such Keyboard"', saved.get("audioSetup", ""))
                     self.assertEqual(saved.get("lastStateFile"), other)
+
+    # Guards against a second quit signal ending the program by the signal's
+    # default action while the quit the first asked for runs: the handler went
+    # back to the default as the application object went, with JUCE's
+    # shutdown and the process's exit still ahead (exit -15: 1 of 6 at 0.2 s
+    # on a loaded machine, 2 of 8 at 1.5 s under the address sanitizer, the
+    # state saved each time). The process waits up to 3 s at its very end,
+    # after main has returned, so that a later signal lands in its last
+    # moments; "at the end" sends the second once it waits there. With the
+    # cores idle and with each one busy.
+    def test_a_second_quit_signal_never_ends_the_program(self):
+        changed = self.exported_program("Before The Signals.zalprog", "Before The Signals")
+        for loaded, seconds in ((False, (0.2, 1.5, "at the end")), (True, (0.2, 1.5))):
+            with BusyCores() if loaded else contextlib.nullcontext():
+                for second in seconds:
+                    with self.subTest(loaded=loaded, second=second):
+                        self.tearDown()  # no instance of the case before stays
+                        os.remove(SETTINGS)
+                        hold = "60000" if second == "at the end" else "3000"
+                        process = self.launch(env=dict(self.env, LD_PRELOAD=MAIN_THREAD_HOLD, ZAL_TEST_HOLD_EXIT=hold))
+                        r = self.later_launch(changed)
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        lines, held = [], threading.Event()
+
+                        def read_errors(stream=process.stderr, lines=lines, held=held):
+                            for line in stream:
+                                lines.append(line)
+                                if "test: exit held" in line:
+                                    held.set()
+                        reader = threading.Thread(target=read_errors, daemon=True)
+                        reader.start()
+                        process.send_signal(signal.SIGTERM)
+                        if second == "at the end":
+                            self.assertTrue(held.wait(120), "the process never reached its end: " + "".join(lines))
+                        else:
+                            time.sleep(second)
+                        if process.poll() is None:
+                            process.send_signal(signal.SIGTERM)
+                        code = process.wait(120)
+                        reader.join(10)
+                        process.stdout.close()
+                        process.stderr.close()
+                        self.assertEqual(code, 0, "".join(lines)[-3000:])
+                        if second == "at the end":
+                            self.assertIn("test: a signal was handled at exit\n", lines)
+                        self.assertEqual(program_name(saved_state()), "Before The Signals")
 
     # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
     # terminal closed) ending the program without its quit: no settings
