@@ -1,8 +1,6 @@
 #include "processor/SettingsStore.h"
 
-#include "platform/AtomicFileReplace.h"
 #include "platform/WholeFileRead.h"
-#include "processor/OutsideXml.h"
 #include "processor/XmlDocumentText.h"
 
 #include <cerrno>
@@ -37,7 +35,107 @@ void keepToOwner (const juce::File& file)
     if (::chmod (path.toRawUTF8(), info.st_mode & 0600) != 0)
         logSettings ("settings file " + path + " stays readable by others: " + juce::String (std::strerror (errno)));
 }
+
+juce::StringPairArray valuesOf (const juce::XmlElement& root)
+{
+    juce::StringPairArray values { false };
+    for (auto* e : root.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        const juce::XmlElement* element = nullptr;
+        for (auto* child = e->getFirstChildElement(); child != nullptr && element == nullptr; child = child->getNextElement())
+            if (! child->isTextElement())
+                element = child;
+        if (element != nullptr)
+            values.set (name, xmlDocumentText (*element, juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            values.set (name, e->getStringAttribute ("val"));
+    }
+    return values;
+}
 } // namespace
+
+SettingsFileRead readSettingsFile (const juce::File& file, const OutsideXmlLimits& limits)
+{
+    SettingsFileRead result;
+    if (! file.exists())
+        return result;
+
+    if (isRegularFile (file) && file.getSize() > (juce::int64) limits.maxBytes)
+    {
+        result.outcome = SettingsFileRead::Outcome::damaged;
+        result.problem = "larger than " + juce::String ((juce::int64) limits.maxBytes) + " bytes";
+        return result;
+    }
+    juce::MemoryBlock data;
+    if (auto read = platform::readWholeFile (file, data, limits.maxBytes); read.failed())
+    {
+        // A file that grew past the cap while it was read is damaged like one
+        // that was too large; one we cannot read (permissions, a pipe, a
+        // device) is not ours.
+        result.outcome = isRegularFile (file) && file.getSize() > (juce::int64) limits.maxBytes
+                             ? SettingsFileRead::Outcome::damaged
+                             : SettingsFileRead::Outcome::unreadable;
+        result.problem = read.getErrorMessage();
+        return result;
+    }
+
+    const auto parsed = parseOutsideXml (data.getData(), data.getSize(), limits);
+    result.outcome = SettingsFileRead::Outcome::damaged;
+    if (parsed.element == nullptr)
+        result.problem = parsed.error;
+    else if (! parsed.element->hasTagName ("PROPERTIES"))
+        result.problem = "not a settings document";
+    else
+    {
+        result.outcome = SettingsFileRead::Outcome::read;
+        result.values = valuesOf (*parsed.element);
+    }
+    return result;
+}
+
+juce::File moveSettingsFileAside (const juce::File& file)
+{
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)")
+                           .withFileExtension (file.getFileExtension())
+                           .getNonexistentSibling (false);
+    const auto real = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+    return real.moveFileTo (aside) ? aside : juce::File();
+}
+
+juce::Result writeSettingsFile (const juce::File& file, const juce::StringPairArray& values,
+                                const OutsideXmlLimits& limits, platform::FileAccess access)
+{
+    juce::XmlElement root ("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = root.createNewChildElement ("VALUE");
+        e->setAttribute ("name", values.getAllKeys()[i]);
+        e->setAttribute ("val", values.getAllValues()[i]);
+    }
+    const auto text = xmlDocumentText (root);
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    // What the next read would refuse is never written: the file that was
+    // there is worth more than one that would be set aside.
+    if (const auto back = parseOutsideXml (bytes, numBytes, limits); back.element == nullptr)
+        return juce::Result::fail ("it would not be read back (" + back.error + "); the file on disk stays as it was");
+
+    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+    target.getParentDirectory().createDirectory();
+    return platform::replaceFileAtomically (file, bytes, numBytes, access);
+}
+
+OutsideXmlLimits SettingsStore::readLimits()
+{
+    OutsideXmlLimits limits;
+    limits.maxBytes = maxFileBytes;
+    limits.maxDepth = 8;
+    return limits;
+}
 
 SettingsStore::SettingsStore (const juce::File& fileToUse) : file (fileToUse)
 {
@@ -49,76 +147,41 @@ bool SettingsStore::reload()
 {
     if (file == juce::File() || ! writable)
         return false;
-    if (! file.exists())
-        return true;
 
-    juce::MemoryBlock data;
-    juce::Result read = juce::Result::ok();
-    if (isRegularFile (file) && file.getSize() > (juce::int64) maxFileBytes)
-        read = juce::Result::fail ("larger than " + juce::String ((juce::int64) maxFileBytes) + " bytes");
-    else if (read = platform::readWholeFile (file, data, maxFileBytes); read.failed())
+    auto read = readSettingsFile (file, readLimits());
+    switch (read.outcome)
     {
-        // Unreadable for us (permissions, a pipe, a device): not ours to replace.
-        writable = false;
-        logSettings ("settings file not used and left as it is: " + read.getErrorMessage()
-             + ". Settings changed now are not saved.");
-        return false;
+        case SettingsFileRead::Outcome::missing:
+            return true;
+
+        case SettingsFileRead::Outcome::read:
+            keepToOwner (file);
+            values = read.values;
+            return true;
+
+        case SettingsFileRead::Outcome::unreadable:
+            writable = false;
+            logSettings ("settings file not used and left as it is: " + read.problem
+                         + ". Settings changed now are not saved.");
+            return false;
+
+        case SettingsFileRead::Outcome::damaged:
+            break;
     }
 
-    std::unique_ptr<juce::XmlElement> root;
-    juce::String problem;
-    if (read.wasOk())
+    // As with the bank: keep the damaged file beside the new one, the
+    // user's name and trip key may still be read from it.
+    if (const auto aside = moveSettingsFileAside (file); aside != juce::File())
     {
-        OutsideXmlLimits limits;
-        limits.maxBytes = maxFileBytes;
-        limits.maxDepth = 8;
-        auto parsed = parseOutsideXml (data.getData(), data.getSize(), limits);
-        root = std::move (parsed.element);
-        problem = parsed.error;
-        if (root != nullptr && ! root->hasTagName ("PROPERTIES"))
-        {
-            root.reset();
-            problem = "not a settings document";
-        }
+        keepToOwner (aside);
+        logSettings ("settings file damaged (" + read.problem + "): moved aside to " + aside.getFullPathName());
     }
     else
-        problem = read.getErrorMessage();
-
-    if (root == nullptr)
     {
-        // As with the bank: keep the damaged file beside the new one, the
-        // user's name and trip key may still be read from it.
-        auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)")
-                         .withFileExtension (file.getFileExtension())
-                         .getNonexistentSibling (false);
-        const auto real = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-        if (real.moveFileTo (aside))
-        {
-            keepToOwner (aside);
-            logSettings ("settings file damaged (" + problem + "): moved aside to " + aside.getFullPathName());
-        }
-        else
-        {
-            writable = false;
-            logSettings ("settings file damaged (" + problem + ") and could not be moved aside; settings changed now are not saved.");
-        }
-        return false;
+        writable = false;
+        logSettings ("settings file damaged (" + read.problem + ") and could not be moved aside; settings changed now are not saved.");
     }
-
-    keepToOwner (file);
-    juce::StringPairArray loaded { false };
-    for (auto* e : root->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = e->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-        if (auto* child = e->getFirstChildElement())
-            loaded.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-        else
-            loaded.set (name, e->getStringAttribute ("val"));
-    }
-    values = loaded;
-    return true;
+    return false;
 }
 
 juce::String SettingsStore::getValue (const juce::String& key, const juce::String& fallback) const
@@ -136,22 +199,10 @@ bool SettingsStore::save()
     if (! writable)
         return false;
 
-    juce::XmlElement root ("PROPERTIES");
-    for (int i = 0; i < values.size(); ++i)
-    {
-        auto* e = root.createNewChildElement ("VALUE");
-        e->setAttribute ("name", values.getAllKeys()[i]);
-        e->setAttribute ("val", values.getAllValues()[i]);
-    }
-
-    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    target.getParentDirectory().createDirectory();
-    const auto text = xmlDocumentText (root);
     // It holds the trip key: readable by the user alone.
-    auto result = platform::replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8(),
-                                                   platform::FileAccess::ownerOnly);
+    const auto result = writeSettingsFile (file, values, readLimits(), platform::FileAccess::ownerOnly);
     if (result.failed())
-        logSettings ("settings not saved: " + result.getErrorMessage());
+        logSettings ("settings not saved to " + file.getFullPathName() + ": " + result.getErrorMessage());
     return result.wasOk();
 }
 } // namespace zal

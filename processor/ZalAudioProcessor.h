@@ -18,7 +18,7 @@ class ZalCore;
 class KdfxCore;
 class EditorLayoutTarget;
 class LoadingThread;
-namespace zal { class CommunityClient; class SettingsStore; }
+namespace zal { class AppSettingsFile; class CommunityClient; class SettingsStore; }
 
 // The instrument as the VST3 wrapper and the standalone holder see it: the
 // engine, the five effects, the 227 host parameters, the current program and
@@ -149,10 +149,10 @@ public:
     bool getSaveStatusOnIcloud() const;
     static juce::File getSettingsFileLocation();
 
-    // The standalone program's own properties file, reached through the
-    // application that hosts the processor; absent in the plug-in.
-    static void setStandaloneAppProperties (juce::ApplicationProperties* properties);
-    juce::PropertiesFile* getAppUserSettings() const;
+    // The standalone program's own settings file, given by the application
+    // that hosts the processor; absent in the plug-in.
+    static void setStandaloneAppProperties (zal::AppSettingsFile* settings);
+    juce::PropertySet* getAppUserSettings() const;
     bool getAppSettingBool (const juce::String& key) const;
     bool setAppSetting (const juce::String& key, const juce::var& value);
     bool isStandaloneHolderPresent() const;

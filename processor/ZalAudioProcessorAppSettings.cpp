@@ -1,11 +1,11 @@
 #include "processor/ZalAudioProcessor.h"
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "processor/AppSettingsFile.h"
 
 namespace
 {
 // Set by the standalone application while its plug-in holder exists.
-std::atomic<juce::ApplicationProperties*> standaloneAppProperties { nullptr };
+std::atomic<zal::AppSettingsFile*> standaloneAppSettings { nullptr };
 
 // Set and used on the message thread only.
 std::function<void()>& audioSetupOpener()
@@ -15,16 +15,14 @@ std::function<void()>& audioSetupOpener()
 }
 } // namespace
 
-void ZalAudioProcessor::setStandaloneAppProperties (juce::ApplicationProperties* properties)
+void ZalAudioProcessor::setStandaloneAppProperties (zal::AppSettingsFile* settings)
 {
-    standaloneAppProperties.store (properties);
+    standaloneAppSettings.store (settings);
 }
 
-juce::PropertiesFile* ZalAudioProcessor::getAppUserSettings() const
+juce::PropertySet* ZalAudioProcessor::getAppUserSettings() const
 {
-    if (auto* properties = standaloneAppProperties.load())
-        return properties->getUserSettings();
-    return nullptr;
+    return standaloneAppSettings.load();
 }
 
 bool ZalAudioProcessor::getAppSettingBool (const juce::String& key) const
@@ -36,16 +34,17 @@ bool ZalAudioProcessor::getAppSettingBool (const juce::String& key) const
 
 bool ZalAudioProcessor::setAppSetting (const juce::String& key, const juce::var& value)
 {
-    auto* settings = getAppUserSettings();
+    auto* settings = standaloneAppSettings.load();
     if (settings == nullptr)
         return false;
     settings->setValue (key, value);
+    // Written at once: the answer stays if the program is killed.
     return settings->saveIfNeeded();
 }
 
 bool ZalAudioProcessor::isStandaloneHolderPresent() const
 {
-    return standaloneAppProperties.load() != nullptr;
+    return standaloneAppSettings.load() != nullptr;
 }
 
 void ZalAudioProcessor::setAudioSetupOpener (std::function<void()> opener)

@@ -20,10 +20,10 @@ juce::Array<juce::Rectangle<int>> displayAreas()
 }
 } // namespace
 
-ProgramWindow::ProgramWindow (const juce::String& title, juce::PropertySet* settings)
+ProgramWindow::ProgramWindow (const juce::String& title, juce::PropertySet* settings, const juce::String& preferredDevice)
     : juce::StandaloneFilterWindow (
           title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), settings,
-          false, {}, nullptr, [] {
+          false, preferredDevice, nullptr, [] {
               const juce::StandalonePluginHolder::PluginInOuts channels[] = { { 2, 2 } };
               return juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels));
           }(),

@@ -33,7 +33,8 @@ namespace zal::standalone
 class ProgramWindow : public juce::StandaloneFilterWindow, private juce::Timer
 {
 public:
-    ProgramWindow (const juce::String& title, juce::PropertySet* settings);
+    // `preferredDevice` is the audio device JUCE's holder opens first.
+    ProgramWindow (const juce::String& title, juce::PropertySet* settings, const juce::String& preferredDevice = {});
 
     // Where the frame (title bar and border included) is. JUCE's window
     // opens by asking for its stored place before a window manager has

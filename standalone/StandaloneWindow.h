@@ -10,6 +10,7 @@
 
 #include "standalone/ProgramWindow.h"
 
+#include "processor/AppSettingsFile.h"
 #include "processor/ZalAudioProcessor.h"
 
 #include <functional>
@@ -19,10 +20,35 @@ namespace zal::standalone
 {
 // The standalone program's window: the processor in JUCE's holder with two
 // inputs and two outputs, MIDI inputs opened automatically, the device
-// settings and plug-in state kept in `settings`.
-inline juce::StandaloneFilterWindow* createWindow (const juce::String& title, juce::PropertySet* settings)
+// settings and plug-in state kept in `settings`. JUCE's holder would read
+// the stored audio set-up with JUCE's parser: it sees none, and the devices
+// take the one our reader read once the holder is made. Their first open
+// asks for the stored output device by name, so no other opens before it.
+inline juce::StandaloneFilterWindow* createWindow (const juce::String& title, AppSettingsFile* settings)
 {
-    auto* window = new ProgramWindow (title, settings);
+    std::unique_ptr<juce::XmlElement> audioSetup;
+    std::unique_ptr<AppSettingsFile::AudioSetupHeldBack> heldBack;
+    if (settings != nullptr)
+    {
+        audioSetup = settings->readAudioSetup();
+        heldBack = std::make_unique<AppSettingsFile::AudioSetupHeldBack> (*settings);
+    }
+    if (audioSetup != nullptr && ! audioSetup->hasTagName ("DEVICESETUP"))
+        audioSetup.reset();
+    juce::String device;
+    if (audioSetup != nullptr)
+        for (auto* name : { "audioOutputDeviceName", "audioInputDeviceName", "audioDeviceName" })
+            if (device.isEmpty())
+                device = audioSetup->getStringAttribute (name);
+
+    auto* window = new ProgramWindow (title, settings, device);
+    heldBack.reset();
+    if (audioSetup != nullptr)
+    {
+        auto& holder = *window->getPluginHolder();
+        holder.deviceManager.initialise (holder.getNumInputChannels(), holder.getNumOutputChannels(), audioSetup.get(), true,
+                                         device);
+    }
     // The editor takes the still hidden window off the desktop to give it the
     // native title bar; it comes back here, once, unshown.
     if (! window->isOnDesktop())

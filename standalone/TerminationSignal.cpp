@@ -102,19 +102,8 @@ TerminationSignal::TerminationSignal (std::function<void()> callback) : onSignal
 
 TerminationSignal::~TerminationSignal()
 {
-    if (readEnd < 0)
-        return;
-    // From here on a signal ends the program: the quit it asked for runs already.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset (&fallback.sa_mask);
-    for (const int signalNumber : quitSignals)
-    {
-        struct sigaction current {};
-        if (sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == onQuitSignal)
-            sigaction (signalNumber, &fallback, nullptr);
-    }
-    juce::LinuxEventLoop::unregisterFdCallback (readEnd);
+    if (readEnd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
 }
 
 void TerminationSignal::drain()

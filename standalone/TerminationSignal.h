@@ -11,9 +11,11 @@
 // taken up within answerSeconds means the loop is blocked: the next quit
 // signal then ends the program at once, as the signal's default does, so a
 // logout need not wait for SIGKILL. Signals sooner than that join the one
-// waiting, so a quit in progress still writes the session. A signal that was
-// ignored when the program started (nohup) stays ignored. One at a time per
-// process.
+// waiting, so a quit in progress still writes the session. The handler stays
+// until the process ends: once the listener has gone (the quit runs) no loop
+// takes a signal up, and only a signal answerSeconds or more after one still
+// waiting ends the program. A signal that was ignored when the program
+// started (nohup) stays ignored. One listener at a time per process.
 class TerminationSignal
 {
 public:

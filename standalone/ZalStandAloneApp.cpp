@@ -2,7 +2,6 @@
 
 #include "processor/ZalAudioProcessor.h"
 #include "standalone/DisplayConnection.h"
-#include "standalone/PropertiesFileCheck.h"
 
 #include <iostream>
 
@@ -10,7 +9,10 @@ ZalStandAloneApp::ZalStandAloneApp()
 {
     // The processor reads the wrapper type while it is constructed.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-    appProperties.setStorageParameters (propertiesOptions());
+    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
+    // a closed terminal SIGHUP. Taken from here on: a quit signal during the
+    // start is answered once the message loop runs.
+    terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
 }
 
 ZalStandAloneApp::~ZalStandAloneApp()
@@ -21,32 +23,25 @@ ZalStandAloneApp::~ZalStandAloneApp()
     zal::standalone::removeAudioSetupOpener();
     zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
+    settings.reset();
 }
 
-juce::PropertiesFile::Options ZalStandAloneApp::propertiesOptions()
+juce::File ZalStandAloneApp::settingsFile()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "ZAL3";
     options.filenameSuffix = ".settings";
-    options.folderName = "";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return options.getDefaultFile();
 }
 
 juce::File ZalStandAloneApp::instanceSocketFile()
 {
-    return propertiesOptions().getDefaultFile().getSiblingFile ("ZAL3.socket");
+    return settingsFile().getSiblingFile ("ZAL3.socket");
 }
 
 juce::File ZalStandAloneApp::instanceLockFile()
 {
-    return propertiesOptions().getDefaultFile().getSiblingFile ("ZAL3.lock");
+    return settingsFile().getSiblingFile ("ZAL3.lock");
 }
 
 void ZalStandAloneApp::initialise (const juce::String&)
@@ -79,13 +74,9 @@ void ZalStandAloneApp::initialise (const juce::String&)
     }
 
     initialised = true;
-    // Before JUCE's PropertiesFile opens it with JUCE's parser.
-    zal::standalone::setAsideUnreadablePropertiesFile (propertiesOptions().getDefaultFile());
-    // JUCE quits on Ctrl+C (SIGINT) only; a logout or `kill` sends SIGTERM,
-    // a closed terminal SIGHUP.
-    terminationSignal = std::make_unique<TerminationSignal> ([] { quit(); });
+    settings = std::make_unique<zal::AppSettingsFile> (settingsFile());
     // The processor is built inside the holder and may ask for these at once.
-    ZalAudioProcessor::setStandaloneAppProperties (&appProperties);
+    ZalAudioProcessor::setStandaloneAppProperties (settings.get());
     // The window opens where it was last (JUCE's window restores the saved
     // place), or centred on the main display the first time.
     mainWindow.reset (createWindow());
@@ -112,7 +103,7 @@ void ZalStandAloneApp::initialise (const juce::String&)
 
 juce::StandaloneFilterWindow* ZalStandAloneApp::createWindow()
 {
-    return zal::standalone::createWindow (getApplicationName(), appProperties.getUserSettings());
+    return zal::standalone::createWindow (getApplicationName(), settings.get());
 }
 
 juce::StandalonePluginHolder* ZalStandAloneApp::holder() const
@@ -133,10 +124,7 @@ void ZalStandAloneApp::shutdown()
     zal::standalone::removeAudioSetupOpener();
     zal::standalone::closeWindow (mainWindow);
     ZalAudioProcessor::setStandaloneAppProperties (nullptr);
-
-    if (auto* user = appProperties.getUserSettings(); user == nullptr || user->saveIfNeeded())
-        if (auto* common = appProperties.getCommonSettings (true))
-            common->saveIfNeeded();
+    settings->saveIfNeeded();
 }
 
 void ZalStandAloneApp::handOverToRunningInstance()

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/InstanceLock.h"
+#include "processor/AppSettingsFile.h"
 #include "standalone/InstanceChannel.h"
 #include "standalone/StandaloneWindow.h"
 #include "standalone/TerminationSignal.h"
 #include "standalone/WindowDestroyedWatch.h"
 
 // The standalone program: the processor in JUCE's standalone holder and
-// window, its device settings and plug-in state in the application
-// properties file, one running instance per user.
+// window, its device settings and plug-in state in its settings file, one
+// running instance per user.
 class ZalStandAloneApp : public juce::JUCEApplication
 {
 public:
@@ -31,8 +32,9 @@ public:
 
     virtual juce::StandaloneFilterWindow* createWindow();
 
-    // The storage options of the properties file; the instance socket sits next to it.
-    static juce::PropertiesFile::Options propertiesOptions();
+    // ~/.ZAL3/ZAL3.settings, where JUCE's own standalone program keeps its
+    // properties; the instance socket and lock sit next to it.
+    static juce::File settingsFile();
     static juce::File instanceSocketFile();
     static juce::File instanceLockFile();
 
@@ -42,7 +44,7 @@ private:
     void handOverToRunningInstance();
     juce::StandalonePluginHolder* holder() const;
 
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<zal::AppSettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<WindowDestroyedWatch> mainWindowWatch;
     std::unique_ptr<InstanceChannel> instanceChannel;

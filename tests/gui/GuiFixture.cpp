@@ -64,14 +64,11 @@ juce::File testHome()
 
 StandaloneProperties::StandaloneProperties (const juce::String& applicationName)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = applicationName;
-    options.filenameSuffix = ".settings";
-    options.folderName = testHome().getChildFile ("standalone").getFullPathName();
+    const auto file = testHome().getChildFile ("standalone").getChildFile (applicationName + ".settings");
     // Nothing remembered from another test or an earlier run of this one.
-    options.getDefaultFile().deleteFile();
-    properties.setStorageParameters (options);
-    ZalAudioProcessor::setStandaloneAppProperties (&properties);
+    file.deleteFile();
+    settings = std::make_unique<zal::AppSettingsFile> (file);
+    ZalAudioProcessor::setStandaloneAppProperties (settings.get());
 }
 
 StandaloneProperties::~StandaloneProperties()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "gui/editor/ZalAudioProcessorEditor.h"
+#include "processor/AppSettingsFile.h"
 #include "processor/ZalAudioProcessor.h"
 #include "widgets/WidgetTestSupport.h"
 
@@ -55,7 +56,7 @@ struct StandaloneProperties
 {
     explicit StandaloneProperties (const juce::String& applicationName);
     ~StandaloneProperties();
-    juce::ApplicationProperties properties;
+    std::unique_ptr<zal::AppSettingsFile> settings;
 };
 
 // Pumps the message loop until a timer started now with that interval has

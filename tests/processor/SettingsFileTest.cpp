@@ -1,5 +1,7 @@
 #include "ProcessorFixture.h"
 
+#include "processor/SettingsStore.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/stat.h>
@@ -185,4 +187,97 @@ TEST_F (SettingsFile, ClosingInstanceKeepsAnotherInstancesChanges)
     stored = storedSettings();
     EXPECT_EQ (stored["UserName"], "Dora");
     EXPECT_EQ (stored["TripKey"], "carl-key");
+}
+
+// Guards against a name or key that comes back other than it was typed or
+// read: JUCE's writer wrote each character outside ASCII as an 8-byte
+// reference, so a long Japanese name outgrew the reader's cap. What XML 1.0
+// cannot hold (control characters, U+FFFE) is left out, a malformed byte
+// read from the file stays U+FFFD, and a second save writes the same bytes.
+TEST_F (SettingsFile, WorstTextsComeBack)
+{
+    const auto file = ZalAudioProcessor::getSettingsFileLocation();
+    const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+    struct Case
+    {
+        const char* key;
+        juce::String value, back; // back: when it differs
+    };
+    const Case cases[] = {
+        { "quotes", "\"Mika\" 'M' \"\"", {} },
+        { "markup", "a & b < c > d ]]> &amp; &#65;", {} },
+        { "Japanese", juce::String::repeatedString (text ("\xe3\x81\xbf\xe3\x81\x8b\xe6\xbc\xa2"), 10000), {} },
+        { "emoji", text ("\xf0\x9f\x8e\xb7\xf0\x9f\x98\x80\xf0\x9f\x8f\xbd"), {} },
+        { "white space", "  Mika\t\r\n key \r ", {} },
+        { "control characters", text ("a\x01" "b\x1b" "c"), "abc" },
+    };
+    {
+        zal::SettingsStore store (file);
+        for (const auto& c : cases)
+            store.setValue (c.key, c.value);
+        ASSERT_TRUE (store.save());
+    }
+    zal::SettingsStore reread (file);
+    ASSERT_TRUE (reread.reload());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        EXPECT_TRUE (reread.getValue (c.key) == (c.back.isEmpty() ? c.value : c.back)) << reread.getValue (c.key).substring (0, 60);
+    }
+
+    // Malformed bytes in the file (a cut sequence at the end): read as U+FFFD, and kept so.
+    const char malformed[] = "<PROPERTIES><VALUE name=\"UserName\" val=\"Mi\xff\xfeka\xe3\x81\"/></PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithData (malformed, sizeof (malformed) - 1));
+    juce::String asRead;
+    {
+        auto processor = makeProcessor();
+        asRead = processor->userName;
+        EXPECT_TRUE (asRead.startsWith (text ("Mi\xef\xbf\xbd\xef\xbf\xbdka\xef\xbf\xbd"))) << asRead;
+        processor->setTripKey ("k"); // writes the file again
+    }
+    juce::MemoryBlock first;
+    ASSERT_TRUE (file.loadFileAsData (first));
+    zal::SettingsStore again (file);
+    ASSERT_TRUE (again.reload());
+    EXPECT_EQ (again.getValue ("UserName"), asRead);
+    ASSERT_TRUE (again.save());
+    juce::MemoryBlock second;
+    ASSERT_TRUE (file.loadFileAsData (second));
+    EXPECT_TRUE (first == second) << "a second save changed the file";
+}
+
+// Guards against a settings file that the reader's cap would refuse at the
+// next start being written: that start set it aside, and the name and trip
+// key with it. The file on disk stays as it was, and the log says so.
+TEST_F (SettingsFile, AFileTheReaderWouldRefuseIsNotWritten)
+{
+    const auto file = ZalAudioProcessor::getSettingsFileLocation();
+    {
+        auto processor = makeProcessor();
+        processor->setUserName ("Mika");
+        processor->setTripKey ("mika-key");
+    }
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+
+    struct Capture : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& message) override { lines.add (message); }
+    } capture;
+    juce::Logger::setCurrentLogger (&capture);
+    {
+        auto processor = makeProcessor();
+        processor->setUserName (juce::String::repeatedString ("x", (int) zal::SettingsStore::maxFileBytes));
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    const auto log = capture.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.contains ("settings not saved to " + file.getFullPathName())) << log;
+    EXPECT_TRUE (log.contains ("stays as it was")) << log;
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == saved);
+    auto processor = makeProcessor();
+    EXPECT_EQ (processor->userName, "Mika");
+    EXPECT_EQ (processor->tripKey, "mika-key");
 }

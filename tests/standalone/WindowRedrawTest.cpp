@@ -32,7 +32,7 @@ struct StandaloneOnScreen
         // An installed plug-in: no installation question over the view.
         testHome().getChildFile (".vst3/ZAL3.vst3").createDirectory();
         testHome().setAsCurrentWorkingDirectory();
-        window.reset (zal::standalone::createWindow ("ZAL3", app.properties.getUserSettings()));
+        window.reset (zal::standalone::createWindow ("ZAL3", app.settings.get()));
         window->centreWithSize (window->getWidth(), window->getHeight());
         window->setVisible (true);
         pumpUntil ([this] { return window->getPeer() != nullptr; });

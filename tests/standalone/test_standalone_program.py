@@ -3,6 +3,7 @@
 device: start, window, quit, saved state, the hand-over of a program file
 from a later launch, a start with no display and a window made too small
 with no window manager to stop it. Usage: test_standalone_program.py <program> [screenshot]"""
+import contextlib
 import ctypes
 import ctypes.util
 import hashlib
@@ -67,6 +68,20 @@ def caught_signals(pid):
     except FileNotFoundError:
         pass
     return set()
+
+
+class BusyCores:
+    """A busy loop on every core, as a loaded machine has: started by the
+    test and ended by it, each by its own process id."""
+
+    def __enter__(self):
+        self.loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
+        return self
+
+    def __exit__(self, *exc):
+        for loop in self.loops:
+            loop.kill()
+            loop.wait()
 
 
 def wait_until(condition, timeout, what):
@@ -348,6 +363,136 @@ class StandaloneProgram(unittest.TestCase):
         err = self.quit(self.launch(env=dict(self.env, HOME=home)))
         self.assertIn("text beside elements", err)
         self.assertTrue(os.path.exists(os.path.join(home, ".ZAL3", "ZAL3 (unreadable)(2).settings")))
+
+    def answered(self, launched):
+        """Once the running program has answered a later launch (its message
+        loop hands the answer over): the seconds since `launched`, and the
+        CPU seconds its main thread has spent, which a loaded machine changes
+        far less."""
+        r = self.later_launch(os.path.join(WORK, "no such program.zalprog"))
+        self.assertIn("file not found", r.stderr)
+        wall = time.monotonic() - launched
+        with open("/proc/%d/task/%d/stat" % (self.running.pid, self.running.pid)) as f:
+            fields = f.read().rpartition(")")[2].split()
+        return wall, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    # Guards against a settings file that JUCE's parser or writer crashes or
+    # hangs on: JUCE's PropertiesFile read the file again after our reader, its
+    # single-line writer turned each value's element into text, the audio
+    # set-up was read with JUCE's parser and every value parsed again at each
+    # save. A control byte (raw or &#1;) before an element in a value crashed
+    # each start, as did an audio set-up of 200,000 nested elements; one with
+    # a processing instruction looped before the window showed; the nested
+    # value under another key crashed each quit with nothing saved; 1.28 M
+    # references took 22.7 s before the window answered. Each file: the
+    # program starts and answers (its main thread spends less than 2 s more
+    # than with clean settings), quits with exit 0 and its settings saved,
+    # twice in a row; an audio set-up our reader refuses is dropped and said
+    # so, the rest kept.
+    def test_hostile_settings_files(self):
+        deep = "<a>" * 200000 + "</a>" * 200000
+
+        def escaped(xml):
+            return xml.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+        set_up = ('<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="No Such Device" audioDeviceRate="44100">%s'
+                  '<MIDIINPUT name="No Such Keyboard" identifier="x"/></DEVICESETUP>')
+        # Each: the VALUE elements, and what the saved file holds for
+        # audioSetup (None: none) and for lastStateFile (None: as written).
+        cases = {
+            "clean": ("", None, None),
+            "a control byte before an element in a value":
+                ('<VALUE name="audioSetup">%s</VALUE>' % (set_up % "\x01"), "No Such Device", None),
+            "&#1; before an element in a value":
+                ('<VALUE name="audioSetup">%s</VALUE>' % (set_up % "&#1;"), "No Such Device", None),
+            "&#1; before an element in a value's text":
+                ('<VALUE name="audioSetup" val="%s"/>' % escaped(set_up % "&#1;").replace("&amp;#1;", "&#1;"),
+                 "No Such Device", None),
+            "an audio set-up of 200,000 nested elements":
+                ('<VALUE name="audioSetup" val="%s"/>' % escaped(deep), None, None),
+            "an audio set-up with a processing instruction":
+                ('<VALUE name="audioSetup" val="%s"/>' % escaped("<r><?p?>x</r>"), None, None),
+            "200,000 nested elements under another key":
+                ('<VALUE name="lastStateFile" val="%s"/>' % escaped(deep), None, deep),
+            "1.28 M references in a value":
+                ('<VALUE name="lastStateFile" val="%s"/>' % ("&#x41;" * 1280000), None, "A" * 1280000),
+        }
+        baseline = 0.0
+        for name, (values, device, other) in cases.items():
+            with self.subTest(settings=name):
+                self.tearDown()  # no instance of the case before stays
+                text = ('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="windowX" val="40"/>\n'
+                        '  <VALUE name="windowY" val="30"/>\n  %s\n</PROPERTIES>\n' % values)
+                os.makedirs(os.path.dirname(SETTINGS), exist_ok=True)
+                with open(SETTINGS, "w") as f:
+                    f.write(text)
+                for start in range(2):
+                    launched = time.monotonic()
+                    self.start()
+                    wall, cpu = self.answered(launched)
+                    err = self.quit()
+                    if name == "clean":
+                        baseline = max(baseline, cpu)
+                    else:
+                        self.assertLess(cpu, baseline + 2.0, "start %d: answered after %.1f s, %.1f s of CPU; a clean "
+                                        "start %.1f s of CPU" % (start, wall, cpu, baseline))
+                    dropped = start == 0 and "audioSetup" in values and device is None
+                    self.assertEqual("audio set-up is not used" in err, dropped, err[-3000:])
+                    root = ET.parse(SETTINGS).getroot()
+                    saved = {v.get("name"): v.get("val") for v in root.iter("VALUE")}
+                    self.assertIn("filterState", saved, "start %d: no state saved" % start)
+                    self.assertEqual((saved["windowX"], saved["windowY"]), ("40", "30"), "the rest is kept")
+                    if device is None:
+                        self.assertFalse(saved.get("audioSetup"), "start %d" % start)
+                    else:
+                        self.assertIn('audioOutputDeviceName="%s"' % device, saved.get("audioSetup", ""))
+                        self.assertIn('MIDIINPUT name="No Such Keyboard"', saved.get("audioSetup", ""))
+                    self.assertEqual(saved.get("lastStateFile"), other)
+
+    # Guards against a second quit signal ending the program by the signal's
+    # default action while the quit the first asked for runs: the handler went
+    # back to the default as the application object went, with JUCE's
+    # shutdown and the process's exit still ahead (exit -15: 1 of 6 at 0.2 s
+    # on a loaded machine, 2 of 8 at 1.5 s under the address sanitizer, the
+    # state saved each time). The process waits up to 3 s at its very end,
+    # after main has returned, so that a later signal lands in its last
+    # moments; "at the end" sends the second once it waits there. With the
+    # cores idle and with each one busy.
+    def test_a_second_quit_signal_never_ends_the_program(self):
+        changed = self.exported_program("Before The Signals.zalprog", "Before The Signals")
+        for loaded, seconds in ((False, (0.2, 1.5, "at the end")), (True, (0.2, 1.5))):
+            with BusyCores() if loaded else contextlib.nullcontext():
+                for second in seconds:
+                    with self.subTest(loaded=loaded, second=second):
+                        self.tearDown()  # no instance of the case before stays
+                        os.remove(SETTINGS)
+                        hold = "60000" if second == "at the end" else "3000"
+                        process = self.launch(env=dict(self.env, LD_PRELOAD=MAIN_THREAD_HOLD, ZAL_TEST_HOLD_EXIT=hold))
+                        r = self.later_launch(changed)
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        lines, held = [], threading.Event()
+
+                        def read_errors(stream=process.stderr, lines=lines, held=held):
+                            for line in stream:
+                                lines.append(line)
+                                if "test: exit held" in line:
+                                    held.set()
+                        reader = threading.Thread(target=read_errors, daemon=True)
+                        reader.start()
+                        process.send_signal(signal.SIGTERM)
+                        if second == "at the end":
+                            self.assertTrue(held.wait(120), "the process never reached its end: " + "".join(lines))
+                        else:
+                            time.sleep(second)
+                        if process.poll() is None:
+                            process.send_signal(signal.SIGTERM)
+                        code = process.wait(120)
+                        reader.join(10)
+                        process.stdout.close()
+                        process.stderr.close()
+                        self.assertEqual(code, 0, "".join(lines)[-3000:])
+                        if second == "at the end":
+                            self.assertIn("test: a signal was handled at exit\n", lines)
+                        self.assertEqual(program_name(saved_state()), "Before The Signals")
 
     # Guards against SIGTERM (a desktop's logout, `kill`) or SIGHUP (the
     # terminal closed) ending the program without its quit: no settings

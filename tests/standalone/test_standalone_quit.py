@@ -169,10 +169,11 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
             self.wm.close_window(self.window)
         elif how == "destroyed":
             self.xdo("windowclose", self.window)  # XDestroyWindow from another client
-        elif how == "two SIGTERMs 1 ms apart":
+        elif how in ("two SIGTERMs 1 ms apart", "two SIGTERMs 1.5 s apart"):
             self.process.send_signal(signal.SIGTERM)
-            time.sleep(0.001)
-            self.process.send_signal(signal.SIGTERM)
+            time.sleep(0.001 if "1 ms" in how else 1.5)
+            if self.process.poll() is None:
+                self.process.send_signal(signal.SIGTERM)
         else:
             self.process.send_signal(signal.SIGINT)
         deadline = time.monotonic() + 300
@@ -237,6 +238,16 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
                     lead()
                     self.click_until(open_dialog, lambda: self.windows("^Audio/MIDI Settings$"), "the device dialog")
                     self.quit_and_check(how)
+
+    # Guards against a second quit signal ending the program by the signal's
+    # default action while the quit the first asked for runs: the handler
+    # went back to the default as the application object went, with JUCE's
+    # shutdown and the process's exit (LeakSanitizer's check, under the
+    # address sanitizer) still ahead: exit -15 in 2 of 8 at 1.5 s there. The
+    # program test sends it at more delays and at the very end.
+    def test_a_second_quit_signal_never_ends_the_program(self):
+        self.start()
+        self.quit_and_check("two SIGTERMs 1.5 s apart")
 
     # Guards against any other overlay or dialog of the editor doing harm at
     # quit: the program browser, the settings page, the info panel, the

@@ -87,14 +87,9 @@ TEST (SettingsVisibility, ControlsShownPerProgram)
 // or not storing a click, in the standalone program.
 TEST (SettingsVisibility, DownloadMessageToggleUsesTheProgramProperties)
 {
-    juce::ApplicationProperties properties;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "SettingsPageTest";
-    options.filenameSuffix = ".settings";
-    options.folderName = "settings-page-test";
-    properties.setStorageParameters (options);
-    properties.getUserSettings()->setValue ("PluginDownloadWarning", false);
-    ZalAudioProcessor::setStandaloneAppProperties (&properties);
+    StandaloneProperties properties ("SettingsPageTest");
+    auto& settings = *properties.settings;
+    settings.setValue ("PluginDownloadWarning", false);
     {
         auto processor = makeProcessor (true);
         ShownEditor shown (*processor);
@@ -103,10 +98,9 @@ TEST (SettingsVisibility, DownloadMessageToggleUsesTheProgramProperties)
         ASSERT_NE (page, nullptr);
         EXPECT_FALSE (page->downloadWarningToggle->getToggleState());
         shown.window->click (*page->downloadWarningToggle);
-        EXPECT_TRUE (properties.getUserSettings()->getBoolValue ("PluginDownloadWarning", false));
-        EXPECT_TRUE (options.getDefaultFile().loadFileAsString().contains ("PluginDownloadWarning"));
+        EXPECT_TRUE (settings.getBoolValue ("PluginDownloadWarning", false));
+        EXPECT_TRUE (settings.getFile().loadFileAsString().contains ("PluginDownloadWarning"));
         shown.window->click (*page->downloadWarningToggle);
-        EXPECT_FALSE (properties.getUserSettings()->getBoolValue ("PluginDownloadWarning", true));
+        EXPECT_FALSE (settings.getBoolValue ("PluginDownloadWarning", true));
     }
-    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }

@@ -36,16 +36,9 @@ void clickThroughPeer (juce::Component& c)
 // such dialog and no button.
 TEST (StandaloneAudioSetup, SettingsButtonOpensTheDeviceDialog)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "StandaloneAudioSetupTest";
-    options.filenameSuffix = ".settings";
-    options.folderName = "standalone-audio-setup-test";
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters (options);
-    ZalAudioProcessor::setStandaloneAppProperties (&properties);
-
+    StandaloneProperties properties ("StandaloneAudioSetupTest");
     std::unique_ptr<juce::StandaloneFilterWindow> window (
-        zal::standalone::createWindow ("ZAL3", properties.getUserSettings()));
+        zal::standalone::createWindow ("ZAL3", properties.settings.get()));
     zal::standalone::installAudioSetupOpener ([&window] { return window != nullptr ? window->getPluginHolder() : nullptr; });
     window->setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr; }));

@@ -172,16 +172,10 @@ TEST (FirstSizeFits, RestoresFit)
 // Guards against the standalone program's window opening past the screen.
 TEST (FirstSizeFits, StandaloneWindow)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "FirstSizeFitsTest";
-    options.filenameSuffix = ".settings";
-    options.folderName = "first-size-fits-test";
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters (options);
-    ZalAudioProcessor::setStandaloneAppProperties (&properties);
+    StandaloneProperties properties ("FirstSizeFitsTest");
     {
         std::unique_ptr<juce::StandaloneFilterWindow> window (
-            zal::standalone::createWindow ("ZAL3", properties.getUserSettings()));
+            zal::standalone::createWindow ("ZAL3", properties.settings.get()));
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr; }));
         auto* processor = dynamic_cast<ZalAudioProcessor*> (window->getPluginHolder()->processor.get());
@@ -196,5 +190,4 @@ TEST (FirstSizeFits, StandaloneWindow)
         savePng (render (*window), "standalone-small-screen");
         window.reset();
     }
-    ZalAudioProcessor::setStandaloneAppProperties (nullptr);
 }

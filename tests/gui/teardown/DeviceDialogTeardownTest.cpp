@@ -16,7 +16,7 @@ struct StandaloneSetUp
 {
     StandaloneSetUp()
     {
-        window.reset (zal::standalone::createWindow ("ZAL3", app.properties.getUserSettings()));
+        window.reset (zal::standalone::createWindow ("ZAL3", app.settings.get()));
         zal::standalone::installAudioSetupOpener ([this] { return window != nullptr ? window->getPluginHolder() : nullptr; });
         window->setVisible (true);
         pumpUntil ([this] { return window->getPeer() != nullptr; });
