@@ -78,28 +78,32 @@ size_t decodeUtf8 (const unsigned char* p, const unsigned char* end, std::uint32
     return length;
 }
 
-void appendUtf8 (std::string& out, std::uint32_t c)
+// The code point's UTF-8 bytes in out (room for four): their number.
+size_t encodeUtf8 (std::uint32_t c, char* out)
 {
     if (c < 0x80)
-        out += (char) c;
-    else if (c < 0x800)
     {
-        out += (char) (0xc0 | (c >> 6));
-        out += (char) (0x80 | (c & 0x3f));
+        out[0] = (char) c;
+        return 1;
     }
-    else if (c < 0x10000)
+    if (c < 0x800)
     {
-        out += (char) (0xe0 | (c >> 12));
-        out += (char) (0x80 | ((c >> 6) & 0x3f));
-        out += (char) (0x80 | (c & 0x3f));
+        out[0] = (char) (0xc0 | (c >> 6));
+        out[1] = (char) (0x80 | (c & 0x3f));
+        return 2;
     }
-    else
+    if (c < 0x10000)
     {
-        out += (char) (0xf0 | (c >> 18));
-        out += (char) (0x80 | ((c >> 12) & 0x3f));
-        out += (char) (0x80 | ((c >> 6) & 0x3f));
-        out += (char) (0x80 | (c & 0x3f));
+        out[0] = (char) (0xe0 | (c >> 12));
+        out[1] = (char) (0x80 | ((c >> 6) & 0x3f));
+        out[2] = (char) (0x80 | (c & 0x3f));
+        return 3;
     }
+    out[0] = (char) (0xf0 | (c >> 18));
+    out[1] = (char) (0x80 | ((c >> 12) & 0x3f));
+    out[2] = (char) (0x80 | ((c >> 6) & 0x3f));
+    out[3] = (char) (0x80 | (c & 0x3f));
+    return 4;
 }
 
 bool equalsIgnoringAsciiCase (std::string_view text, std::string_view lowerCase)
@@ -118,11 +122,74 @@ juce::String stringOf (const char* start, const char* end)
     return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end));
 }
 
+// Where the bytes of a text go that cannot be taken as they stand: a first
+// pass counts them, a second writes them into a string of exactly that size.
+// So no text is held twice, and one refused for its size is never built.
+struct ByteCount
+{
+    size_t bytes = 0;
+    void append (const char*, size_t n) { bytes += n; }
+};
+
+struct ByteWriter
+{
+    char* out;
+    void append (const char* from, size_t n)
+    {
+        std::memcpy (out, from, n);
+        out += n;
+    }
+};
+
+template <typename Sink>
+void appendCharacter (Sink& sink, std::uint32_t c)
+{
+    char bytes[4];
+    sink.append (bytes, encodeUtf8 (c, bytes));
+}
+
+// A string of `bytes` bytes of valid UTF-8, written by fill into a ByteWriter.
+template <typename Fill>
+juce::String exactString (size_t bytes, Fill&& fill)
+{
+    juce::String text;
+    text.preallocateBytes (bytes);
+    auto* start = text.getCharPointer().getAddress();
+    ByteWriter writer { start };
+    fill (writer);
+    jassert ((size_t) (writer.out - start) == bytes);
+    *writer.out = 0;
+    return text;
+}
+
+// Where a document read as UTF-8 came from: a refusal names the byte of the
+// source it read, not of the text it made.
+struct Source
+{
+    bool utf16 = false;   // converted from UTF-16 after its byte order mark
+    size_t numBytes = 0;  // of the source, byte order mark included
+
+    size_t offsetOf (const char* begin, const char* at) const
+    {
+        if (! utf16)
+            return (size_t) (at - begin);
+        // Each character took two bytes in UTF-16, one beyond the basic plane four.
+        size_t offset = 2;
+        for (const auto* c = begin; c < at; ++c)
+        {
+            const auto b = (unsigned char) *c;
+            offset += b < 0x80 ? 2 : b >= 0xf0 ? 4 : b >= 0xc0 ? 2 : 0;
+        }
+        // A last odd byte became U+FFFD too.
+        return juce::jmin (offset, numBytes);
+    }
+};
+
 class Reader
 {
 public:
-    Reader (const char* text, size_t numBytes, const OutsideXmlLimits& limitsToUse)
-        : begin (text), p (text), end (text + numBytes), limits (limitsToUse)
+    Reader (const char* text, size_t numBytes, const OutsideXmlLimits& limitsToUse, Source sourceOfText = {})
+        : begin (text), p (text), end (text + numBytes), limits (limitsToUse), source (sourceOfText)
     {
     }
 
@@ -156,14 +223,19 @@ private:
         const char* name;
         size_t nameLength;
         size_t firstChild; // its children not yet linked start here in `pending`
+        const char* textAt = nullptr; // where its first text kept so far starts
+        size_t textBytesKept = 0;     // in its texts kept so far
+        bool hasElements = false;
     };
 
     const char* const begin;
     const char* p;
     const char* const end;
     const OutsideXmlLimits limits;
+    const Source source;
 
     OutsideXmlCounts counts;
+    size_t textBytes = 0; // in the tree's texts and attribute values
     juce::String error;
 
     std::vector<Frame> open;
@@ -175,12 +247,11 @@ private:
     std::vector<juce::Identifier> names;
     std::unordered_map<std::string_view, int> nameIndices;
     std::vector<int> attributesOfElement;
-    std::string scratch;
 
     //==============================================================================
     bool fail (const char* at, const juce::String& why)
     {
-        error = why + " (at byte " + juce::String ((juce::int64) (at - begin)) + ")";
+        error = why + " (at byte " + juce::String ((juce::int64) source.offsetOf (begin, at)) + ")";
         return false;
     }
 
@@ -198,9 +269,40 @@ private:
         return p != start;
     }
 
-    juce::String openName() const
+    static juce::String nameOf (const Frame& frame) { return stringOf (frame.name, frame.name + frame.nameLength); }
+    juce::String openName() const { return nameOf (open.back()); }
+
+    // The tree's texts and values hold at most the document's cap: only
+    // malformed bytes, three bytes each as U+FFFD, make a text longer than
+    // its source.
+    bool takeTextBytes (const char* at, size_t bytes)
     {
-        return stringOf (open.back().name, open.back().name + open.back().nameLength);
+        if (bytes > limits.maxBytes - textBytes)
+            return fail (at, "more than " + juce::String ((juce::int64) limits.maxBytes)
+                                 + " bytes of text once malformed bytes become U+FFFD");
+        textBytes += bytes;
+        return true;
+    }
+
+    // An element is about to join the parent's children. Our writers never
+    // put text beside elements; JUCE's single-line writer, which the settings
+    // file's values pass through, crashes on an element that follows a text.
+    bool elementJoins (Frame& parent)
+    {
+        parent.hasElements = true;
+        if (parent.textAt == nullptr)
+            return true;
+        if (! limits.dropTextBesideElements)
+            return fail (parent.textAt, "text beside elements in <" + nameOf (parent) + ">");
+        // Its children so far are texts: they go.
+        for (auto i = parent.firstChild; i < pending.size(); ++i)
+            delete pending[i];
+        counts.texts -= (int) (pending.size() - parent.firstChild);
+        textBytes -= parent.textBytesKept;
+        pending.resize (parent.firstChild);
+        parent.textAt = nullptr;
+        parent.textBytesKept = 0;
+        return true;
     }
 
     // Markup that is not an element: what it is, for the reason given.
@@ -393,6 +495,8 @@ private:
         const auto* tagStart = p++;
         if (p == end || ! isNameStart ((unsigned char) *p))
             return failMarkup (tagStart);
+        if (! open.empty() && ! elementJoins (open.back()))
+            return false;
 
         const auto* name = p;
         int nameIndex = 0;
@@ -425,7 +529,8 @@ private:
                 if (p + 1 == end || p[1] != '>')
                     return fail (p, "'/' inside tag <" + openName() + ">");
                 p += 2;
-                return closeElement (tagStart);
+                closeElement();
+                return true;
             }
             if (! isNameStart ((unsigned char) *p))
                 return fail (p, "unexpected character in tag <" + openName() + ">");
@@ -471,22 +576,35 @@ private:
     // p at the opening quote.
     bool readAttributeValue (juce::String& value)
     {
-        const auto* at = p;
-        const char quote = *p++;
+        const auto* quoteAt = p++;
         const auto* start = p;
-        const auto* cleanFrom = p;
+        ByteCount count;
         bool rewritten = false;
-        scratch.clear();
-        const auto rewriteUpTo = [&] (const char* upTo)
+        if (! scanAttributeValue (count, quoteAt, rewritten) || ! takeTextBytes (start, count.bytes))
+            return false;
+        if (! rewritten)
+            value = stringOf (start, p);
+        else
         {
-            scratch.append (cleanFrom, (size_t) (upTo - cleanFrom));
-            rewritten = true;
-        };
+            [[maybe_unused]] const auto* valueEnd = p;
+            p = start;
+            value = exactString (count.bytes, [&] (ByteWriter& writer) { scanAttributeValue (writer, quoteAt, rewritten); });
+            jassert (p == valueEnd);
+        }
+        ++p;
+        return true;
+    }
 
+    // The value from p up to its closing quote, where p stops.
+    template <typename Sink>
+    bool scanAttributeValue (Sink& sink, const char* quoteAt, bool& rewritten)
+    {
+        const char quote = *quoteAt;
+        const auto* cleanFrom = p;
         for (;;)
         {
             if (p == end)
-                return fail (at, "unterminated attribute value");
+                return fail (quoteAt, "unterminated attribute value");
             const auto c = (unsigned char) *p;
             if (c == (unsigned char) quote)
                 break;
@@ -494,12 +612,13 @@ private:
                 return fail (p, "'<' inside an attribute value");
             if (c == '&')
             {
-                rewriteUpTo (p);
+                sink.append (cleanFrom, (size_t) (p - cleanFrom));
+                rewritten = true;
                 std::uint32_t code = 0;
                 if (! readReference (code))
                     return false;
                 if (isXmlCharacter (code))
-                    appendUtf8 (scratch, code);
+                    appendCharacter (sink, code);
                 cleanFrom = p;
                 continue;
             }
@@ -510,15 +629,16 @@ private:
                     ++p;
                     continue;
                 }
-                rewriteUpTo (p); // a control character XML cannot hold
+                // A control character XML cannot hold.
+                sink.append (cleanFrom, (size_t) (p - cleanFrom));
+                rewritten = true;
                 cleanFrom = ++p;
                 continue;
             }
-            readMultibyte (rewriteUpTo, cleanFrom);
+            if (readMultibyte (sink, cleanFrom) != Multibyte::kept)
+                rewritten = true;
         }
-        value = rewritten ? (rewriteUpTo (p), stringOf (scratch.data(), scratch.data() + scratch.size()))
-                          : stringOf (start, p);
-        ++p;
+        sink.append (cleanFrom, (size_t) (p - cleanFrom));
         return true;
     }
 
@@ -531,8 +651,8 @@ private:
 
     // A byte of 0x80 or above at p: steps over the character, rewriting it
     // when it cannot stay as it is.
-    template <typename Rewrite>
-    Multibyte readMultibyte (Rewrite& rewriteUpTo, const char*& cleanFrom)
+    template <typename Sink>
+    Multibyte readMultibyte (Sink& sink, const char*& cleanFrom)
     {
         std::uint32_t code = 0;
         const auto length = decodeUtf8 (reinterpret_cast<const unsigned char*> (p),
@@ -542,10 +662,10 @@ private:
             p += length;
             return Multibyte::kept;
         }
-        rewriteUpTo (p);
+        sink.append (cleanFrom, (size_t) (p - cleanFrom));
         const bool malformed = length == 0;
         if (malformed)
-            scratch += "\xef\xbf\xbd";
+            sink.append ("\xef\xbf\xbd", 3);
         p += malformed ? 1 : length;
         cleanFrom = p;
         return malformed ? Multibyte::replaced : Multibyte::dropped;
@@ -609,23 +729,65 @@ private:
         return true;
     }
 
+    struct TextScan
+    {
+        bool rewritten = false;          // not taken as it stands
+        const char* contentAt = nullptr; // its first character other than white space
+    };
+
     // Character data from p up to the next tag, references decoded and
     // comments left out; a text element when it holds more than white space.
     bool readText()
     {
         const auto* runStart = p;
-        const auto* cleanFrom = p;
-        bool rewritten = false;
-        bool content = false;
-        scratch.clear();
-        const auto rewriteUpTo = [&] (const char* upTo)
+        ByteCount count;
+        TextScan scan;
+        if (! scanText (count, scan))
+            return false;
+        if (scan.contentAt == nullptr)
+            return true;
+
+        auto& parent = open.back();
+        if (parent.hasElements)
+            return limits.dropTextBesideElements || fail (scan.contentAt, "text beside elements in <" + nameOf (parent) + ">");
+        if (! countNode (runStart) || ! takeTextBytes (runStart, count.bytes))
+            return false;
+        juce::String text;
+        if (! scan.rewritten)
+            text = stringOf (runStart, p);
+        else
         {
-            // The text ends at the next tag at the latest: room for it at once.
-            if (! rewritten)
-                if (auto* next = static_cast<const char*> (std::memchr (upTo, '<', (size_t) (end - upTo))))
-                    scratch.reserve ((size_t) (next - runStart));
-            scratch.append (cleanFrom, (size_t) (upTo - cleanFrom));
-            rewritten = true;
+            [[maybe_unused]] const auto* textEnd = p;
+            p = runStart;
+            text = exactString (count.bytes, [this] (ByteWriter& writer) {
+                TextScan again;
+                scanText (writer, again);
+            });
+            jassert (p == textEnd);
+        }
+        pending.push_back (juce::XmlElement::createTextElement (text));
+        ++counts.texts;
+        parent.textBytesKept += count.bytes;
+        if (parent.textAt == nullptr)
+            parent.textAt = scan.contentAt;
+        return true;
+    }
+
+    // The text from p up to the next tag, where p stops.
+    template <typename Sink>
+    bool scanText (Sink& sink, TextScan& scan)
+    {
+        const auto* runStart = p;
+        const auto* cleanFrom = p;
+        const auto rewrite = [&]
+        {
+            sink.append (cleanFrom, (size_t) (p - cleanFrom));
+            scan.rewritten = true;
+        };
+        const auto content = [&scan] (const char* at)
+        {
+            if (scan.contentAt == nullptr)
+                scan.contentAt = at;
         };
 
         while (p < end)
@@ -635,7 +797,7 @@ private:
             {
                 if (! startsWith (p, "<!--"))
                     break;
-                rewriteUpTo (p);
+                rewrite();
                 if (! skipComment())
                     return false;
                 cleanFrom = p;
@@ -643,14 +805,16 @@ private:
             }
             if (c == '&')
             {
-                rewriteUpTo (p);
+                const auto* at = p;
+                rewrite();
                 std::uint32_t code = 0;
                 if (! readReference (code))
                     return false;
                 if (isXmlCharacter (code))
                 {
-                    appendUtf8 (scratch, code);
-                    content = content || code > 0x7f || ! isSpace ((unsigned char) code);
+                    appendCharacter (sink, code);
+                    if (code > 0x7f || ! isSpace ((unsigned char) code))
+                        content (at);
                 }
                 cleanFrom = p;
                 continue;
@@ -661,7 +825,7 @@ private:
                 {
                     if (c == '>' && p - runStart >= 2 && p[-1] == ']' && p[-2] == ']')
                         return fail (p - 2, "']]>' in text");
-                    content = true;
+                    content (p);
                     ++p;
                     continue;
                 }
@@ -670,11 +834,11 @@ private:
                     ++p;
                     continue;
                 }
-                rewriteUpTo (p);
+                rewrite();
                 // CR LF and a lone CR become LF; other control characters XML cannot hold are left out.
                 if (c == '\r')
                 {
-                    scratch += '\n';
+                    sink.append ("\n", 1);
                     if (++p < end && *p == '\n')
                         ++p;
                 }
@@ -683,18 +847,14 @@ private:
                 cleanFrom = p;
                 continue;
             }
-            if (readMultibyte (rewriteUpTo, cleanFrom) != Multibyte::dropped)
-                content = true;
+            const auto* at = p;
+            const auto kind = readMultibyte (sink, cleanFrom);
+            if (kind != Multibyte::kept)
+                scan.rewritten = true;
+            if (kind != Multibyte::dropped)
+                content (at);
         }
-
-        if (! content)
-            return true;
-        if (! countNode (runStart))
-            return false;
-        const auto text = rewritten ? (rewriteUpTo (p), stringOf (scratch.data(), scratch.data() + scratch.size()))
-                                    : stringOf (runStart, p);
-        pending.push_back (juce::XmlElement::createTextElement (text));
-        ++counts.texts;
+        sink.append (cleanFrom, (size_t) (p - cleanFrom));
         return true;
     }
 
@@ -715,20 +875,13 @@ private:
         if (*p != '>')
             return fail (p, "unexpected character in closing tag </" + openName() + ">");
         ++p;
-        return closeElement (at);
+        closeElement();
+        return true;
     }
 
-    bool closeElement (const char* at)
+    void closeElement()
     {
         const auto frame = open.back();
-        // Our writers never put text beside elements; JUCE's single-line
-        // writer, which the settings file's values pass through, crashes on
-        // an element that follows a text.
-        bool text = false, elements = false;
-        for (auto i = frame.firstChild; i < pending.size(); ++i)
-            (pending[i]->isTextElement() ? text : elements) = true;
-        if (text && elements)
-            return fail (at, "text beside elements in <" + openName() + ">");
         open.pop_back();
         for (auto i = pending.size(); i > frame.firstChild; --i)
             frame.element->prependChildElement (pending[i - 1]);
@@ -737,22 +890,87 @@ private:
             root = frame.element;
         else
             pending.push_back (frame.element);
-        return true;
     }
 };
 
-OutsideXmlResult readUtf8 (const char* text, size_t numBytes, const OutsideXmlLimits& limits)
+OutsideXmlResult readUtf8 (const char* text, size_t numBytes, const OutsideXmlLimits& limits, Source source = {})
 {
     if (text == nullptr || numBytes == 0)
         return { nullptr, "empty document", {} };
     if (numBytes > limits.maxBytes)
         return { nullptr, "document too large (" + juce::String ((juce::int64) numBytes) + " bytes, at most "
                               + juce::String ((juce::int64) limits.maxBytes) + ")", {} };
-    return Reader (text, numBytes, limits).read();
+    return Reader (text, numBytes, limits, source).read();
 }
-} // namespace
 
-OutsideXmlResult parseOutsideXml (const void* data, size_t numBytes, const OutsideXmlLimits& limits)
+bool isUtf16 (const unsigned char* bytes, size_t numBytes)
+{
+    return numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+}
+
+// The UTF-16 document after its byte order mark, as UTF-8 up to its first
+// zero code unit: surrogate pairs decoded, a lone surrogate or a last odd
+// byte as U+FFFD. Stops, false, where the text would pass maxBytes; `at` is
+// then the byte of the source it stopped at.
+template <typename Sink>
+bool convertUtf16 (const unsigned char* bytes, size_t numBytes, size_t maxBytes, Sink& sink, size_t& at)
+{
+    const bool bigEndian = bytes[0] == 0xfe;
+    const auto unitAt = [bytes, bigEndian] (size_t i) -> std::uint32_t {
+        return bigEndian ? (std::uint32_t) (bytes[i] << 8 | bytes[i + 1]) : (std::uint32_t) (bytes[i + 1] << 8 | bytes[i]);
+    };
+    size_t written = 0;
+    for (at = 2; at < numBytes;)
+    {
+        std::uint32_t code = 0xfffd;
+        size_t used = 1;
+        if (at + 1 < numBytes)
+        {
+            code = unitAt (at);
+            used = 2;
+            if (code == 0)
+                break;
+            if (code >= 0xd800 && code <= 0xdbff && at + 3 < numBytes)
+                if (const auto low = unitAt (at + 2); low >= 0xdc00 && low <= 0xdfff)
+                {
+                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                    used = 4;
+                }
+            if (code >= 0xd800 && code <= 0xdfff)
+                code = 0xfffd;
+        }
+        char utf8[4];
+        const auto length = encodeUtf8 (code, utf8);
+        if (length > maxBytes - written)
+            return false;
+        sink.append (utf8, length);
+        written += length;
+        at += used;
+    }
+    return true;
+}
+
+// The document's text as UTF-8, in a buffer of its exact size, or null and
+// `refused` with the reason: the cap holds for the UTF-8 text as well.
+std::unique_ptr<char[]> utf8FromUtf16 (const unsigned char* bytes, size_t numBytes, size_t maxBytes, size_t& length,
+                                       OutsideXmlResult& refused)
+{
+    ByteCount count;
+    size_t at = 0;
+    if (! convertUtf16 (bytes, numBytes, maxBytes, count, at))
+    {
+        refused = { nullptr, "document too large as UTF-8 (more than " + juce::String ((juce::int64) maxBytes)
+                                 + " bytes, passed at byte " + juce::String ((juce::int64) at) + ")", {} };
+        return nullptr;
+    }
+    length = count.bytes;
+    std::unique_ptr<char[]> text (new char[length + 1]);
+    ByteWriter writer { text.get() };
+    convertUtf16 (bytes, numBytes, maxBytes, writer, at);
+    return text;
+}
+
+OutsideXmlResult readBytes (juce::MemoryBlock* owned, const void* data, size_t numBytes, const OutsideXmlLimits& limits)
 {
     const auto* bytes = static_cast<const unsigned char*> (data);
     if (bytes == nullptr || numBytes == 0)
@@ -760,13 +978,28 @@ OutsideXmlResult parseOutsideXml (const void* data, size_t numBytes, const Outsi
     if (numBytes > limits.maxBytes)
         return readUtf8 (static_cast<const char*> (data), numBytes, limits);
 
-    // UTF-16 documents (with their byte order mark) are converted by JUCE.
-    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return parseOutsideXml (juce::String::createStringFromData (data, (int) numBytes), limits);
+    if (isUtf16 (bytes, numBytes))
+    {
+        size_t length = 0;
+        OutsideXmlResult refused;
+        const auto text = utf8FromUtf16 (bytes, numBytes, limits.maxBytes, length, refused);
+        if (text == nullptr)
+            return refused;
+        // The file's bytes are not needed while the tree is built.
+        if (owned != nullptr)
+            owned->reset();
+        return readUtf8 (text.get(), length, limits, { true, numBytes });
+    }
 
     // The text ends at the first zero byte, as the bank's writer ends it.
     const auto* zero = static_cast<const unsigned char*> (std::memchr (bytes, 0, numBytes));
     return readUtf8 (static_cast<const char*> (data), zero != nullptr ? (size_t) (zero - bytes) : numBytes, limits);
+}
+} // namespace
+
+OutsideXmlResult parseOutsideXml (const void* data, size_t numBytes, const OutsideXmlLimits& limits)
+{
+    return readBytes (nullptr, data, numBytes, limits);
 }
 
 OutsideXmlResult parseOutsideXml (const juce::String& text, const OutsideXmlLimits& limits)
@@ -784,7 +1017,7 @@ OutsideXmlResult parseOutsideXml (const juce::File& file, const OutsideXmlLimits
     juce::MemoryBlock data;
     if (auto read = platform::readWholeFile (file, data, limits.maxBytes); read.failed())
         return { nullptr, read.getErrorMessage(), {} };
-    return parseOutsideXml (data.getData(), data.getSize(), limits);
+    return readBytes (&data, data.getData(), data.getSize(), limits);
 }
 
 OutsideXmlResult parseOutsideXmlChunk (const void* data, size_t numBytes, const OutsideXmlLimits& limits)

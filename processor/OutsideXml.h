@@ -24,7 +24,20 @@ struct OutsideXmlLimits
     size_t maxBytes = 16 * 1024 * 1024;
     int maxDepth = 32;                 // elements nested in one another, the root being 1
     int maxNodes = maxOutsideXmlNodes; // elements, attributes and texts together
+    // Text beside elements is left out instead of refused: for the bank and
+    // its backups only, which an earlier version wrote so.
+    bool dropTextBesideElements = false;
 };
+
+// The bank file and its backups: text beside elements, which an earlier
+// version wrote into banks, is left out and the programs kept.
+inline OutsideXmlLimits bankFileLimits (size_t maxBytes)
+{
+    OutsideXmlLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.dropTextBesideElements = true;
+    return limits;
+}
 
 // What a tree holds; for a refused document, what was read before the refusal.
 struct OutsideXmlCounts
@@ -51,9 +64,10 @@ struct OutsideXmlResult
 // attributes, text, comments outside tags, the five named entities and
 // character references; it refuses everything else (processing
 // instructions, CDATA, DOCTYPE, unknown entities, unquoted values, a closing
-// tag that does not match, anything after the root) with the reason. It
-// builds the tree in one pass without recursion, counting each node against
-// the limits before it allocates it.
+// tag that does not match, text beside elements, anything after the root)
+// with the reason and the byte of the document where it is. It builds the
+// tree in one pass without recursion, counting each node against the limits
+// before it allocates it; its texts and values hold at most maxBytes.
 //
 // Text keeps JUCE's reading: text that is only white space is left out,
 // other text keeps its leading and trailing white space, CR LF and a lone CR
@@ -63,8 +77,10 @@ struct OutsideXmlResult
 // as references by earlier versions, are left out; a malformed UTF-8
 // sequence becomes U+FFFD.
 
-// A document's bytes: UTF-16 with its byte order mark, else UTF-8 (with or
-// without one) up to the first zero byte.
+// A document's bytes: UTF-16 with its byte order mark (up to the first zero
+// code unit; a lone surrogate becomes U+FFFD; maxBytes holds for the bytes
+// and for the text as UTF-8), else UTF-8 (with or without one) up to the
+// first zero byte.
 OutsideXmlResult parseOutsideXml (const void* data, size_t numBytes, const OutsideXmlLimits& limits = {});
 OutsideXmlResult parseOutsideXml (const juce::String& text, const OutsideXmlLimits& limits = {});
 OutsideXmlResult parseOutsideXml (const juce::File& file, const OutsideXmlLimits& limits = {});

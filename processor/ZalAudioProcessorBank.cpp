@@ -3,7 +3,6 @@
 #include "engine/ZalCore.h"
 #include "platform/AtomicFileReplace.h"
 #include "platform/FileTimes.h"
-#include "platform/WholeFileRead.h"
 #include "processor/OutsideXml.h"
 #include "processor/ProgramFolders.h"
 #include "processor/ProgramTexts.h"
@@ -60,14 +59,7 @@ void moveAside (const juce::File& file, const juce::String& problem)
 // The bank document in the file, or null with the reason.
 std::unique_ptr<juce::XmlElement> readBankFile (const juce::File& file, juce::String& problem)
 {
-    juce::MemoryBlock bytes;
-    if (auto read = zal::platform::readWholeFile (file, bytes, maxBankFileBytes); read.failed())
-    {
-        problem = read.getErrorMessage();
-        return nullptr;
-    }
-    // Readers take the text up to the first zero byte.
-    auto parsed = zal::parseOutsideXml (bytes.getData(), bytes.getSize(), zal::OutsideXmlLimits { maxBankFileBytes, 32 });
+    auto parsed = zal::parseOutsideXml (file, zal::bankFileLimits (maxBankFileBytes));
     problem = parsed.error;
     // Texts past their limits (an earlier version kept any length) are cut
     // here, so the bank read is one that can be written back.

@@ -115,7 +115,7 @@ void SettingsComponentBase::launchLoadPresetsChooser()
 
 void SettingsComponentBase::loadPresetsFile (const juce::File& source)
 {
-    auto parsed = zal::parseOutsideXml (source, zal::OutsideXmlLimits { maxBackupBytes, 32 });
+    auto parsed = zal::parseOutsideXml (source, zal::bankFileLimits (maxBackupBytes));
     auto* bank = processor->getProgramBank();
     if (parsed.element == nullptr || bank == nullptr || whyNotABank (*parsed.element).isNotEmpty())
     {

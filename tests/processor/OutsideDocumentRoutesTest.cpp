@@ -192,3 +192,52 @@ TEST (OutsideDocumentRoutes, TheProgramsOwnFilesReadBackAsWritten)
     EXPECT_EQ (reopened->language, "ja");
     reopened->setLanguage ("en", false); // the texts are process-wide
 }
+
+// Guards against a bank holding text beside elements (the last version wrote
+// one after restoring a backup that held it) being set aside whole, the
+// player's programs with it: the stray text is left out, the programs load
+// and the bank is written back without it. The same text in a program file
+// or a host's state is still refused, at the text.
+TEST (OutsideDocumentRoutes, StrayTextIsLeftOutOfTheBankAndRefusedElsewhere)
+{
+    ProgramTestHome home ("stray-text");
+    {
+        auto processor = makeProcessor();
+        processor->setCurrentProgramName ("Kept");
+        ASSERT_TRUE (processor->writeProgramToBank (3));
+    }
+    auto bank = home.bankFile().loadFileAsString();
+    bank = bank.replaceFirstOccurrenceOf ("<Programs>", "<Programs>stray one")
+               .replaceFirstOccurrenceOf ("</CurrentProgram>", "stray two</CurrentProgram>")
+               .replaceFirstOccurrenceOf ("</Programs>", "stray three</Programs>");
+    writeFileBytes (home.bankFile(), bank.toStdString());
+
+    {
+        RouteLog log;
+        auto processor = makeProcessor();
+        EXPECT_FALSE (log.text().contains ("damaged")) << log.text();
+        ASSERT_EQ (processor->getNumPrograms(), 128);
+        EXPECT_EQ (processor->getProgramName (3), "Kept");
+        ASSERT_TRUE (processor->saveProgramBank());
+    }
+    EXPECT_FALSE (home.bankFile().loadFileAsString().contains ("stray"));
+    const auto written = zal::parseOutsideXml (home.bankFile());
+    ASSERT_NE (written.element, nullptr) << written.error;
+    EXPECT_EQ (written.element->getNumChildElements(), 128);
+
+    const std::string program = "<ZALState><CurrentProgram><ZALProgram><Name>Stray</Name><Author/><Comment/>"
+                                "<Parameters><MasterLevel>7</MasterLevel></Parameters></ZALProgram>\r\n  stray"
+                                "</CurrentProgram></ZALState>";
+    const auto reason = "text beside elements in <CurrentProgram> (at byte " + juce::String ((int) program.find ("stray"))
+                        + ")";
+    auto processor = makeProcessor();
+    juce::String whyNot;
+    EXPECT_FALSE (processor->loadProgramFile (writeFileBytes (home.folder().getChildFile ("stray.zalprog"), program), &whyNot));
+    EXPECT_EQ (whyNot, reason);
+
+    RouteLog log;
+    const auto chunk = stateChunkOf (juce::String (program));
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_NE (processor->getCurrentProgramName(), "Stray");
+    EXPECT_TRUE (log.text().contains ("host state not restored: " + reason)) << log.text();
+}

@@ -24,6 +24,26 @@ juce::String oneLineText (const juce::XmlElement& element)
     return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
+// The code units with their byte order mark, in either byte order.
+std::string utf16Bytes (const std::u16string& units, bool bigEndian)
+{
+    std::string out (bigEndian ? "\xfe\xff" : "\xff\xfe");
+    for (auto u : units)
+    {
+        const char high = (char) (u >> 8), low = (char) (u & 0xff);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+zal::OutsideXmlLimits capOf (size_t maxBytes)
+{
+    zal::OutsideXmlLimits limits;
+    limits.maxBytes = maxBytes;
+    return limits;
+}
+
 } // namespace
 
 // Guards against the reader taking what none of the program's writers emit,
@@ -170,5 +190,221 @@ TEST (OutsideXml, CountsWhatTheTreeHoldsAndStopsAtItsLimits)
     if (AllocationCounter::isCounting())
     {
         EXPECT_LT (scope.allocations(), 500u);
+    }
+}
+
+// Guards against a refusal of text beside elements that points elsewhere
+// (it pointed at the closing tag where the text was found out): it names the
+// text's first character other than white space, counted in the document's
+// bytes whether UTF-8 or UTF-16.
+TEST (OutsideXml, TextBesideElementsIsRefusedAtTheText)
+{
+    const struct
+    {
+        std::u16string document;
+        const char* reason;
+        int utf8Offset;
+        int utf16Offset;
+    } cases[] = {
+        { u"<r>x<a/></r>", "in <r>", 3, 8 },
+        { u"<r>\r\n  x<a><b/></a></r>", "in <r>", 7, 16 },
+        { u"<r><a/>\n  y</r>", "in <r>", 10, 22 },
+        { u"<r><a>t</a><!-- c -->&#65;</r>", "in <r>", 21, 44 },
+        { u"<r><a/>&#32;&#1;\U0001F3B5z</r>", "in <r>", 16, 34 },
+        { u"<r><a>t<b/></a></r>", "in <a>", 6, 14 },
+        { u"<r a=\"\U0001F3B5\"><b/>\u97f3</r>", "in <r>", 16, 30 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto utf8 = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (c.document.c_str())));
+        const auto expected = juce::String ("text beside elements ") + c.reason;
+        const auto read = zal::parseOutsideXml (utf8);
+        EXPECT_EQ (read.element, nullptr);
+        EXPECT_EQ (read.error, expected + " (at byte " + juce::String (c.utf8Offset) + ")") << utf8;
+        for (const bool bigEndian : { false, true })
+        {
+            const auto fromUtf16 = readBytes (utf16Bytes (c.document, bigEndian));
+            EXPECT_EQ (fromUtf16.element, nullptr);
+            EXPECT_EQ (fromUtf16.error, expected + " (at byte " + juce::String (c.utf16Offset) + ")") << utf8;
+        }
+    }
+}
+
+// Guards against a bank that an earlier version wrote with text beside
+// elements being set aside whole: read as a bank, those texts are left out
+// and everything else is kept, counted as the tree holds it.
+TEST (OutsideXml, BankReadingLeavesOutTextBesideElements)
+{
+    const struct
+    {
+        std::string document;
+        const char* tree;
+        int texts;
+    } cases[] = {
+        { "<r>x<a>t</a>y<b/>z</r>", "<r><a>t</a><b/></r>", 1 },
+        { "<r><a>t</a>\n  x\n</r>", "<r><a>t</a></r>", 1 },
+        { "<r>x<a>t<b>u</b>v</a><c>w</c></r>", "<r><a><b>u</b></a><c>w</c></r>", 2 },
+        { "<r>\r\n  <a>t</a>\r\n</r>", "<r><a>t</a></r>", 1 },
+        { "<r>x&#1;</r>", "<r>x</r>", 1 },
+    };
+    const auto asBank = zal::bankFileLimits (1024);
+    for (const auto& c : cases)
+    {
+        const auto read = readBytes (c.document, asBank);
+        ASSERT_NE (read.element, nullptr) << c.document << ": " << read.error;
+        EXPECT_EQ (oneLineText (*read.element), c.tree) << c.document;
+        EXPECT_EQ (read.counts.texts, c.texts) << c.document;
+    }
+
+    // The texts left out give their place back under the bound on nodes.
+    auto tight = asBank;
+    tight.maxNodes = 3;
+    EXPECT_NE (readBytes ("<r>x<a/>y<b/></r>", tight).element, nullptr);
+    // Everything else is refused as always.
+    const auto broken = readBytes ("<r>x<a></r>", asBank);
+    EXPECT_EQ (broken.element, nullptr);
+    EXPECT_EQ (broken.error, "closing tag does not match <a> (at byte 7)");
+}
+
+// Guards against UTF-16 documents losing characters beyond the basic plane
+// (JUCE's conversion kept the two halves apart, which the reader leaves
+// out), a lone half or an odd last byte giving text that is not valid, and
+// refusals counted in the converted text's bytes instead of the document's.
+TEST (OutsideXml, ReadsUtf16InEitherByteOrder)
+{
+    for (const bool bigEndian : { false, true })
+    {
+        const auto read = readBytes (utf16Bytes (u"<a b=\"\U0001F3B5\">\u00e9\U0001F3B5x</a>", bigEndian));
+        ASSERT_NE (read.element, nullptr) << read.error;
+        EXPECT_EQ (read.element->getStringAttribute ("b"), codePointText ({ 0x1f3b5 }));
+        EXPECT_EQ (read.element->getAllSubText(), codePointText ({ 0xe9, 0x1f3b5, 'x' }));
+
+        const auto halves = readBytes (utf16Bytes (u"<a b=\"\xdc00\">\xd800x\xd800</a>", bigEndian));
+        ASSERT_NE (halves.element, nullptr) << halves.error;
+        EXPECT_EQ (halves.element->getStringAttribute ("b"), codePointText ({ 0xfffd }));
+        EXPECT_EQ (halves.element->getAllSubText(), codePointText ({ 0xfffd, 'x', 0xfffd }));
+
+        // The text ends at the first zero code unit.
+        const auto zero = readBytes (utf16Bytes (std::u16string (u"<a/>\0<b>", 7), bigEndian));
+        ASSERT_NE (zero.element, nullptr) << zero.error;
+        EXPECT_EQ (oneLineText (*zero.element), "<a/>");
+
+        const struct
+        {
+            std::string document;
+            const char* error;
+        } refusals[] = {
+            { utf16Bytes (u"<a>&z;</a>", bigEndian), "unknown entity &z; (at byte 8)" },
+            { utf16Bytes (u"<a>\U0001F3B5&z;</a>", bigEndian), "unknown entity &z; (at byte 12)" },
+            { utf16Bytes (u"<a/>", bigEndian) + "x", "text after the root element (at byte 10)" },
+            { utf16Bytes (u"<a>", bigEndian) + "x", "the document ends inside <a> (at byte 9)" },
+        };
+        for (const auto& r : refusals)
+        {
+            const auto refused = readBytes (r.document);
+            EXPECT_EQ (refused.element, nullptr);
+            EXPECT_EQ (refused.error, r.error) << (bigEndian ? "BE" : "LE");
+        }
+    }
+}
+
+// Guards against a UTF-16 document converted whole before its cap was
+// checked (32 MB took 4.6 s and 163 MB, then was refused) and against
+// malformed bytes, each three bytes as U+FFFD, growing the text of a
+// document within its cap to three times the cap: the cap holds for the
+// document's bytes and for the text it gives, and a document right at it is read.
+TEST (OutsideXml, TheCapHoldsForTheBytesAndForTheText)
+{
+    const auto japanese = [] (int count) { return u"<a>" + std::u16string ((size_t) count, u'\u5915') + u"</a>"; };
+    // 7 + 3 * 19 bytes as UTF-8: the cap.
+    const auto atCap = readBytes (utf16Bytes (japanese (19), false), capOf (64));
+    ASSERT_NE (atCap.element, nullptr) << atCap.error;
+    EXPECT_EQ (atCap.element->getAllSubText().getNumBytesAsUTF8(), 57u);
+    const auto pastCap = readBytes (utf16Bytes (japanese (20), true), capOf (64));
+    EXPECT_EQ (pastCap.error, "document too large as UTF-8 (more than 64 bytes, passed at byte 50)");
+    const auto tooLarge = readBytes (utf16Bytes (japanese (25), false), capOf (64));
+    EXPECT_EQ (tooLarge.error, "document too large (66 bytes, at most 64)");
+
+    const struct
+    {
+        const char* front;
+        const char* back;
+    } shapes[] = { { "<a>", "</a>" }, { "<a b=\"", "\"/>" } };
+    for (const auto& shape : shapes)
+    {
+        const auto malformed = [&shape] (int count) { return shape.front + std::string ((size_t) count, '\xff') + shape.back; };
+        const auto read = readBytes (malformed (10), capOf (30));
+        ASSERT_NE (read.element, nullptr) << read.error;
+        const auto refused = readBytes (malformed (11), capOf (30));
+        EXPECT_EQ (refused.element, nullptr);
+        EXPECT_EQ (refused.error, juce::String ("more than 30 bytes of text once malformed bytes become U+FFFD (at byte ")
+                                      + juce::String ((int) std::strlen (shape.front)) + ")");
+    }
+}
+
+// Guards against a document at its cap costing memory out of proportion to
+// it: malformed bytes were held three times over, twice (332 MB for a 32 MB
+// state), a UTF-16 document converted whole before the cap was checked.
+// Read at a cap of 1 MB, each shape holds at most its text and, for UTF-16,
+// the text converted, with room for the tree's nodes.
+TEST (OutsideXml, ADocumentAtItsCapHoldsNoMoreThanItsText)
+{
+    constexpr size_t cap = 1024 * 1024;
+    const auto filled = [] (const char* front, size_t bytes, const std::string& unit, const char* back) {
+        std::string document (front);
+        while (document.size() + unit.size() + std::strlen (back) <= bytes)
+            document += unit;
+        return document + back;
+    };
+    const auto japanese16 = [] (size_t units, char16_t unit, bool bigEndian) {
+        return utf16Bytes (u"<a>" + std::u16string (units, unit) + u"</a>", bigEndian);
+    };
+    const struct
+    {
+        const char* shape;
+        std::string document;
+        bool read;
+        size_t bound; // the most it may hold
+    } cases[] = {
+        { "malformed text at the cap", filled ("<a>", cap, "\xff", "</a>"), false, 64 * 1024 },
+        { "malformed text read", filled ("<a>", cap / 3, "\xff", "</a>"), true, cap + 64 * 1024 },
+        { "malformed value read", filled ("<a b=\"", cap / 3, "\xc3", "\"/>"), true, cap + 64 * 1024 },
+        { "malformed and ASCII read", filled ("<a>", cap / 2, "\xff" "a", "</a>"), true, cap + 64 * 1024 },
+        { "references at the cap", filled ("<a>", cap, "&#22805;", "</a>"), true, cap / 2 + 64 * 1024 },
+        { "UTF-16 LE Japanese at the cap", japanese16 (cap / 2 - 8, u'\u5915', false), false, 64 * 1024 },
+        { "UTF-16 BE Japanese read", japanese16 (cap / 3 - 8, u'\u5915', true), true, 2 * cap + 64 * 1024 },
+        { "UTF-16 lone halves read", japanese16 (cap / 3 - 8, u'\xdc00', false), true, 2 * cap + 64 * 1024 },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_LE (c.document.size(), cap) << c.shape;
+        AllocationCounter::PeakScope scope;
+        const auto read = readBytes (c.document, capOf (cap));
+        const auto peak = scope.peakBytes();
+        EXPECT_EQ (read.element != nullptr, c.read) << c.shape << ": " << read.error;
+        if (AllocationCounter::isCounting())
+        {
+            EXPECT_LE (peak, (int64_t) c.bound) << c.shape;
+        }
+    }
+
+    // A file is let go once it is converted.
+    const auto file = juce::File::createTempFile ("utf16");
+    const auto pairs = utf16Bytes (u"<a>" + [] {
+        std::u16string units;
+        while (units.size() < cap / 2 - 16)
+            units += u"\U0001F3B5";
+        return units;
+    }() + u"</a>", false);
+    ASSERT_TRUE (file.replaceWithData (pairs.data(), pairs.size()));
+    AllocationCounter::PeakScope scope;
+    const auto read = zal::parseOutsideXml (file, capOf (cap));
+    const auto peak = scope.peakBytes();
+    file.deleteFile();
+    ASSERT_NE (read.element, nullptr) << read.error;
+    EXPECT_EQ (read.element->getAllSubText().getNumBytesAsUTF8(), pairs.size() - 16);
+    if (AllocationCounter::isCounting())
+    {
+        EXPECT_LE (peak, (int64_t) (2 * cap + 64 * 1024));
     }
 }

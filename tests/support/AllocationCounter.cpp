@@ -5,6 +5,7 @@
 #include <new>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 
 // Replaces every form of the global operator new and delete, and the C
@@ -27,6 +28,8 @@ namespace
 thread_local uint64_t newCount = 0;
 thread_local uint64_t deleteCount = 0;
 thread_local uint64_t lockCount = 0;
+thread_local int64_t bytesHeld = 0;
+thread_local int64_t peakBytes = 0;
 }
 
 namespace AllocationCounter
@@ -35,6 +38,9 @@ uint64_t allocationsOnThisThread() { return newCount; }
 uint64_t deallocationsOnThisThread() { return deleteCount; }
 uint64_t locksOnThisThread() { return lockCount; }
 bool isCounting() { return ZAL_COUNT_ALLOCATIONS != 0; }
+int64_t bytesHeldOnThisThread() { return bytesHeld; }
+int64_t peakBytesOnThisThread() { return peakBytes; }
+void resetPeakBytesOnThisThread() { peakBytes = bytesHeld; }
 }
 
 #if ZAL_COUNT_ALLOCATIONS
@@ -51,10 +57,27 @@ void* __libc_pvalloc(std::size_t);
 
 namespace
 {
+void* held(void* p)
+{
+    if (p != nullptr)
+    {
+        bytesHeld += static_cast<int64_t>(malloc_usable_size(p));
+        if (bytesHeld > peakBytes)
+            peakBytes = bytesHeld;
+    }
+    return p;
+}
+
+void givenBack(void* p)
+{
+    if (p != nullptr)
+        bytesHeld -= static_cast<int64_t>(malloc_usable_size(p));
+}
+
 void* allocate(std::size_t size)
 {
     ++newCount;
-    if (void* p = __libc_malloc(size == 0 ? 1 : size))
+    if (void* p = held(__libc_malloc(size == 0 ? 1 : size)))
         return p;
     throw std::bad_alloc();
 }
@@ -65,7 +88,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     auto align = static_cast<std::size_t>(alignment);
     if (align < sizeof(void*))
         align = sizeof(void*);
-    if (void* p = __libc_memalign(align, size == 0 ? align : size))
+    if (void* p = held(__libc_memalign(align, size == 0 ? align : size)))
         return p;
     throw std::bad_alloc();
 }
@@ -75,6 +98,7 @@ void release(void* p)
     if (p == nullptr)
         return;
     ++deleteCount;
+    givenBack(p);
     __libc_free(p);
 }
 }
@@ -83,25 +107,33 @@ void release(void* p)
 extern "C" void* malloc(std::size_t size)
 {
     ++newCount;
-    return __libc_malloc(size);
+    return held(__libc_malloc(size));
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t size)
 {
     ++newCount;
-    return __libc_calloc(count, size);
+    return held(__libc_calloc(count, size));
 }
 
 extern "C" void* realloc(void* p, std::size_t size)
 {
     ++newCount;
-    return __libc_realloc(p, size);
+    const auto before = p != nullptr ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+    void* moved = __libc_realloc(p, size);
+    if (moved != nullptr || size == 0)
+    {
+        bytesHeld -= before;
+        held(moved);
+    }
+    return moved;
 }
 
 extern "C" void free(void* p)
 {
     if (p != nullptr)
         ++deleteCount;
+    givenBack(p);
     __libc_free(p);
 }
 
@@ -110,7 +142,7 @@ extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t siz
     ++newCount;
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    void* p = __libc_memalign(alignment, size);
+    void* p = held(__libc_memalign(alignment, size));
     if (p == nullptr)
         return ENOMEM;
     *out = p;
@@ -120,25 +152,25 @@ extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t siz
 extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
     ++newCount;
-    return __libc_memalign(alignment, size);
+    return held(__libc_memalign(alignment, size));
 }
 
 extern "C" void* memalign(std::size_t alignment, std::size_t size)
 {
     ++newCount;
-    return __libc_memalign(alignment, size);
+    return held(__libc_memalign(alignment, size));
 }
 
 extern "C" void* valloc(std::size_t size)
 {
     ++newCount;
-    return __libc_valloc(size);
+    return held(__libc_valloc(size));
 }
 
 extern "C" void* pvalloc(std::size_t size)
 {
     ++newCount;
-    return __libc_pvalloc(size);
+    return held(__libc_pvalloc(size));
 }
 
 void* operator new(std::size_t size) { return allocate(size); }

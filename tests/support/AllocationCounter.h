@@ -23,6 +23,12 @@ uint64_t deallocationsOnThisThread();
 uint64_t locksOnThisThread();
 // False in sanitizer builds, which keep their own allocator: skip checks there.
 bool isCounting();
+// Bytes this thread took from the allocator and has not given back (as
+// malloc_usable_size counts them; a block freed on another thread is not
+// subtracted), and the most it held at once since the last reset.
+int64_t bytesHeldOnThisThread();
+int64_t peakBytesOnThisThread();
+void resetPeakBytesOnThisThread();
 
 class Scope
 {
@@ -39,5 +45,17 @@ private:
     uint64_t startNew;
     uint64_t startDelete;
     uint64_t startLocks;
+};
+
+// The most this thread held at once during the scope, over what it held
+// when the scope began (scopes of this kind do not nest).
+class PeakScope
+{
+public:
+    PeakScope() : startHeld(bytesHeldOnThisThread()) { resetPeakBytesOnThisThread(); }
+    int64_t peakBytes() const { return peakBytesOnThisThread() - startHeld; }
+
+private:
+    int64_t startHeld;
 };
 }

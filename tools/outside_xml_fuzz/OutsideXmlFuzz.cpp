@@ -172,7 +172,16 @@ struct Reading
     bool dropUnwritable = false;   // leave out what XML cannot hold (as the writer does)
     bool lfLineEnds = false;       // texts: CR LF and CR as LF (as a reader takes them)
     bool dropWhiteSpaceOnly = false;
+    bool dropTextBesideElements = false; // an element with elements keeps no text (as a bank is read)
 };
+
+bool hasElementChild (const juce::XmlElement& e)
+{
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (! child->isTextElement())
+            return true;
+    return false;
+}
 
 std::vector<Token> tokensOf (const juce::XmlElement& root, Reading how)
 {
@@ -188,10 +197,14 @@ std::vector<Token> tokensOf (const juce::XmlElement& root, Reading how)
     struct Frame
     {
         const juce::XmlElement* next; // the next child to visit
+        bool dropTexts;
     };
     std::vector<Frame> stack;
+    const auto frameOf = [&how] (const juce::XmlElement& e) {
+        return Frame { e.getFirstChildElement(), how.dropTextBesideElements && hasElementChild (e) };
+    };
     open (root);
-    stack.push_back ({ root.getFirstChildElement() });
+    stack.push_back (frameOf (root));
     while (! stack.empty())
     {
         auto* child = stack.back().next;
@@ -205,9 +218,11 @@ std::vector<Token> tokensOf (const juce::XmlElement& root, Reading how)
         if (! child->isTextElement())
         {
             open (*child);
-            stack.push_back ({ child->getFirstChildElement() });
+            stack.push_back (frameOf (*child));
             continue;
         }
+        if (stack.back().dropTexts)
+            continue;
         auto content = text (child->getText());
         if (how.mergeAdjacentTexts)
             while (stack.back().next != nullptr && stack.back().next->isTextElement())
@@ -323,10 +338,26 @@ bool juceMayRead (const std::string& document)
     return true;
 }
 
-std::string check (const std::string& document, Totals* totals)
+zal::OutsideXmlResult read (const std::string& document, const zal::OutsideXmlLimits& limits)
 {
-    const auto limits = fuzzLimits();
-    const auto result = zal::parseOutsideXml (document.data(), document.size(), limits);
+    return zal::parseOutsideXml (document.data(), document.size(), limits);
+}
+
+zal::OutsideXmlLimits wide (zal::OutsideXmlLimits limits)
+{
+    limits.maxBytes = std::numeric_limits<size_t>::max();
+    return limits;
+}
+
+bool sameCounts (const zal::OutsideXmlCounts& a, const zal::OutsideXmlCounts& b)
+{
+    return a.elements == b.elements && a.attributes == b.attributes && a.texts == b.texts && a.depth == b.depth;
+}
+
+// The reader's answer for the document, read with the limits, against its tree.
+std::string checkAnswer (const std::string& document, const zal::OutsideXmlResult& result,
+                         const zal::OutsideXmlLimits& limits, Totals* totals)
+{
     const auto& counted = result.counts;
     if (counted.nodes() > limits.maxNodes || counted.depth > limits.maxDepth)
         return "the reader went past its limits: " + countsText (counted);
@@ -343,17 +374,16 @@ std::string check (const std::string& document, Totals* totals)
         return "accepted with an error: " + bytesOf (result.error);
 
     const auto found = census (*result.element);
-    if (found.counts.elements != counted.elements || found.counts.attributes != counted.attributes
-        || found.counts.texts != counted.texts || found.counts.depth != counted.depth)
+    if (! sameCounts (found.counts, counted))
         return "the tree holds " + countsText (found.counts) + ", the reader counted " + countsText (counted);
     if (! found.problem.empty())
         return found.problem;
 
     // Written by the program's writer, the tree reads back the same.
     const auto written = bytesOf (zal::xmlDocumentText (*result.element));
-    auto wideLimits = limits;
-    wideLimits.maxBytes = std::numeric_limits<size_t>::max();
-    const auto again = zal::parseOutsideXml (written.data(), written.size(), wideLimits);
+    auto strict = wide (limits);
+    strict.dropTextBesideElements = false;
+    const auto again = read (written, strict);
     if (again.element == nullptr)
         return "the writer's text of the tree is refused: " + bytesOf (again.error) + " in " + printable (written);
     Reading asWritten;
@@ -379,7 +409,110 @@ std::string check (const std::string& document, Totals* totals)
     asJuceReads.mergeAdjacentTexts = true;
     asJuceReads.dropUnwritable = true;
     asJuceReads.dropWhiteSpaceOnly = true;
+    asJuceReads.dropTextBesideElements = limits.dropTextBesideElements;
     return compare (tokensOf (*theirs, asJuceReads), tokensOf (*result.element, {}), "JUCE's parser");
+}
+
+// Read as a bank, the document gives the same answer unless text beside
+// elements is what the reader refused it for.
+std::string checkAsBank (const std::string& document, const zal::OutsideXmlResult& strict,
+                         const zal::OutsideXmlLimits& limits, Totals* totals)
+{
+    auto bankLimits = limits;
+    bankLimits.dropTextBesideElements = true;
+    const auto bank = read (document, bankLimits);
+    if (strict.element != nullptr || ! strict.error.contains ("text beside elements"))
+    {
+        if (bank.error != strict.error || (bank.element == nullptr) != (strict.element == nullptr))
+            return "read as a bank: \"" + bytesOf (bank.error) + "\" where the document read \"" + bytesOf (strict.error) + "\"";
+        if (bank.element != nullptr)
+            return compare (tokensOf (*strict.element, {}), tokensOf (*bank.element, {}), "read as a bank");
+        return {};
+    }
+    if (bank.error.contains ("text beside elements"))
+        return "read as a bank, refused for text beside elements: " + bytesOf (bank.error);
+    if (totals != nullptr && bank.element != nullptr)
+        ++totals->readAsBanks;
+    return checkAnswer (document, bank, bankLimits, nullptr);
+}
+
+// The UTF-16 bytes of valid UTF-8, after the byte order mark.
+std::string utf16Of (const std::string& utf8, bool bigEndian)
+{
+    std::string out (bigEndian ? "\xfe\xff" : "\xff\xfe");
+    const auto unit = [&out, bigEndian] (std::uint32_t u) {
+        const char high = (char) (u >> 8), low = (char) (u & 0xff);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    std::uint32_t code = 0;
+    for (size_t i = 0; i < utf8.size() && nextCodePoint (utf8, i, code);)
+    {
+        if (code < 0x10000)
+            unit (code);
+        else
+        {
+            unit (0xd800 + ((code - 0x10000) >> 10));
+            unit (0xdc00 + ((code - 0x10000) & 0x3ff));
+        }
+    }
+    return out;
+}
+
+// The refusal of the UTF-8 text as the UTF-16 document must word it: the
+// same reason, at the same place counted in UTF-16 bytes.
+std::string asUtf16Refusal (const std::string& error, const std::string& utf8)
+{
+    const std::string marker = " (at byte ";
+    const auto at = error.rfind (marker);
+    if (at == std::string::npos)
+        return error;
+    const auto offset = (size_t) std::strtoull (error.c_str() + at + marker.size(), nullptr, 10);
+    size_t bytes = 2;
+    for (size_t i = 0; i < offset && i < utf8.size(); ++i)
+    {
+        const auto b = (unsigned char) utf8[i];
+        bytes += b < 0x80 ? 2 : b >= 0xf0 ? 4 : b >= 0xc0 ? 2 : 0;
+    }
+    return error.substr (0, at) + marker + std::to_string (bytes) + ")";
+}
+
+std::string checkAsUtf16 (const std::string& document, const zal::OutsideXmlLimits& limits, Totals* totals)
+{
+    const auto text = document.substr (0, document.find ('\0'));
+    if (! isValidUtf8 (text))
+        return {};
+    if (totals != nullptr)
+        ++totals->readAsUtf16;
+    const auto bigEndian = (text.size() & 1) != 0; // either order, by the document
+    const auto utf16 = utf16Of (text, bigEndian);
+    const auto fromUtf8 = read (text, wide (limits));
+    const auto fromUtf16 = read (utf16, wide (limits));
+    const auto where = std::string (" as UTF-16 ") + (bigEndian ? "BE" : "LE") + " (" + printable (utf16) + ")";
+    if (fromUtf8.element == nullptr)
+    {
+        const auto expected = asUtf16Refusal (bytesOf (fromUtf8.error), text);
+        if (fromUtf16.element != nullptr || bytesOf (fromUtf16.error) != expected)
+            return "refused \"" + bytesOf (fromUtf16.error) + "\"" + where + ", not \"" + expected + "\"";
+        return {};
+    }
+    if (fromUtf16.element == nullptr)
+        return "refused" + where + ": " + bytesOf (fromUtf16.error);
+    if (! sameCounts (fromUtf8.counts, fromUtf16.counts))
+        return "counted " + countsText (fromUtf16.counts) + where + ", " + countsText (fromUtf8.counts) + " as UTF-8";
+    auto problem = compare (tokensOf (*fromUtf8.element, {}), tokensOf (*fromUtf16.element, {}), "read as UTF-16");
+    return problem.empty() ? problem : problem + where;
+}
+
+std::string check (const std::string& document, Totals* totals)
+{
+    const auto limits = fuzzLimits();
+    const auto result = read (document, limits);
+    if (auto problem = checkAnswer (document, result, limits, totals); ! problem.empty())
+        return problem;
+    if (auto problem = checkAsBank (document, result, limits, totals); ! problem.empty())
+        return problem;
+    return checkAsUtf16 (document, limits, totals);
 }
 
 //==============================================================================
@@ -387,7 +520,7 @@ const char* const tagNames[] { "a", "b", "r", "q", "ZALState", "Name", "x:y", "_
 const char* const attributeNames[] { "name", "val", "a", "b", "x:y", "_z" };
 
 const char* const textPieces[] {
-    "abc", "x y", " ", "  ", "\t", "\n", "\r\n", "\r", "\xe9\x9f\xb3\xe8\x89\xb2", "\xc3\xa9", "\xef\xbf\xbd",
+    "abc", "x y", " ", "  ", "\t", "\n", "\r\n", "\r", "\xe9\x9f\xb3\xe8\x89\xb2", "\xc3\xa9", "\xef\xbf\xbd", "\xf0\x9f\x8e\xb5",
     "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#65;", "&#x41;", "&#x3042;", "&#10;", "&#13;", "&#9;", "&#32;",
     "&#x1F3B5;", "&#1;", "&#27;", "&#0;", "&#1114112;", "&#55296;", "&#xFFFE;", "&#xffff;", "&#xD800;", "&#4194303;",
     "&#x110000;", "&#00000065;", "&#99999999999999;", "\x01", "\x1b", "\x7f", "\xef\xbf\xbe", "\xc2\x85", "\xff", "\xc3",
@@ -484,7 +617,7 @@ struct Generator
         // Like the program's writers: an element holds texts or elements;
         // now and then both, which the reader refuses unless the text is blank.
         const auto holds = random.below (100);
-        const bool mixed = holds < 4, texts = ! mixed && (holds < 45 || depth >= 8);
+        const bool mixed = holds < 10, texts = ! mixed && (holds < 45 || depth >= 8);
         for (int n = random.below (5); --n >= 0;)
         {
             if (! texts && (mixed ? random.chance (40) : true) && depth < 8 && elements < 60)

@@ -25,6 +25,11 @@ zal::OutsideXmlLimits fuzzLimits();
 // is safe to ask (the document is accepted, valid UTF-8 and its character
 // references short), JUCE must read the same tree. For a refused document:
 // a reason, and counts within the limits (it stopped before passing them).
+// The same document read as a bank (text beside elements left out) gives the
+// same answer where that rule does not come in, else a tree JUCE reads too,
+// less those texts. A document of valid UTF-8, written as UTF-16 (either
+// byte order), reads as the same tree or is refused for the same reason at
+// the same place, counted in its UTF-16 bytes.
 std::string checkDocument (const std::string& document);
 
 // A tree built through juce::XmlElement's own calls, with any characters in
@@ -45,6 +50,8 @@ struct Totals
     std::uint64_t accepted = 0;
     std::uint64_t refused = 0;
     std::uint64_t comparedWithJuce = 0;
+    std::uint64_t readAsBanks = 0; // taken as banks, text beside elements left out
+    std::uint64_t readAsUtf16 = 0;
     std::uint64_t writtenTrees = 0;
 };
 

@@ -22,10 +22,11 @@ int main (int argc, char** argv)
     outsidexml::Totals totals;
     const auto finding = outsidexml::run (seed, std::numeric_limits<std::uint64_t>::max(), seconds, totals);
     std::printf ("seed %llu: %llu documents (%llu mutated): %llu accepted, %llu refused, %llu compared with "
-                 "JUCE's parser; %llu written trees\n",
+                 "JUCE's parser; %llu taken as banks with text beside elements left out, %llu read as UTF-16; %llu written trees\n",
                  (unsigned long long) seed, (unsigned long long) totals.documents, (unsigned long long) totals.mutated,
                  (unsigned long long) totals.accepted, (unsigned long long) totals.refused,
-                 (unsigned long long) totals.comparedWithJuce, (unsigned long long) totals.writtenTrees);
+                 (unsigned long long) totals.comparedWithJuce, (unsigned long long) totals.readAsBanks,
+                 (unsigned long long) totals.readAsUtf16, (unsigned long long) totals.writtenTrees);
     if (! finding)
         return 0;
     if (finding->document.empty())

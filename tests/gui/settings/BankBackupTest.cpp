@@ -185,6 +185,25 @@ TEST (BankBackup, RestoresAValidBankAndSavesIt)
     EXPECT_EQ (again->getProgramName (0), "First Lead");
 }
 
+// Guards against a backup holding text beside elements, as the last version
+// wrote banks after restoring such a backup, being refused as no bank: the
+// stray text is left out, the programs restored and the bank saved without it.
+TEST (BankBackup, StrayTextInABackupIsLeftOut)
+{
+    Open open;
+    ASSERT_NE (open.page, nullptr);
+    const auto file = workFolder ("stray").getChildFile ("stray.zalpresets");
+    file.replaceWithText ("<Programs>\n  stray" + programXml ("First Lead").replace ("</CurrentProgram>", "stray</CurrentProgram>")
+                          + programXml ("Second Pad") + "stray</Programs>");
+    open.page->loadPresetsFile (file);
+
+    EXPECT_EQ (openAlert (open.view()), nullptr);
+    ASSERT_EQ (open.processor->getNumPrograms(), 2);
+    EXPECT_EQ (open.processor->getCurrentProgramName(), "First Lead");
+    EXPECT_EQ (open.processor->getProgramName (1), "Second Pad");
+    EXPECT_FALSE (bankFile (*open.processor).loadFileAsString().contains ("stray"));
+}
+
 // Guards against a restore taking a file that is not a bank: the bank in
 // memory and on disk must stay byte for byte what it was, with the error shown.
 TEST (BankBackup, RefusesWhatIsNotABank)

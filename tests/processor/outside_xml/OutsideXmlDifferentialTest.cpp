@@ -31,10 +31,11 @@ TEST (OutsideXmlDifferential, EveryAnswerAgreesWithItsTree)
     outsidexml::Totals totals;
     const auto finding = outsidexml::run (seed, documents, seconds, totals);
     std::printf ("seed %llu: %llu documents (%llu mutated): %llu accepted, %llu refused, %llu compared with JUCE's "
-                 "parser; %llu written trees\n",
+                 "parser; %llu taken as banks with text beside elements left out, %llu read as UTF-16; %llu written trees\n",
                  (unsigned long long) seed, (unsigned long long) totals.documents, (unsigned long long) totals.mutated,
                  (unsigned long long) totals.accepted, (unsigned long long) totals.refused,
-                 (unsigned long long) totals.comparedWithJuce, (unsigned long long) totals.writtenTrees);
+                 (unsigned long long) totals.comparedWithJuce, (unsigned long long) totals.readAsBanks,
+                 (unsigned long long) totals.readAsUtf16, (unsigned long long) totals.writtenTrees);
     if (finding)
     {
         if (finding->document.empty())
@@ -47,4 +48,6 @@ TEST (OutsideXmlDifferential, EveryAnswerAgreesWithItsTree)
     EXPECT_GT (totals.accepted, totals.documents / 5);
     EXPECT_GT (totals.refused, totals.documents / 5);
     EXPECT_GT (totals.comparedWithJuce, totals.accepted / 4);
+    EXPECT_GT (totals.readAsBanks, totals.documents / 200);
+    EXPECT_GT (totals.readAsUtf16, totals.documents / 2);
 }
