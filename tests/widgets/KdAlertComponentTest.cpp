@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using kdjuce::KdAlertComponent;
@@ -216,6 +217,55 @@ TEST_F(AlertFixture, CallbackMayOpenTheNextAlert)
     window.press(returnKey);
     EXPECT_EQ(answers, (std::vector<int> { 1, 11 }));
     EXPECT_EQ(view->getNumChildComponents(), 0);
+}
+
+// Fault seen in the program: a failure message opened as the Export dialog
+// closed took no key. The window got the input focus back only after the
+// alert was open and JUCE gave it to the component focused before the dialog
+// (the Export button, now under the alert): Escape did nothing and Return
+// exported again. Here the window loses the input focus to another window
+// with a button of the view focused, the alert opens, the window gets the
+// focus back; each key must answer the alert and never press the button.
+TEST_F(AlertFixture, KeysAnswerAfterTheWindowGetsTheFocusBack)
+{
+    auto* covered = new juce::TextButton("Export");
+    view->addAndMakeVisible(covered);
+    covered->setBounds(10, 10, 100, 24);
+    covered->setWantsKeyboardFocus(true);
+    int pressed = 0;
+    covered->onClick = [&pressed] { ++pressed; };
+
+    const std::pair<juce::KeyPress, int> cases[] = { { returnKey, 1 }, { escapeKey, 1 }, { spaceKey, 1 } };
+    for (const auto& [key, result] : cases)
+    {
+        SCOPED_TRACE(key.getTextDescription());
+        answers.clear();
+        ASSERT_TRUE(window.focus(*covered));
+        // Takes the input focus, as the file dialog did.
+        auto other = std::make_unique<widgettest::TestWindow>(200, 100);
+        ASSERT_TRUE(widgettest::pumpUntil([&] {
+            widgettest::nudgeXEvents(window.getPeer()->getNativeHandle());
+            return ! covered->hasKeyboardFocus(false);
+        })) << "the window kept the keyboard focus";
+        auto* a = open(Kind::message);
+        other.reset();
+        ASSERT_NE(a, nullptr);
+        // The focus comes back to the window (the alert asks for it): once
+        // JUCE has handed it out, it must rest on the alert.
+        const bool settled = widgettest::pumpUntil([&] {
+            widgettest::nudgeXEvents(window.getPeer()->getNativeHandle());
+            return window.getPeer()->isFocused() && a->hasKeyboardFocus(false);
+        });
+        widgettest::pumpPending();
+        EXPECT_TRUE(settled && a->hasKeyboardFocus(false)) << "the focus went to "
+            << (juce::Component::getCurrentlyFocusedComponent() == covered ? "the covered button" : "elsewhere");
+        window.press(key);
+        widgettest::pumpPending();
+        EXPECT_EQ(answers, std::vector<int> { result });
+        EXPECT_EQ(pressed, 0) << "the key pressed the button under the alert";
+        if (alert() == a)
+            a->dismiss();
+    }
 }
 
 TEST_F(AlertFixture, EmptyCallbackOnlyCloses)
