@@ -528,6 +528,7 @@ void MainComponentBase::saveProgramToFile()
     request.title = TRANS ("Choose a file to save...");
     request.initialFile = zal::platform::childFile (juce::File::getCurrentWorkingDirectory(), name).value_or (juce::File());
     request.patterns = "*.zalprog";
+    request.extension = ".zalprog";
 
     // An answer counts only for the export it was asked for: a later Export
     // has replaced this one's folder.
