@@ -14,22 +14,29 @@ OverlayFocus::~OverlayFocus()
 
 void OverlayFocus::globalFocusChanged(juce::Component* focused)
 {
-    if (focused != nullptr && overlay.isShowing() && isCovered(*focused))
+    if (focused != nullptr && focused != &overlay && ! overlay.isParentOf(focused) && overlay.isShowing()
+        && isUnder(*focused))
         overlay.grabKeyboardFocus();
 }
 
-bool OverlayFocus::isCovered(const juce::Component& focused) const
+bool OverlayFocus::isUnder(const juce::Component& focused) const
 {
-    const auto* parent = overlay.getParentComponent();
-    if (parent == nullptr)
-        return false;
-    if (&focused == parent)
-        return true;
-    // The parent's child that holds the focused component, behind the overlay or not.
-    const auto* child = &focused;
-    while (child != nullptr && child->getParentComponent() != parent)
-        child = child->getParentComponent();
-    return child != nullptr && child != &overlay
-        && parent->getIndexOfChildComponent(child) < parent->getIndexOfChildComponent(&overlay);
+    // Up from the overlay to the closest component that holds both: there
+    // the branch that holds the focused one lies in front of the overlay's
+    // and over the overlay, or not.
+    for (const juce::Component* branch = &overlay; const auto* parent = branch->getParentComponent(); branch = parent)
+    {
+        if (parent == &focused)
+            return true;
+        if (parent->isParentOf(&focused))
+        {
+            const auto* other = &focused;
+            while (other->getParentComponent() != parent)
+                other = other->getParentComponent();
+            const bool inFront = parent->getIndexOfChildComponent(other) > parent->getIndexOfChildComponent(branch);
+            return ! (inFront && other->getScreenBounds().intersects(overlay.getScreenBounds()));
+        }
+    }
+    return false; // another window
 }
 } // namespace kdjuce

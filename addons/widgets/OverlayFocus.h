@@ -5,12 +5,13 @@
 namespace kdjuce
 {
 // Keeps the keyboard focus on an overlay (an alert laid over its parent)
-// while it lives: focus that lands on the parent or on anything behind the
-// overlay goes back to it. A window that gets the input focus back (after a
-// file dialog or another program's window) gives it to the component that
-// had it before, which now lies under the overlay: Return would press that
-// button instead of answering. What lies in front of the overlay (a later
-// alert) keeps its focus. Message thread.
+// while it lives: focus that lands anywhere else in the overlay's window
+// goes back to it, unless on something in front of the overlay and over it
+// (a later alert); other windows are left alone. A window that gets the
+// input focus back (after a file dialog or another program's window) gives
+// it to the component that had it before, or to one of its own choice: a
+// button under the overlay or beside it, which Return would press instead
+// of answering. Message thread.
 class OverlayFocus : private juce::FocusChangeListener
 {
 public:
@@ -19,7 +20,7 @@ public:
 
 private:
     void globalFocusChanged(juce::Component* focused) override;
-    bool isCovered(const juce::Component& focused) const;
+    bool isUnder(const juce::Component& focused) const;
 
     juce::Component& overlay;
 
