@@ -174,7 +174,8 @@ TEST (LoadingScreen, ACacheLoadShowsNoOneTimeSetupMessage)
 // the editor's first tick, 100 ms after it opens): at a first start it hid
 // the message that asks the player not to close the program. The load waits
 // in a piped cache while the editor's timer looks many times: no question;
-// once the tables are in and the screen has gone, it comes.
+// once the tables are in and the screen has gone (faded out, no picture of
+// it fading under the question), it comes.
 TEST (LoadingScreen, TheInstallQuestionWaitsUntilTheScreenHasGone)
 {
     const char* sharedHome = std::getenv ("ZAL_TEST_HOME");
@@ -200,10 +201,12 @@ TEST (LoadingScreen, TheInstallQuestionWaitsUntilTheScreenHasGone)
     bool overTheScreen = false;
     ASSERT_TRUE (pumpUntil ([&] {
         const bool asked = findChild<ZalAlertComponent> (*view) != nullptr;
-        overTheScreen = overTheScreen || (asked && view->getLoadingScreen() != nullptr);
+        // The screen, or a picture of it that still fades out.
+        overTheScreen = overTheScreen
+                     || (asked && (view->getLoadingScreen() != nullptr || juce::Desktop::getInstance().getAnimator().isAnimating()));
         return asked;
     }, 120000)) << "no install question after the loading";
-    EXPECT_FALSE (overTheScreen);
+    EXPECT_FALSE (overTheScreen) << "the question came over the loading screen";
     savePng (*view, "loading-then-install-question");
     findChild<ZalAlertComponent> (*view)->finish (2);
 }
