@@ -207,10 +207,9 @@ class ExportFailureMessage(OnTheScreen, unittest.TestCase):
     # new dialog. (The 5 s and two clicks first reported came from openbox,
     # busy with xdotool's per-character key rebinding: see bind_keysyms.)
     def test_the_failure_message_shows_at_once_and_closes_by_key_or_click(self):
+        self.start()
         for save, close in (("Return", "Return"), ("click", "Escape"), ("Return", "click")):
             with self.subTest(save=save, close=close):
-                self.setUp()
-                self.start()
                 shown_after = self.export_too_long_a_name(save)
                 name = "standalone-export-failure-%s-%s" % (save.lower(), close.lower())
                 self.shot(name)
@@ -229,8 +228,8 @@ class ExportFailureMessage(OnTheScreen, unittest.TestCase):
                 self.shot(name + "-closed")
                 self.assertFalse(self.dialogs(), close + " opened the Export dialog again")
                 self.assertEqual(os.listdir(self.temporary), [], "the export's temporary folder stays")
-                self.close()
                 print("%s: the message showed %.2f s after the save" % (name, shown_after), file=sys.stderr)
+        self.close()
 
 
 class FirstStartInstallQuestion(OnTheScreen, unittest.TestCase):
