@@ -41,7 +41,11 @@ private:
 class TypedName : private juce::FileBrowserListener
 {
 public:
-    explicit TypedName (juce::FileBrowserComponent& b) : browser (b) { browser.addListener (this); }
+    TypedName (juce::FileBrowserComponent& b, const juce::String& savedExtension)
+        : browser (b), extension (savedExtension)
+    {
+        browser.addListener (this);
+    }
     ~TypedName() override { browser.removeListener (this); }
 
     // Once the dialog box around the browser exists.
@@ -59,14 +63,22 @@ public:
         selectionChanged();
     }
 
+    // The file the dialog answers with.
     juce::File chosen() const
+    {
+        const auto file = typedFile();
+        return browser.isSaveMode() && extension.isNotEmpty() ? withExtension (file, extension) : file;
+    }
+
+private:
+    // What the name box names as typed: a folder to enter, or the file.
+    juce::File typedFile() const
     {
         if (nameBox == nullptr || nameBox->isReadOnly())
             return browser.getSelectedFile (0);
         return fileTypedIn (browser.getRoot(), nameBox->getText());
     }
 
-private:
     bool isChoosable (const juce::File& file) const
     {
         if (file == juce::File() || file.isDirectory())
@@ -84,7 +96,7 @@ private:
     // the name; a plain name is chosen.
     void returnPressed()
     {
-        const auto file = chosen();
+        const auto file = typedFile();
         if (file.isDirectory())
         {
             browser.setRoot (file);
@@ -95,7 +107,7 @@ private:
             browser.setRoot (file.getParentDirectory());
             nameBox->setText (file.getFileName());
         }
-        else if (okButton != nullptr && isChoosable (file))
+        else if (okButton != nullptr && isChoosable (chosen()))
             okButton->triggerClick();
     }
 
@@ -104,6 +116,7 @@ private:
     void browserRootChanged (const juce::File&) override { selectionChanged(); }
 
     juce::FileBrowserComponent& browser;
+    const juce::String extension;
     juce::TextEditor* nameBox = nullptr;
     juce::TextButton* okButton = nullptr;
 };
@@ -115,7 +128,7 @@ public:
     explicit BoxDialog (const Request& request)
         : filter (request.patterns.trim().isNotEmpty() ? request.patterns : juce::String ("*"), {}, {}),
           browser (browserFlags (request), request.initialFile, &filter, nullptr),
-          typed (browser),
+          typed (browser, request.extension),
           box (request.title, {}, browser, false, browser.findColour (juce::AlertWindow::backgroundColourId), nullptr, typed)
     {
         if (auto* content = box.getContentComponent())
@@ -161,6 +174,22 @@ private:
 };
 } // namespace
 
+juce::File withExtension (const juce::File& chosen, const juce::String& extension)
+{
+    const auto name = chosen.getFileName();
+    if (chosen == juce::File() || name.endsWithIgnoreCase (extension))
+        return chosen;
+    // Blanks of the common widths: a Japanese name may end in an ideographic space.
+    const auto kept = name.trimCharactersAtEnd (juce::String::fromUTF8 (" .\t\n\r\xc2\xa0\xe3\x80\x80"));
+    if (kept.isEmpty())
+        return {};
+    // Built as text: getSiblingFile would take a leading '~' for a home folder.
+    auto path = chosen.getParentDirectory().getFullPathName();
+    if (! path.endsWithChar ('/'))
+        path << '/';
+    return juce::File (path + kept + (kept.endsWithIgnoreCase (extension) ? juce::String() : extension));
+}
+
 juce::File fileTypedIn (const juce::File& folder, const juce::String& typed)
 {
     if (typed.isEmpty())
@@ -179,8 +208,13 @@ void setHandler (Handler h)
     handler() = std::move (h);
 }
 
-void launch (std::unique_ptr<Dialog>& holder, const Request& request, Result result)
+void launch (std::unique_ptr<Dialog>& holder, const Request& request, Result answer)
 {
+    Result result = std::move (answer);
+    if (request.save && request.extension.isNotEmpty() && result)
+        result = [extension = request.extension, saved = std::move (result)] (const juce::File& chosen) {
+            saved (withExtension (chosen, extension));
+        };
     if (handler())
     {
         handler() (request, std::move (result));

@@ -15,6 +15,9 @@ struct Request
     juce::String title;
     juce::File initialFile;
     juce::String patterns;
+    // What a saved file's name ends in (".zalprog"): added to a name that
+    // does not end in it. Empty: the name is saved as given.
+    juce::String extension;
 };
 
 // Receives the chosen file, or juce::File() when the user cancelled.
@@ -36,7 +39,16 @@ public:
 // subfolder), or a path of its own when it starts with '/'. Nothing for no text.
 juce::File fileTypedIn (const juce::File& folder, const juce::String& typed);
 
+// The file a save dialog's answer names: `chosen` when its name ends in
+// `extension` (in any case), else the name with blanks and dots at its end
+// dropped and `extension` added ("Lead." and "Lead " are "Lead.zalprog",
+// "Lead.xml" is "Lead.xml.zalprog"). Nothing when no name is left: a
+// name of blanks and dots names no file.
+juce::File withExtension (const juce::File& chosen, const juce::String& extension);
+
 // Opens the dialog without blocking; `holder` keeps it until it answers (and
 // a later call replaces it). A window manager's close answers as Cancel.
+// A save's answer comes with the request's extension (withExtension); one
+// that names no file answers as Cancel.
 void launch (std::unique_ptr<Dialog>& holder, const Request& request, Result result);
 } // namespace zal::fileDialogs

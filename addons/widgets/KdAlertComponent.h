@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addons/widgets/OverlayFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -15,6 +17,8 @@ namespace kdjuce
 // With no parent there is nothing to cover: the title and message are logged
 // and the callback is answered later as Escape would answer. When the parent
 // is deleted while the alert is open, the alert deletes itself unanswered.
+// While it is open its keys are its own: the keyboard focus stays with it
+// (OverlayFocus), whatever the window gives it to.
 class KdAlertComponent : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
 {
 public:
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<juce::Label> messageLabel;
     std::unique_ptr<juce::TextButton> button1, button2, button3;
     bool answered = false;
+    OverlayFocus focus { *this };
 
     void applyHighlight();
     void componentBeingDeleted(juce::Component& component) override;

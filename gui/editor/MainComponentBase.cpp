@@ -378,9 +378,16 @@ void MainComponentBase::timerCallback()
 {
     if (loadingScreen != nullptr && processor != nullptr && processor->isLoadingFinished())
     {
-        juce::Desktop::getInstance().getAnimator().fadeOut (loadingScreen.get(), 300);
-        removeChildComponent (loadingScreen.get());
-        loadingScreen.reset();
+        // The screen itself fades out, and goes once it has: until then it is
+        // on screen, and what waits for it (the install question) waits on.
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        if (loadingScreen->getAlpha() <= 0.0f)
+        {
+            removeChildComponent (loadingScreen.get());
+            loadingScreen.reset();
+        }
+        else if (! animator.isAnimating (loadingScreen.get()))
+            animator.animateComponent (loadingScreen.get(), loadingScreen->getBounds(), 0.0f, 300, false, 1.0, 1.0);
     }
     else if (loadingScreen != nullptr && processor != nullptr)
         loadingScreen->showOneTimeSetup (processor->isGeneratingWaveTables());
@@ -533,6 +540,7 @@ void MainComponentBase::saveProgramToFile()
     request.title = TRANS ("Choose a file to save...");
     request.initialFile = zal::platform::childFile (juce::File::getCurrentWorkingDirectory(), name).value_or (juce::File());
     request.patterns = "*.zalprog";
+    request.extension = ".zalprog";
 
     // An answer counts only for the export it was asked for: a later Export
     // has replaced this one's folder.

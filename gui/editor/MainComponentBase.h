@@ -67,8 +67,8 @@ public:
     static juce::String programFileName (const juce::String& programName);
 
     // The loading screen laid over the view while the wave tables load; the
-    // view's timer removes it once they are ready. Views call it in their
-    // constructor.
+    // view's timer fades it out once they are ready and then removes it (it
+    // is here until it has gone). Views call it in their constructor.
     void showLoadingScreenWhileLoading();
     LoadingComponent* getLoadingScreen() const { return loadingScreen.get(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addons/widgets/OverlayFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,7 +10,8 @@
 // The editor's own in-window alert: the add-on alert with an optional check
 // box under the message, whose state comes back with the answer. It covers
 // its parent, answers once and then removes and deletes itself; it also goes
-// away unanswered when its parent is deleted.
+// away unanswered when its parent is deleted. The keyboard focus stays with
+// it while it is open (OverlayFocus).
 class ZalAlertComponent : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
 {
 public:
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<juce::TextButton> button1, button2, button3;
     std::unique_ptr<juce::ToggleButton> toggleButton;
     bool answered = false;
+    kdjuce::OverlayFocus focus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZalAlertComponent)
 };

@@ -250,7 +250,9 @@ void ZalAudioProcessorEditor::resized()
 
 void ZalAudioProcessorEditor::timerCallback()
 {
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && pluginDownloadWarning)
+    // Not over the loading screen: at a first start it asks the player not to close the program.
+    const bool loading = currentView != nullptr && currentView->getLoadingScreen() != nullptr;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && pluginDownloadWarning && ! loading)
     {
         pluginDownloadWarning = false;
         askToInstallPlugins();

@@ -71,6 +71,7 @@ void SettingsComponentBase::launchBackupPresetsChooser()
     request.initialFile = zal::platform::childFile (juce::File::getCurrentWorkingDirectory(), backupFileName (now))
                               .value_or (juce::File());
     request.patterns = backupPattern;
+    request.extension = ".zalpresets";
 
     juce::WeakReference<SettingsComponentBase> self (this);
     zal::fileDialogs::launch (fileChooser, request, [self] (const juce::File& chosen) {

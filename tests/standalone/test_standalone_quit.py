@@ -133,10 +133,20 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
         mean = self.card_mean()
         return mean is not None and mean < 0.08
 
+    def question_shows(self):
+        """The installation question's "Yes", highlighted blue, left of the card's centre."""
+        x = self.origin[0] + round((CARD_WIDTH // 2 - 80) * self.scale)
+        y = self.origin[1] + round((CARD_HEIGHT // 2 + 60) * self.scale)
+        out = subprocess.run(["import", "-window", "root", "-crop", "6x6+%d+%d" % (x - 3, y - 3), "+repage",
+                              "-scale", "1x1!", "-format", "%[fx:255*r] %[fx:255*b]", "info:"], env=self.env,
+                             capture_output=True, text=True).stdout.split()
+        return len(out) == 2 and float(out[1]) > 140 and float(out[1]) > float(out[0]) + 50
+
     def question_is_up(self):
-        # The installation question comes about 100 ms after the editor opens;
-        # a sanitizer build is slower. Its dark cover shows in the card's corner.
-        base.wait_until(self.covered, 120, "the installation question")
+        # The installation question comes once the editor's loading screen
+        # has gone (soon, with the wave cache there); a sanitizer build is
+        # slower. The loading screen darkens the card as the question does.
+        base.wait_until(self.question_shows, 120, "the installation question")
 
     def click_until(self, click, shown, what, deadline=240):
         """Clicks until what the click opens shows: on a loaded machine the

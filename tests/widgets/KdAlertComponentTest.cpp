@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using kdjuce::KdAlertComponent;
@@ -216,6 +217,89 @@ TEST_F(AlertFixture, CallbackMayOpenTheNextAlert)
     window.press(returnKey);
     EXPECT_EQ(answers, (std::vector<int> { 1, 11 }));
     EXPECT_EQ(view->getNumChildComponents(), 0);
+}
+
+// Fault seen in the program: a failure message opened as the Export dialog
+// closed took no key. The window got the input focus back only after the
+// alert was open and JUCE gave it to the component focused before the dialog
+// (the Export button under the alert, or a button of the window beside the
+// view): Escape did nothing and Return pressed that button. Here the window
+// loses the input focus to another window with such a button focused, the
+// alert opens, the window gets the focus back; each key must answer the
+// alert and never press the button.
+TEST_F(AlertFixture, KeysAnswerAfterTheWindowGetsTheFocusBack)
+{
+    // The view covers the window's left 600 pixels; the window is wider.
+    window.setSize(700, 400);
+    auto* under = new juce::TextButton("Under");
+    view->addAndMakeVisible(under);
+    under->setBounds(10, 10, 100, 24);
+    auto* beside = new juce::TextButton("Beside");
+    window.addAndMakeVisible(beside);
+    beside->setBounds(610, 10, 80, 24);
+    int pressed = 0;
+    for (auto* button : { under, beside })
+    {
+        button->setWantsKeyboardFocus(true);
+        button->onClick = [&pressed] { ++pressed; };
+    }
+
+    const std::pair<juce::KeyPress, int> keys[] = { { returnKey, 1 }, { escapeKey, 1 }, { spaceKey, 1 } };
+    for (auto* button : { under, beside })
+        for (const auto& [key, result] : keys)
+        {
+            SCOPED_TRACE(button->getButtonText() + ", " + key.getTextDescription());
+            answers.clear();
+            ASSERT_TRUE(window.focus(*button));
+            // Takes the input focus, as the file dialog did.
+            auto other = std::make_unique<widgettest::TestWindow>(200, 100);
+            ASSERT_TRUE(widgettest::pumpUntil([&] {
+                widgettest::nudgeXEvents(window.getPeer()->getNativeHandle());
+                return ! button->hasKeyboardFocus(false);
+            })) << "the window kept the keyboard focus";
+            auto* a = open(Kind::message);
+            ASSERT_NE(a, nullptr);
+            other.reset();
+            // The focus comes back to the window (the alert asks for it): once
+            // JUCE has handed it out, it must rest on the alert.
+            const bool settled = widgettest::pumpUntil([&] {
+                widgettest::nudgeXEvents(window.getPeer()->getNativeHandle());
+                return window.getPeer()->isFocused() && a->hasKeyboardFocus(false);
+            });
+            widgettest::pumpPending();
+            EXPECT_TRUE(settled && a->hasKeyboardFocus(false)) << "the focus went to "
+                << (juce::Component::getCurrentlyFocusedComponent() == button ? "the button" : "elsewhere");
+            window.press(key);
+            widgettest::pumpPending();
+            EXPECT_EQ(answers, std::vector<int> { result });
+            EXPECT_EQ(pressed, 0) << "the key pressed the button";
+            if (alert() == a)
+                a->dismiss();
+        }
+}
+
+// Guards against an alert taking the focus from what lies in front of it:
+// a second alert opened over the first keeps it, and so do other windows.
+TEST_F(AlertFixture, WhatLiesInFrontKeepsTheFocus)
+{
+    auto* first = open(Kind::yesNo);
+    auto* second = open(Kind::message);
+    ASSERT_NE(first, second);
+    widgettest::pumpPending();
+    EXPECT_TRUE(second->hasKeyboardFocus(false));
+    widgettest::TestWindow other(200, 100);
+    auto* field = new juce::TextEditor();
+    other.addAndMakeVisible(field);
+    field->setBounds(10, 10, 150, 24);
+    ASSERT_TRUE(other.focus(*field));
+    widgettest::pumpPending();
+    EXPECT_TRUE(field->hasKeyboardFocus(false)) << "an alert took the focus from another window";
+    ASSERT_TRUE(window.focus(*second));
+    window.press(escapeKey);
+    widgettest::pumpPending();
+    EXPECT_TRUE(first->hasKeyboardFocus(false));
+    window.press(escapeKey);
+    EXPECT_EQ(answers, (std::vector<int> { 1, 2 }));
 }
 
 TEST_F(AlertFixture, EmptyCallbackOnlyCloses)

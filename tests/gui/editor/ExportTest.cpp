@@ -1,6 +1,8 @@
 #include "../GuiFixture.h"
 
 #include "addons/widgets/KdAlertComponent.h"
+#include "gui/browsers/MacProgramListComponent.h"
+#include "gui/browsers/MacUserPresetListComponent.h"
 #include "processor/FileChooserSeam.h"
 #include "processor/OutsideXml.h"
 #include "support/CodePointText.h"
@@ -286,6 +288,69 @@ struct OwnTemporaryFolder
 };
 } // namespace
 
+// Guards against a program saved under a name typed without the extension:
+// "Plain Name" was written as is and so listed nowhere (Folder and the
+// Export dialog list "*.zalprog"). The dialog's answer, as the player typed
+// it, gets ".zalprog" unless it ends in it already (in any case); blanks and
+// dots at its end go first; a name of blanks and dots is no name (nothing
+// is written, as at Cancel); a name the extension makes too long for the
+// file system fails with the message, as any such name.
+TEST (Export, ATypedNameGetsTheExtension)
+{
+    const auto x = [] (int n) { return juce::String::repeatedString ("x", n); };
+    const struct
+    {
+        juce::String typed;
+        juce::String saved; // empty: nothing is written
+        bool failureMessage;
+    } cases[] = {
+        { "Plain Name", "Plain Name.zalprog", false },
+        { "Lead.zalprog", "Lead.zalprog", false },
+        { "Lead.ZalProg", "Lead.ZalProg", false },
+        { "x.xml", "x.xml.zalprog", false },
+        { "v1.2", "v1.2.zalprog", false },
+        { "Plain Name.", "Plain Name.zalprog", false },
+        { "Plain Name . ", "Plain Name.zalprog", false },
+        { "Lead.zalprog.", "Lead.zalprog", false },
+        { juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c\xe3\x80\x80"), // ends in an ideographic space
+          juce::String::fromUTF8 ("\xe5\xa4\x95\xe6\x9a\xae\xe3\x82\x8c.zalprog"), false },
+        { "~Pad", "~Pad.zalprog", false },
+        { "   ", {}, false },
+        { " . ", {}, false },
+        { x (247), x (247) + ".zalprog", false }, // 255 bytes
+        { x (248), {}, true },
+    };
+
+    OwnTemporaryFolder temporary;
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto* view = editor->getCurrentView();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("\"" + c.typed.substring (0, 16) + "\" (" + juce::String (c.typed.length()) + ")");
+        const auto folder = emptyExportFolder();
+        {
+            ScriptedDialog dialog (zal::fileDialogs::fileTypedIn (folder, c.typed));
+            view->saveProgramToFile();
+            ASSERT_EQ (dialog.calls, 1);
+        }
+        const auto files = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        if (c.saved.isEmpty())
+            EXPECT_EQ (files.size(), 0);
+        else
+        {
+            ASSERT_EQ (files.size(), 1);
+            EXPECT_EQ (files[0].getFileName(), c.saved);
+            EXPECT_TRUE (files[0].loadFileAsString().contains ("<ZALState"));
+        }
+        auto* alert = findChild<kdjuce::KdAlertComponent> (*view);
+        EXPECT_EQ (alert != nullptr, c.failureMessage);
+        if (alert != nullptr)
+            alert->dismiss();
+        EXPECT_EQ (temporary.entries(), 0) << "the export's temporary folder stays";
+    }
+}
+
 // Guards against file names whose cost grows faster than the name's length
 // (a step per character that copies the whole name): a program name of
 // 200,000 characters must not hold the message thread at Export. The bound
@@ -536,9 +601,10 @@ juce::TextButton* buttonOf (juce::FileChooserDialogBox& box, const juce::String&
 // home of a user "Pad", "~root" as /root, where Save was even disabled), and
 // the temporary name written beside the target was 22 bytes longer than the
 // name, so names of 234 to 255 bytes failed. Each name is typed into JUCE's
-// own dialog key by key and saved as typed in the folder shown; a name past
-// the file system's 255 bytes fails with the message, and the export's
-// temporary folder goes at once either way.
+// own dialog key by key and saved as typed, with ".zalprog" after it, in the
+// folder shown; a name that passes the file system's 255 bytes so fails with
+// the message, and the export's temporary folder goes at once either way. A
+// name of blanks names no file: Save stays off and Return does nothing.
 TEST (Export, TypedNamesAreSavedAsTypedInTheFolderShown)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())
@@ -556,11 +622,12 @@ TEST (Export, TypedNamesAreSavedAsTypedInTheFolderShown)
         { "~Pad.zalprog", true },
         { "~root", true },
         { "~", true },
-        { juce::String::repeatedString ("x", 233), true },
-        { juce::String::repeatedString ("x", 234), true },
-        { juce::String::repeatedString ("x", 255), true },
-        { juce::String::repeatedString (ja, 85), true }, // 255 bytes
-        { juce::String::repeatedString ("x", 256), false },
+        { juce::String::repeatedString ("x", 225), true },
+        { juce::String::repeatedString ("x", 226), true },
+        { juce::String::repeatedString ("x", 247), true },          // 255 bytes with ".zalprog"
+        { juce::String::repeatedString (ja, 82) + "x", true },      // 255 bytes with ".zalprog"
+        { juce::String::repeatedString ("x", 248), false },
+        { juce::String::repeatedString (ja, 86), false },           // 258 bytes
     };
 
     auto processor = makeProcessor();
@@ -597,7 +664,7 @@ TEST (Export, TypedNamesAreSavedAsTypedInTheFolderShown)
         if (c.saves)
         {
             ASSERT_EQ (files.size(), 1);
-            EXPECT_EQ (files[0].getFileName(), c.name);
+            EXPECT_EQ (files[0].getFileName(), c.name.endsWith (".zalprog") ? c.name : c.name + ".zalprog");
             EXPECT_TRUE (files[0].loadFileAsString().contains ("<ZALState")) << "what was saved is the program";
             EXPECT_FALSE (hasAlert (*view));
         }
@@ -610,4 +677,101 @@ TEST (Export, TypedNamesAreSavedAsTypedInTheFolderShown)
         }
         EXPECT_EQ (temporary.entries(), 0) << "the export's temporary folder stays";
     }
+
+    view->saveProgramToFile();
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (box = openSaveDialog()) != nullptr; }));
+    auto* nameBox = nameBoxOf (*box);
+    ASSERT_NE (nameBox, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] {
+        nameBox->grabKeyboardFocus();
+        return nameBox->hasKeyboardFocus (false);
+    }));
+    nameBox->selectAll();
+    for (int i = 0; i < 3; ++i)
+        box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    pumpPending();
+    EXPECT_EQ (nameBox->getText(), "   ");
+    EXPECT_FALSE (buttonOf (*box, TRANS ("Save"))->isEnabled());
+    box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpPending();
+    EXPECT_EQ (openSaveDialog(), box) << "Return took a name of blanks";
+    buttonOf (*box, TRANS ("Cancel"))->triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return openSaveDialog() == nullptr; }));
+    EXPECT_EQ (shown.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// Guards against the player's own case: a program exported under a plain
+// name typed into the dialog ("Plain Name", in the Sounds folder) was
+// listed nowhere, neither in the browser's Folder tab nor in the list of the
+// next Export dialog. It and a name typed with the extension in capitals
+// (kept as typed) are typed into JUCE's dialog and saved with Return; then
+// the Folder tab shows both programs and the next Export dialog lists both
+// files.
+TEST (Export, TypedNamesAreListedInFolderAndInExport)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "this desktop has a native file chooser";
+    OwnTemporaryFolder temporary;
+    const auto sounds = testHome().getChildFile ("Documents/ZAL/Sounds");
+    sounds.deleteRecursively();
+    const WorkingFolder working (sounds);
+
+    auto processor = makeProcessor();
+    ShownEditor shown (*processor);
+    auto* editor = shown.editor;
+    auto* view = editor->getCurrentView();
+    for (const juce::String typed : { "Plain Name", "Lead.ZalProg" })
+    {
+        view->saveProgramToFile();
+        juce::FileChooserDialogBox* box = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (box = openSaveDialog()) != nullptr; }));
+        auto* nameBox = nameBoxOf (*box);
+        ASSERT_NE (nameBox, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] {
+            nameBox->grabKeyboardFocus();
+            return nameBox->hasKeyboardFocus (false);
+        }));
+        nameBox->selectAll();
+        for (auto ch : typed)
+            box->getPeer()->handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+        box->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([] { return openSaveDialog() == nullptr; }));
+        pumpPending();
+        EXPECT_FALSE (hasAlert (*view));
+    }
+    const juce::StringArray saved ("Lead.ZalProg", "Plain Name.zalprog");
+    juce::StringArray onDisk;
+    for (const auto& file : sounds.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        onDisk.add (file.getFileName());
+    onDisk.sort (false);
+    EXPECT_EQ (onDisk, saved);
+
+    // The Folder tab.
+    editor->showProgramList (true, false);
+    auto* list = dynamic_cast<MacProgramListComponent*> (editor->getProgramList());
+    ASSERT_NE (list, nullptr);
+    shown.window->click (*list->getTabs().getTabbedButtonBar().getTabButton (1));
+    pumpPending();
+    auto* folder = dynamic_cast<MacUserPresetListComponent*> (list->getTabs().getCurrentContentComponent());
+    ASSERT_NE (folder, nullptr);
+    auto& table = folder->getTable();
+    EXPECT_TRUE (pumpUntil ([&table] { return table.getNumRows() == 2; })) << "the Folder tab lists the saved programs";
+    editor->showProgramList (false, false);
+
+    // The next Export dialog's list.
+    view->saveProgramToFile();
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (box = openSaveDialog()) != nullptr; }));
+    auto* files = findChild<juce::FileListComponent> (*box);
+    ASSERT_NE (files, nullptr);
+    auto& contents = files->directoryContentsList;
+    ASSERT_TRUE (pumpUntil ([&] { return ! contents.isStillLoading(); }));
+    juce::StringArray listed;
+    for (int i = 0; i < contents.getNumFiles(); ++i)
+        listed.add (contents.getFile (i).getFileName());
+    listed.sort (false);
+    EXPECT_EQ (listed, saved);
+    buttonOf (*box, TRANS ("Cancel"))->triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return openSaveDialog() == nullptr; }));
 }

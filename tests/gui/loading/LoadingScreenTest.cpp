@@ -3,6 +3,7 @@
 #include "engine/WaveCacheFile.h"
 #include "engine/ZalCore.h"
 #include "gui/editor/LoadingComponent.h"
+#include "gui/editor/ZalAlertComponent.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -74,15 +75,18 @@ struct PipedWaveCache
 } // namespace
 
 // Runs in a program of its own, whose HOME has no wave cache, so the tables
-// are still being generated when the first editor opens. Guards against the
-// loading screen not showing while they are generated (at any moment until
-// they are done) or staying after, against the one-time set-up message not
-// showing while they are generated, and against a view deleted while the
+// are still being generated when the first editor opens: the standalone
+// program's first start. Guards against the loading screen not showing while
+// they are generated (at any moment until they are done) or staying after,
+// against the one-time set-up message not showing while they are generated,
+// against the plug-in install question covering that message (it waits until
+// the screen has gone, then comes), and against a view deleted while the
 // screen fades out.
 TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
 {
     WaveCacheFile::defaultLocation().deleteFile();
-    auto processor = makeProcessor (false, false);
+    StandaloneProperties app ("LoadingScreenTest");
+    auto processor = makeProcessor (true, false);
     ShownEditor shown (*processor);
     ASSERT_NE (shown.editor, nullptr);
     auto* view = shown.editor->getCurrentView();
@@ -100,17 +104,22 @@ TEST (LoadingScreen, ShownOnlyWhileTheTablesLoad)
 
     // Up at every turn of the message loop until the tables are done: never
     // gone, hidden or replaced for a moment in between.
-    int turnsWithoutIt = 0;
+    int turnsWithoutIt = 0, turnsWithTheQuestion = 0;
     ASSERT_TRUE (pumpUntil ([&] {
         if (processor->isLoadingFinished())
             return true;
         if (view->getLoadingScreen() != loading || ! loading->isShowing() || loading->getBounds() != view->getLocalBounds())
             ++turnsWithoutIt;
+        if (findChild<ZalAlertComponent> (*view) != nullptr)
+            ++turnsWithTheQuestion;
         return false;
     }, 600000));
     EXPECT_EQ (turnsWithoutIt, 0) << "the screen went while the tables were generated";
+    EXPECT_EQ (turnsWithTheQuestion, 0) << "the install question covered the one-time set-up message";
     ASSERT_TRUE (pumpUntil ([&] { return view->getLoadingScreen() == nullptr; }, 2000));
     EXPECT_EQ (findChild<LoadingComponent> (*view), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return findChild<ZalAlertComponent> (*view) != nullptr; }, 2000))
+        << "no install question once the screen had gone";
 
     // The editor closed while the screen fades out: nothing may reach the
     // deleted view afterwards.
@@ -159,6 +168,47 @@ TEST (LoadingScreen, ACacheLoadShowsNoOneTimeSetupMessage)
     }, 120000));
     EXPECT_FALSE (messageShown) << "while the cache is read";
     EXPECT_TRUE (ZalCore::wavesReady());
+}
+
+// Guards against the install question opening over the loading screen (at
+// the editor's first tick, 100 ms after it opens): at a first start it hid
+// the message that asks the player not to close the program. The load waits
+// in a piped cache while the editor's timer looks many times: no question;
+// once the tables are in and the screen has gone (faded out, no picture of
+// it fading under the question), it comes.
+TEST (LoadingScreen, TheInstallQuestionWaitsUntilTheScreenHasGone)
+{
+    const char* sharedHome = std::getenv ("ZAL_TEST_HOME");
+    const auto shared = juce::File (sharedHome != nullptr ? sharedHome : "/nonexistent").getChildFile (".config/ZAL/wavecache.dat");
+    if (! shared.existsAsFile())
+        GTEST_SKIP() << "no shared wave cache at " << shared.getFullPathName();
+    ASSERT_FALSE (ZalCore::wavesReady()) << "another processor still holds the tables";
+
+    StandaloneProperties app ("LoadingInstallQuestion");
+    std::unique_ptr<ZalAudioProcessor> processor;
+    PipedWaveCache cache (shared);
+    ASSERT_TRUE (cache.made);
+    processor = makeProcessor (true, false);
+    ShownEditor shown (*processor);
+    ASSERT_NE (shown.editor, nullptr);
+    auto* view = shown.editor->getCurrentView();
+    ASSERT_NE (view->getLoadingScreen(), nullptr) << "the load does not wait in the pipe";
+    ASSERT_TRUE (pumpPastTimersDueWithin (1000));
+    EXPECT_NE (view->getLoadingScreen(), nullptr);
+    EXPECT_EQ (findChild<ZalAlertComponent> (*view), nullptr) << "the question opened over the loading screen";
+
+    cache.fill();
+    bool overTheScreen = false;
+    ASSERT_TRUE (pumpUntil ([&] {
+        const bool asked = findChild<ZalAlertComponent> (*view) != nullptr;
+        // The screen, or a picture of it that still fades out.
+        overTheScreen = overTheScreen
+                     || (asked && (view->getLoadingScreen() != nullptr || juce::Desktop::getInstance().getAnimator().isAnimating()));
+        return asked;
+    }, 120000)) << "no install question after the loading";
+    EXPECT_FALSE (overTheScreen) << "the question came over the loading screen";
+    savePng (*view, "loading-then-install-question");
+    findChild<ZalAlertComponent> (*view)->finish (2);
 }
 
 // Guards against the label and spinner moving from their places, and the

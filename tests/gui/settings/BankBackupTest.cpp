@@ -89,6 +89,59 @@ TEST (BankBackup, WritesTheBankUnderTheDatedNameBesideNothingElse)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
+// Guards against a backup saved under a name typed without the extension
+// ("My Bank"): written as is, the restore dialog (it lists "*.zalpresets")
+// never offered it. The typed name gets ".zalpresets"; one that ends in it,
+// in any case, keeps it, and the restore dialog lists every one of them.
+TEST (BankBackup, ATypedNameGetsTheExtension)
+{
+    Open open;
+    ASSERT_NE (open.page, nullptr);
+    const auto folder = workFolder ("typed");
+    juce::StringArray saved;
+    {
+        FakeFileDialogs dialogs;
+        for (const auto& [typed, file] : { std::pair<const char*, const char*> { "My Bank", "My Bank.zalpresets" },
+                                           { "My Bank 2.", "My Bank 2.zalpresets" },
+                                           { "Old.ZALPRESETS", "Old.ZALPRESETS" },
+                                           { "bank.xml", "bank.xml.zalpresets" } })
+        {
+            SCOPED_TRACE (typed);
+            open.page->launchBackupPresetsChooser();
+            dialogs.answer (folder.getChildFile (typed));
+            EXPECT_TRUE (folder.getChildFile (file).existsAsFile());
+            EXPECT_EQ (openAlert (open.view()), nullptr);
+            saved.add (file);
+        }
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4);
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "this desktop has a native file chooser";
+
+    // The restore dialog itself, opened in that folder.
+    const auto before = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    open.page->launchLoadPresetsChooser();
+    before.setAsCurrentWorkingDirectory();
+    juce::FileListComponent* files = nullptr;
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if ((box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i))) != nullptr)
+                files = guitest::findChild<juce::FileListComponent> (*box);
+        return files != nullptr && ! files->directoryContentsList.isStillLoading();
+    }));
+    juce::StringArray listed;
+    for (int i = 0; i < files->directoryContentsList.getNumFiles(); ++i)
+        listed.add (files->directoryContentsList.getFile (i).getFileName());
+    listed.sort (false);
+    saved.sort (false);
+    EXPECT_EQ (listed, saved);
+    box->exitModalState (0);
+    pumpUntil ([&] { return open.page->fileChooser == nullptr; });
+}
+
 // Guards against a failed backup passing for a success.
 TEST (BankBackup, AFailedWriteSaysSo)
 {
