@@ -6,6 +6,7 @@
 #include "engine/ZalCore.h"
 #include "processor/ZalAudioProcessor.h"
 #include "support/HostileXml.h"
+#include "support/Sanitizers.h"
 
 using namespace communitytest;
 
@@ -219,6 +220,6 @@ TEST_F (ProcessorCommunityTest, DestroyingDuringAFetchIsSafe)
     const auto start = juce::Time::getMillisecondCounter();
     processor.reset();
     pumpBriefly (100);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u * zalTestSlowdown);
     EXPECT_FALSE (listener.events.contains ("patchListUpdated"));
 }

@@ -36,8 +36,7 @@ OfflineRender::Result expectSameBitsAtEveryCut(const ReferenceRenders::Case& c, 
 }
 
 // The reference cases, the shared tables built at their rate, and the step
-// through the cases: ThreadSanitizer runs renders ~100 times slower, so a
-// spread of the cases there.
+// through the cases: a sanitizer tree takes a spread of them, at every cut.
 class ReferenceRender : public ::testing::Test
 {
 protected:
@@ -49,7 +48,7 @@ protected:
 
     std::vector<ReferenceRenders::Case> cases;
     RenderFixture fx { 44100.0 };
-    const size_t step = threadSanitizerBuild ? 8 : 1;
+    const size_t step = static_cast<size_t>(zalTestSlowdown);
 };
 
 // Guards the sound itself: any change to an oscillator, filter, envelope,

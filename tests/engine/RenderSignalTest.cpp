@@ -96,6 +96,55 @@ TEST(RenderSignal, RandomProgramsStayFinite)
     EXPECT_EQ(bad, 0);
 }
 
+// Guards against a table read one past its end where a value sits exactly
+// at an end of its range, which random values never reach: programs whose
+// values are each the minimum, the maximum or between, with the played
+// controllers at their ends, at the lowest and highest rates the engine
+// takes. The address tree sees such a read itself; here only what it plays.
+TEST(RenderSignal, ValuesAtTheEndsOfTheirRangesStayFinite)
+{
+    std::mt19937 random(4321);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto end = [&](unsigned top) { return random() % 2 == 0 ? 0u : top; };
+    constexpr int block = 64;
+    std::vector<float> l(block), r(block);
+    float* outputs[2] = { l.data(), r.data() };
+    for (const double rate : { 1000.0, 22050.0, 44100.0, 96000.0, 192000.0, 768000.0 })
+    {
+        RenderFixture fx(rate);
+        ZalCore& core = fx.core();
+        core.beginAudioBlock();
+        int bad = 0;
+        for (int program = 0; program < 400 && bad == 0; ++program)
+        {
+            for (unsigned i = 0; i < 151; ++i)
+            {
+                const ParameterInfo* row = ZalCore::getParameterInfo(i);
+                const float between = row->minimum + (row->maximum - row->minimum) * unit(random);
+                const unsigned pick = random() % 3;
+                core.setParameter(i, pick == 0 ? row->minimum : (pick == 1 ? row->maximum : between));
+            }
+            core.handleMidiMessage(0x90, end(127), 1 + end(126), 0);
+            for (unsigned controller : { 2u, 1u, 5u, 65u })
+                core.handleMidiMessage(0xB0, controller, end(127), 4);
+            core.handleMidiMessage(0xD0, end(127), 0, 6);
+            core.handleMidiMessage(0xE0, end(127), end(127), 8);
+            if (program % 5 == 0)
+                core.handleMidiMessage(0x80, end(127), 0, 40);
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                core.render(nullptr, outputs, block);
+                for (int n = 0; n < block; ++n)
+                    if (!std::isfinite(l[n]) || !std::isfinite(r[n]))
+                        ++bad;
+            }
+            if (program % 100 == 99)
+                core.resetVoice();
+        }
+        EXPECT_EQ(bad, 0) << rate << " Hz";
+    }
+}
+
 // Guards against the audio thread allocating or locking: MIDI handling,
 // setters called on the audio thread and the render itself.
 TEST(RenderSignal, RenderAllocatesNothingAndTakesNoLock)
