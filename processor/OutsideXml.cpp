@@ -31,53 +31,6 @@ constexpr bool isNameCharacter (unsigned char c) noexcept
     return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-constexpr bool isSpace (unsigned char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The length of the UTF-8 sequence at p (0 when it is malformed, overlong
-// or cut off) and its code point. Surrogates and code points up to
-// U+1FFFFF decode, as JUCE encodes them, to be left out as characters XML
-// cannot hold.
-size_t decodeUtf8 (const unsigned char* p, const unsigned char* end, std::uint32_t& code)
-{
-    const auto lead = p[0];
-    size_t length = 0;
-    unsigned char low = 0x80; // lowest second byte
-    if (lead >= 0xc2 && lead <= 0xdf)
-    {
-        length = 2;
-        code = lead & 0x1fu;
-    }
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        length = 3;
-        code = lead & 0x0fu;
-        if (lead == 0xe0)
-            low = 0xa0;
-    }
-    else if (lead >= 0xf0 && lead <= 0xf7)
-    {
-        length = 4;
-        code = lead & 0x07u;
-        if (lead == 0xf0)
-            low = 0x90;
-    }
-    else
-        return 0;
-
-    if ((size_t) (end - p) < length || p[1] < low)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-    {
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
-        code = (code << 6) | (p[i] & 0x3fu);
-    }
-    return length;
-}
-
 // The code point's UTF-8 bytes in out (room for four): their number.
 size_t encodeUtf8 (std::uint32_t c, char* out)
 {
@@ -264,7 +217,7 @@ private:
     bool skipSpaces()
     {
         const auto* start = p;
-        while (p < end && isSpace ((unsigned char) *p))
+        while (p < end && isXmlWhiteSpace ((unsigned char) *p))
             ++p;
         return p != start;
     }
@@ -328,7 +281,7 @@ private:
             return fail (p, "empty document");
         if (startsWith (p, "\xef\xbb\xbf"))
             p += 3;
-        if (startsWith (p, "<?xml") && p + 5 < end && isSpace ((unsigned char) p[5]) && ! readDeclaration())
+        if (startsWith (p, "<?xml") && p + 5 < end && isXmlWhiteSpace ((unsigned char) p[5]) && ! readDeclaration())
             return false;
 
         if (! skipSpacesAndComments())
@@ -624,7 +577,7 @@ private:
             }
             if (c < 0x80)
             {
-                if (c >= 0x20 || isSpace (c))
+                if (c >= 0x20 || isXmlWhiteSpace (c))
                 {
                     ++p;
                     continue;
@@ -813,7 +766,7 @@ private:
                 if (isXmlCharacter (code))
                 {
                     appendCharacter (sink, code);
-                    if (code > 0x7f || ! isSpace ((unsigned char) code))
+                    if (code > 0x7f || ! isXmlWhiteSpace ((unsigned char) code))
                         content (at);
                 }
                 cleanFrom = p;

@@ -9,52 +9,6 @@ namespace zal
 {
 namespace
 {
-// The length of the UTF-8 sequence at p (0 when it is malformed, overlong or
-// cut off) and its code point, as our reader decodes it: surrogates and code
-// points up to U+1FFFFF, which JUCE encodes so, decode to be left out.
-size_t utf8SequenceAt (const unsigned char* p, const unsigned char* end, std::uint32_t& code)
-{
-    const auto lead = p[0];
-    size_t length = 0;
-    unsigned char low = 0x80; // lowest second byte
-    if (lead >= 0xc2 && lead <= 0xdf)
-    {
-        length = 2;
-        code = lead & 0x1fu;
-    }
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        length = 3;
-        code = lead & 0x0fu;
-        if (lead == 0xe0)
-            low = 0xa0;
-    }
-    else if (lead >= 0xf0 && lead <= 0xf7)
-    {
-        length = 4;
-        code = lead & 0x07u;
-        if (lead == 0xf0)
-            low = 0x90;
-    }
-    else
-        return 0;
-
-    if ((size_t) (end - p) < length || p[1] < low)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-    {
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
-        code = (code << 6) | (p[i] & 0x3fu);
-    }
-    return length;
-}
-
-constexpr bool isWhiteSpaceByte (unsigned char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 class DocumentWriter
 {
 public:
@@ -233,7 +187,7 @@ private:
                     continue;
                 }
                 closingBrackets = c == ']' ? juce::jmin (closingBrackets + 1, 2) : 0;
-                textHasContent = textHasContent || ! isWhiteSpaceByte (c);
+                textHasContent = textHasContent || ! isXmlWhiteSpace (c);
                 if (escaped != nullptr)
                     replace (escaped, 1);
                 else
@@ -242,7 +196,7 @@ private:
             }
 
             std::uint32_t code = 0;
-            if (const auto length = utf8SequenceAt (p, end, code); length > 0)
+            if (const auto length = decodeUtf8 (p, end, code); length > 0)
             {
                 if (isXmlCharacter (code))
                 {
