@@ -1,5 +1,7 @@
 #include "tools/testhost/ModelHost.h"
 
+#include "tools/testhost/Phrase.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -242,49 +244,15 @@ Take ModelHost::render()
 
     Take take;
     std::thread renderer ([&] {
-        struct Event
-        {
-            int sample, note;
-            bool on;
-            double breathValue;
-        };
-        const Event song[] { { 0, -1, false, 100.0 / 127.0 }, { 700, 62, true, 0 },    { 15000, 65, true, 0 },
-                             { 15011, 62, false, 0 },          { 30000, 65, false, 0 }, { 30001, -1, false, 0.0 } };
-        constexpr int length = 36000;
+        Phrase phrase (breath);
         std::vector<float> left ((size_t) modelBlockSize), right ((size_t) modelBlockSize), silence ((size_t) modelBlockSize * 2);
         float* outs[] { left.data(), right.data() };
         float* ins[] { silence.data(), silence.data() + modelBlockSize };
-        size_t next = 0;
-        for (int start = 0; start < length; start += modelBlockSize)
+        for (int start = 0; start < Phrase::length; start += modelBlockSize)
         {
             EventList notes;
             ParameterChanges changes;
-            int32 index = 0;
-            for (; next < std::size (song) && song[next].sample < start + modelBlockSize; ++next)
-            {
-                const auto& e = song[next];
-                const auto offset = (int32) (e.sample - start);
-                if (e.note < 0)
-                {
-                    changes.addParameterData (breath, index)->addPoint (offset, e.breathValue, index);
-                    continue;
-                }
-                Vst::Event event {};
-                event.sampleOffset = offset;
-                event.type = e.on ? Vst::Event::kNoteOnEvent : Vst::Event::kNoteOffEvent;
-                if (e.on)
-                {
-                    event.noteOn.pitch = (int16) e.note;
-                    event.noteOn.velocity = 0.8f;
-                    event.noteOn.noteId = -1;
-                }
-                else
-                {
-                    event.noteOff.pitch = (int16) e.note;
-                    event.noteOff.noteId = -1;
-                }
-                notes.addEvent (event);
-            }
+            phrase.eventsOfBlock (start, modelBlockSize, notes, changes);
             Vst::ProcessContext context {};
             context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
             context.sampleRate = modelRate;

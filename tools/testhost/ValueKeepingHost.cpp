@@ -4,6 +4,7 @@
 #include "tools/testhost/HostFrame.h"
 #include "tools/testhost/HostedScreen.h"
 #include "tools/testhost/HostedStateChunk.h"
+#include "tools/testhost/Phrase.h"
 #include "tools/testhost/RawVst3Plugin.h"
 #include "tools/testhost/Takes.h"
 
@@ -187,46 +188,12 @@ public:
         plugin.activate (blockSize, keptValuesRate);
         Take take;
         std::thread renderer ([&] {
-            struct Event
-            {
-                int sample, note;
-                bool on;
-                double breathValue;
-            };
-            const Event song[] { { 0, -1, false, 100.0 / 127.0 }, { 700, 62, true, 0 },  { 15000, 65, true, 0 },
-                                 { 15011, 62, false, 0 },          { 30000, 65, false, 0 }, { 30001, -1, false, 0.0 } };
-            constexpr int length = 36000;
-            size_t next = 0;
-            for (int start = 0; start < length; start += blockSize)
+            Phrase phrase (breath);
+            for (int start = 0; start < Phrase::length; start += blockSize)
             {
                 EventList notes;
                 ParameterChanges changes;
-                int32 index = 0;
-                for (; next < std::size (song) && song[next].sample < start + blockSize; ++next)
-                {
-                    const auto& e = song[next];
-                    const auto offset = (int32) (e.sample - start);
-                    if (e.note < 0)
-                    {
-                        changes.addParameterData (breath, index)->addPoint (offset, e.breathValue, index);
-                        continue;
-                    }
-                    Vst::Event event {};
-                    event.sampleOffset = offset;
-                    event.type = e.on ? Vst::Event::kNoteOnEvent : Vst::Event::kNoteOffEvent;
-                    if (e.on)
-                    {
-                        event.noteOn.pitch = (int16) e.note;
-                        event.noteOn.velocity = 0.8f;
-                        event.noteOn.noteId = -1;
-                    }
-                    else
-                    {
-                        event.noteOff.pitch = (int16) e.note;
-                        event.noteOff.noteId = -1;
-                    }
-                    notes.addEvent (event);
-                }
+                phrase.eventsOfBlock (start, blockSize, notes, changes);
                 Vst::ProcessContext context {};
                 context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
                 context.sampleRate = keptValuesRate;
