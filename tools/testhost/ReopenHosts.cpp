@@ -1,12 +1,11 @@
 #include "tools/testhost/ReopenHosts.h"
 
 #include "tools/testhost/ArdourLikeHost.h"
+#include "tools/testhost/EmbeddedEditor.h"
 #include "tools/testhost/HostFrame.h"
 #include "tools/testhost/HostedScreen.h"
 #include "tools/testhost/HostedStateChunk.h"
 #include "tools/testhost/QtractorLikeHost.h"
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -18,8 +17,6 @@ using namespace Steinberg;
 
 namespace
 {
-// The desktop card's own size; the editor scales it to its view.
-constexpr int editorCardWidth = 1752, editorCardHeight = 960;
 // Where the browser's tables start on the card, and their rows' height.
 constexpr int browserTableTop = 96, browserRowHeight = 40;
 // Against a hang only: every wait ends at the event it waits for.
@@ -332,27 +329,8 @@ private:
 
     bool openEditor (juce::String& error)
     {
-        display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-        {
-            error = "no X display";
+        if (! editor.open (*original->plugin.controller, loop, error))
             return false;
-        }
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-        view = original->plugin.controller->createView (Vst::ViewType::kEditor);
-        if (view == nullptr)
-        {
-            error = "no editor view";
-            return false;
-        }
-        view->setFrame (&loop);
-        if (view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) != kResultTrue)
-        {
-            error = "the editor did not attach";
-            return false;
-        }
         if (auto* ardour = dynamic_cast<ArdourLikeHost*> (original.get()))
             ardour->windowOpen = true;
         return true;
@@ -360,64 +338,14 @@ private:
 
     void closeEditor()
     {
-        if (view != nullptr)
-        {
-            view->removed();
-            view->setFrame (nullptr);
-            view->release();
-            view = nullptr;
-        }
-        if (display != nullptr)
-        {
-            XDestroyWindow (display, window);
-            XCloseDisplay (display);
-            display = nullptr;
-        }
+        editor.close();
         if (auto* ardour = dynamic_cast<ArdourLikeHost*> (original.get()))
             ardour->windowOpen = false;
     }
 
-    // Until the editor shows the same picture for a second: the loading
-    // screen has gone, or the browser has opened.
-    void settle()
-    {
-        juce::Image last;
-        int same = 0;
-        runUntil (
-            [&] {
-                pump (200);
-                auto now = picture();
-                same = last.isValid() && guitest::differingPixels (now, last, 0) == 0 ? same + 1 : 0;
-                last = now;
-                return same >= 5;
-            },
-            60000);
-    }
-
-    juce::Image picture()
-    {
-        ViewRect r;
-        if (view == nullptr || view->getSize (&r) != kResultOk)
-            return {};
-        return screen.capture ({ 0, 0, r.getWidth(), r.getHeight() });
-    }
-
-    void click (int x, int y, bool twice = false)
-    {
-        ViewRect r;
-        view->getSize (&r);
-        const auto scale = juce::jmin ((double) r.getWidth() / editorCardWidth, (double) r.getHeight() / editorCardHeight);
-        const juce::Point<int> at (juce::roundToInt (x * scale), juce::roundToInt (y * scale));
-        const Pump run = [this] (int ms) { pump (ms); };
-        clickAt (screen, at, run);
-        if (twice)
-        {
-            pump (60);
-            clickAt (screen, at, run);
-        }
-        pump (100);
-        screen.park();
-    }
+    void settle() { editor.settle ([this] (int ms) { pump (ms); }); }
+    juce::Image picture() { return editor.picture(); }
+    void click (int x, int y, bool twice = false) { editor.click (x, y, [this] (int ms) { pump (ms); }, twice); }
 
     void openBrowser()
     {
@@ -628,9 +556,7 @@ private:
 
     HostFrame loop { [] (IPlugView* v, ViewRect* size) { return v->onSize (size); } };
     guitest::RealScreen screen;
-    IPlugView* view = nullptr;
-    ::Display* display = nullptr;
-    ::Window window = 0;
+    EmbeddedEditor editor { screen };
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/testhost/ValueKeepingHost.h"
 
 #include "tests/tools/FakeCommunityService.h"
+#include "tools/testhost/EmbeddedEditor.h"
 #include "tools/testhost/HostFrame.h"
 #include "tools/testhost/HostedScreen.h"
 #include "tools/testhost/HostedStateChunk.h"
@@ -9,8 +10,6 @@
 #include "tools/testhost/Takes.h"
 
 #include <juce_cryptography/juce_cryptography.h>
-
-#include <X11/Xlib.h>
 
 #include <atomic>
 #include <functional>
@@ -26,8 +25,6 @@ namespace
 {
 constexpr double keptValuesRate = 48000.0;
 constexpr int32 blockSize = 512;
-// The desktop card's own size; the editor scales it to its view.
-constexpr int cardWidth = 1752, cardHeight = 960;
 // Where the browser's tables start on the card, and their rows' height.
 constexpr int browserTop = 96, rowHeight = 40;
 const juce::String importedName ("Kept Import"), communityName ("Kept Community");
@@ -277,73 +274,21 @@ public:
 
     // The plug-in's editor in a window of the host's, with the host's run
     // loop: the host's thread becomes the plug-in's message thread.
-    bool openEditor (juce::String& error)
-    {
-        display = XOpenDisplay (nullptr);
-        if (display == nullptr || ! screen.isOpen())
-        {
-            error = "no X display";
-            return false;
-        }
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1000, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-        view = original.plugin.controller->createView (Vst::ViewType::kEditor);
-        if (view == nullptr)
-        {
-            error = "no editor view";
-            return false;
-        }
-        view->setFrame (&loop);
-        if (view->attached ((void*) window, kPlatformTypeX11EmbedWindowID) != kResultTrue)
-        {
-            error = "the editor did not attach";
-            return false;
-        }
-        return true;
-    }
+    bool openEditor (juce::String& error) { return editor.open (*original.plugin.controller, loop, error); }
 
     // Waits until the editor shows the same picture for a second: the
     // loading screen has gone (or the browser has opened).
     bool settle()
     {
-        juce::Image last;
-        int same = 0;
-        return loop.runUntil (
-            [&] {
-                pump (200);
-                auto now = picture();
-                same = last.isValid() && guitest::differingPixels (now, last, 0) == 0 ? same + 1 : 0;
-                last = now;
-                return same >= 5;
-            },
-            60000);
+        return editor.settle ([this] (int ms) { pump (ms); });
     }
 
     void pump (int milliseconds) { loop.run (milliseconds); }
 
     // The player's click (or double click) at a point of the card.
-    void click (int x, int y, bool twice = false)
-    {
-        const auto at = card (x, y);
-        const Pump run = [this] (int ms) { pump (ms); };
-        clickAt (screen, at, run);
-        if (twice)
-        {
-            pump (60);
-            clickAt (screen, at, run);
-        }
-        pump (100);
-        screen.park();
-    }
+    void click (int x, int y, bool twice = false) { editor.click (x, y, [this] (int ms) { pump (ms); }, twice); }
 
-    juce::Image picture()
-    {
-        ViewRect r;
-        if (view == nullptr || view->getSize (&r) != kResultOk)
-            return {};
-        return screen.capture ({ 0, 0, r.getWidth(), r.getHeight() });
-    }
+    juce::Image picture() { return editor.picture(); }
 
     // Turns the loop until the plug-in's state shows what the action did.
     bool awaitState (const std::function<bool (const juce::XmlElement&)>& shows)
@@ -425,14 +370,6 @@ public:
     } saved;
 
 private:
-    juce::Point<int> card (int x, int y)
-    {
-        ViewRect r;
-        view->getSize (&r);
-        const auto scale = juce::jmin ((double) r.getWidth() / cardWidth, (double) r.getHeight() / cardHeight);
-        return { juce::roundToInt (x * scale), juce::roundToInt (y * scale) };
-    }
-
     // The plug-in's values for a state: a second instance's controller's,
     // once the host gave it that state.
     Values truthOf (const juce::MemoryBlock& state)
@@ -458,29 +395,12 @@ private:
         return wrong;
     }
 
-    void closeEditor()
-    {
-        if (view != nullptr)
-        {
-            view->removed();
-            view->setFrame (nullptr);
-            view->release();
-            view = nullptr;
-        }
-        if (display != nullptr)
-        {
-            XDestroyWindow (display, window);
-            XCloseDisplay (display);
-            display = nullptr;
-        }
-    }
+    void closeEditor() { editor.close(); }
 
     juce::File bundle;
     HostFrame loop { [] (IPlugView* v, ViewRect* size) { return v->onSize (size); } };
     guitest::RealScreen screen;
-    IPlugView* view = nullptr;
-    ::Display* display = nullptr;
-    ::Window window = 0;
+    EmbeddedEditor editor { screen };
 };
 
 juce::String nameOf (const juce::XmlElement& state)
@@ -597,7 +517,7 @@ bool runValueKeepingHostChecks (const juce::File& bundle)
     // The Folder tab: a program file of the player's, committed.
     host.click (768, 44);
     host.settle();
-    host.click (cardWidth / 2, browserTop - rowHeight / 2);
+    host.click (editorCardWidth / 2, browserTop - rowHeight / 2);
     host.settle();
     host.click (300, browserTop + rowHeight + rowHeight / 2, true);
     report.check (host.awaitState ([] (auto& s) { return nameOf (s) == importedName; }),
@@ -607,7 +527,7 @@ bool runValueKeepingHostChecks (const juce::File& bundle)
     // The Community tab: a patch downloaded as it is selected, then committed.
     host.click (768, 44);
     host.settle();
-    host.click (cardWidth * 5 / 6, browserTop - rowHeight / 2);
+    host.click (editorCardWidth * 5 / 6, browserTop - rowHeight / 2);
     host.settle();
     savePng (host.picture(), "kept-values-community");
     constexpr int communityRow = browserTop + 56 + rowHeight + rowHeight / 2;
