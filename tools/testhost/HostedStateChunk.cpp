@@ -87,3 +87,21 @@ juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const 
     juce::AudioProcessor::copyXmlToBinary (*l.head, result);
     return result;
 }
+
+juce::String programDocumentOf (const juce::MemoryBlock& componentState, const juce::String& name)
+{
+    auto xml = readComponentChunkXml (componentState);
+    if (xml == nullptr)
+        return {};
+    for (int i = xml->getNumChildElements(); --i >= 0;)
+        if (! xml->getChildElement (i)->hasTagName ("CurrentProgram"))
+            xml->removeChildElement (xml->getChildElement (i), true);
+    if (auto* program = xml->getChildByName ("CurrentProgram"))
+        if (auto* zal = program->getChildByName ("ZALProgram"))
+            if (auto* field = zal->getChildByName ("Name"))
+            {
+                field->deleteAllChildElements();
+                field->addTextElement (name);
+            }
+    return xml->toString();
+}

@@ -13,3 +13,7 @@ juce::MemoryBlock withPluginChunkXml (const juce::MemoryBlock& hostState, const 
 // The same in the component's own stream, as a plain VST3 host holds it.
 std::unique_ptr<juce::XmlElement> readComponentChunkXml (const juce::MemoryBlock& componentState);
 juce::MemoryBlock withComponentChunkXml (const juce::MemoryBlock& componentState, const juce::XmlElement& chunkXml);
+
+// A program document as the program files and the community service hold it,
+// under a name of its own: the state's sound without its options.
+juce::String programDocumentOf (const juce::MemoryBlock& componentState, const juce::String& name);

@@ -129,7 +129,7 @@ public:
         const auto sounds = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("ZAL/Sounds");
         sounds.createDirectory();
         for (auto [index, name] : folderPrograms)
-            if (! sounds.getChildFile (juce::String (name) + ".zalprog").replaceWithText (programDocument (index, name)))
+            if (! sounds.getChildFile (juce::String (name) + ".zalprog").replaceWithText (programDocumentOf (stateOfProgram (index), name)))
             {
                 error = "cannot write the Sounds folder's programs";
                 return false;
@@ -284,25 +284,6 @@ private:
         session.state = stateOfProgram (index);
         session.values = valuesOfState (reopeningBundle, session.state, original->kept);
         return session;
-    }
-
-    // A program document as the program files hold it, under a name of its own.
-    juce::String programDocument (int index, const juce::String& name)
-    {
-        auto xml = readComponentChunkXml (stateOfProgram (index));
-        if (xml == nullptr)
-            return {};
-        for (int i = xml->getNumChildElements(); --i >= 0;)
-            if (! xml->getChildElement (i)->hasTagName ("CurrentProgram"))
-                xml->removeChildElement (xml->getChildElement (i), true);
-        if (auto* program = xml->getChildByName ("CurrentProgram"))
-            if (auto* zal = program->getChildByName ("ZALProgram"))
-                if (auto* field = zal->getChildByName ("Name"))
-                {
-                    field->deleteAllChildElements();
-                    field->addTextElement (name);
-                }
-        return xml->toString();
     }
 
     // The host's GUI thread for some milliseconds: its run loop (the

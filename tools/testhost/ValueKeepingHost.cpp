@@ -234,26 +234,6 @@ juce::String firstDifference (const juce::XmlElement& a, const juce::XmlElement&
     return {};
 }
 
-// A program document as the program files and the community service hold
-// it, under a name of its own: the state's sound without its options.
-juce::String programDocument (const juce::MemoryBlock& state, const juce::String& name)
-{
-    auto xml = readComponentChunkXml (state);
-    if (xml == nullptr)
-        return {};
-    for (int i = xml->getNumChildElements(); --i >= 0;)
-        if (! xml->getChildElement (i)->hasTagName ("CurrentProgram"))
-            xml->removeChildElement (xml->getChildElement (i), true);
-    if (auto* program = xml->getChildByName ("CurrentProgram"))
-        if (auto* zal = program->getChildByName ("ZALProgram"))
-            if (auto* field = zal->getChildByName ("Name"))
-            {
-                field->deleteAllChildElements();
-                field->addTextElement (name);
-            }
-    return xml->toString();
-}
-
 struct Report
 {
     int failures = 0;
@@ -424,7 +404,7 @@ juce::String renamedBankProgram (const juce::File& bundle, int index, const juce
     if (! source.open (bundle, error))
         return {};
     source.plugin.controller->setParamNormalized (source.plugin.programParameter, (double) index / source.plugin.programSteps);
-    return programDocument (source.state(), name);
+    return programDocumentOf (source.state(), name);
 }
 } // namespace
 
