@@ -32,6 +32,7 @@ class ExportQuit(base.DrivesTheProgram, unittest.TestCase):
     click = Driver.click
     card_mean = Driver.card_mean
     covered = Driver.covered
+    question_shows = Driver.question_shows
     question_is_up = Driver.question_is_up
     click_until = Driver.click_until
     answer_no = Driver.answer_no

@@ -195,6 +195,15 @@ class DrivesTheProgram:
         return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
                               check=True).stdout
 
+    def question_shows_at(self, x, y):
+        """Whether the installation question's "Yes", highlighted blue, is at
+        screen point x, y (the loading screen darkens the card as the question
+        does, so its colour tells them apart)."""
+        out = subprocess.run(["import", "-window", "root", "-crop", "6x6+%d+%d" % (x - 3, y - 3), "+repage",
+                              "-format", "%[fx:255*mean.r] %[fx:255*mean.b]", "info:"], env=self.env,
+                             capture_output=True, text=True).stdout.split()
+        return len(out) == 2 and float(out[1]) > 140 and float(out[1]) > float(out[0]) + 50
+
 
 class StandaloneProgram(unittest.TestCase):
     @classmethod

@@ -134,13 +134,8 @@ class StandaloneQuit(base.DrivesTheProgram, unittest.TestCase):
         return mean is not None and mean < 0.08
 
     def question_shows(self):
-        """The installation question's "Yes", highlighted blue, left of the card's centre."""
-        x = self.origin[0] + round((CARD_WIDTH // 2 - 80) * self.scale)
-        y = self.origin[1] + round((CARD_HEIGHT // 2 + 60) * self.scale)
-        out = subprocess.run(["import", "-window", "root", "-crop", "6x6+%d+%d" % (x - 3, y - 3), "+repage",
-                              "-scale", "1x1!", "-format", "%[fx:255*r] %[fx:255*b]", "info:"], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        return len(out) == 2 and float(out[1]) > 140 and float(out[1]) > float(out[0]) + 50
+        return self.question_shows_at(self.origin[0] + round((CARD_WIDTH // 2 - 80) * self.scale),
+                                      self.origin[1] + round((CARD_HEIGHT // 2 + 60) * self.scale))
 
     def question_is_up(self):
         # The installation question comes once the editor's loading screen

@@ -62,12 +62,7 @@ class StandaloneViews(base.DrivesTheProgram, unittest.TestCase):
         base.wait_until(lambda: not self.question_shows(), 30, "the question to go")
 
     def question_shows(self):
-        """The installation question's "Yes", highlighted blue, left of the card's centre."""
-        x, y = self.at(CARD_WIDTH // 2 - 80, CARD_HEIGHT // 2 + 60)
-        out = subprocess.run(["import", "-window", "root", "-crop", "6x6+%d+%d" % (x - 3, y - 3), "+repage",
-                              "-scale", "1x1!", "-format", "%[fx:255*r] %[fx:255*b]", "info:"], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        return len(out) == 2 and float(out[1]) > 140 and float(out[1]) > float(out[0]) + 50
+        return self.question_shows_at(*self.at(CARD_WIDTH // 2 - 80, CARD_HEIGHT // 2 + 60))
 
     def quit(self):
         self.process.send_signal(signal.SIGINT)
