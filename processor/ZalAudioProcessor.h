@@ -408,6 +408,10 @@ private:
     bool hostCopyWritten = false;
     std::shared_ptr<HostValueCopy> hostValueCopy; // under the program lock
     juce::AudioProcessorListener* hostValueCopyListener = nullptr;
+    // Held across a call to the host's copy made outside the program lock: a
+    // host letting go of its controller (on its own thread) waits for that
+    // call to end, and nothing reaches the controller after it has gone.
+    juce::CriticalSection hostCopyCallLock;
     bool hostValueCopyUsable = false;
     void hostCallBegins();
     // The parameter whose value is being told as an edit, and on which

@@ -104,6 +104,7 @@ void ZalAudioProcessor::hostCallBegins()
 void ZalAudioProcessor::removeListener (juce::AudioProcessorListener* listener)
 {
     {
+        const juce::ScopedLock calling (hostCopyCallLock);
         const juce::ScopedLock hold (programStateLock);
         if (listener != nullptr && listener == hostValueCopyListener)
         {
@@ -288,8 +289,19 @@ void ZalAudioProcessor::askHostToReadQuietValues()
         }
     }
 
-    const auto reading = copy->askHostToReadAgain();
+    HostValueCopy::Reading reading;
+    {
+        const juce::ScopedLock calling (hostCopyCallLock);
+        {
+            const juce::ScopedLock hold (programStateLock);
+            if (hostValueCopy != copy)
+                return; // the host let go of its controller meanwhile
+        }
+        reading = copy->askHostToReadAgain();
+    }
     const juce::ScopedLock hold (programStateLock);
+    if (hostValueCopy != copy)
+        return;
     if (reading == HostValueCopy::Reading::notNow || (reading == HostValueCopy::Reading::done && loadsMade != loadsBefore))
     {
         // Asked again next turn: a load since the count was taken may have

@@ -135,6 +135,12 @@ void ZalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A MIDI program change still waiting for the hand-over came before this
     // state, which supersedes it however late the message loop gets to it.
     pendingProgramChange.store (-1);
+    // So do the values the host sent before it (a host that gives its stored
+    // values ahead of the state): passed on after it, each would come back
+    // from its normalised value, a rounding away from the state's own.
+    for (auto* bits : { &pendingSoundBits, &pendingParameterBits })
+        for (auto& word : *bits)
+            word.store (0);
     applyStateChunkOptions (*parsed.element);
     if (stateRestorePause() != nullptr)
         stateRestorePause()();

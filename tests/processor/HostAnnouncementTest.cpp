@@ -1,6 +1,8 @@
 #include "ProcessorFixture.h"
 #include "engine/ParameterTable.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -50,6 +52,15 @@ struct FakeController : juce::AudioProcessorListener
     // threads do after it has read and before it answers.
     HostValueCopy::Reading answer = HostValueCopy::Reading::done;
     std::function<void()> whileReading;
+    // Set once the host has let go of the controller (which it then
+    // destroys): the processor's calls to it from then on.
+    std::atomic<bool> gone { false };
+    std::atomic<int> callsAfterGone { 0 };
+    void called()
+    {
+        if (gone.load())
+            ++callsAfterGone;
+    }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
@@ -128,16 +139,19 @@ struct FakeControllerCopy : HostValueCopy
     explicit FakeControllerCopy (FakeController& c) : controller (c) {}
     double read (int index) override
     {
+        controller.called();
         const std::lock_guard<std::recursive_mutex> hold (controller.lock);
         return index == program ? controller.heldProgram : controller.held[index];
     }
     void write (int index, double value) override
     {
+        controller.called();
         const std::lock_guard<std::recursive_mutex> hold (controller.lock);
         (index == program ? controller.heldProgram : controller.held[index]) = value;
     }
     Reading askHostToReadAgain() override
     {
+        controller.called();
         {
             const std::lock_guard<std::recursive_mutex> hold (controller.lock);
             if (controller.answer != Reading::done)
@@ -368,6 +382,42 @@ TEST (HostAnnouncement, AReadingThatALoadOvertookIsAskedForAgain)
     EXPECT_GE (readingsWithALoad, 2);
 }
 
+// ControllerGoneMidCall: a host lets go of its controller on a thread of its
+// own (a host without a run loop, where JUCE's message thread is the
+// wrapper's own) while the message loop asks the host to read again. The
+// host's letting go waits for that call to end, and the controller, which
+// the host then destroys, is not reached again.
+TEST (HostAnnouncement, AControllerLetGoDuringACallIsNotReachedAfter)
+{
+    auto processor = makeReadyProcessor();
+    Connection host (*processor);
+    ASSERT_TRUE (host.awaitCopy().isEmpty());
+    std::thread letGo;
+    std::atomic<bool> letGoDuringTheCall { false };
+    host.controller.whileReading = [&] {
+        if (letGo.joinable())
+            return;
+        letGo = std::thread ([&] {
+            static_cast<juce::AudioProcessor&> (*processor).removeListener (&host.controller);
+            host.controller.gone = true;
+        });
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! host.controller.gone.load() && juce::Time::getMillisecondCounter() - start < 300)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        letGoDuringTheCall = host.controller.gone.load();
+    };
+    onHostThread ([&] { processor->setCurrentProgram (9); });
+    const auto start = juce::Time::getMillisecondCounter();
+    while ((! letGo.joinable() || ! host.controller.gone.load()) && juce::Time::getMillisecondCounter() - start < 10000)
+        runMessageLoopFor (5);
+    runMessageLoopFor (100);
+    ASSERT_TRUE (letGo.joinable());
+    letGo.join();
+    EXPECT_FALSE (letGoDuringTheCall.load());
+    EXPECT_EQ (host.controller.callsAfterGone.load(), 0);
+    EXPECT_EQ (processor->getCurrentProgram(), 9);
+}
+
 // ReopenMixture: at a reopen nothing earlier reaches the sound after the
 // host's state. The construction's program is never told as edits (which a
 // host sends back to the processor with its next blocks, after the state),
@@ -396,6 +446,52 @@ TEST (HostAnnouncement, TheConstructionsProgramNeverReachesTheSoundAfterTheState
     auto* parameter = processor->getParameters()[index];
     EXPECT_EQ (parameter->getValue(), 0.9f);
     EXPECT_EQ (storedValue (*processor, index), plainOf (parameter, 0.9f));
+}
+
+// PendingBeforeState: a host that gives its stored values ahead of the state
+// (Ardour may, at a reopen) leaves the state's sound exact. Passed on after
+// the state, each of those values came back from its normalised form, a
+// rounding away from the state's own (-119.5 dB in a render).
+TEST (HostAnnouncement, ValuesSentAheadOfTheStateLeaveItsSoundExact)
+{
+    const auto chunk = editedState (27, "Filter1Frequency", 0.37f);
+    auto reference = makeReadyProcessor();
+    // The host parameters: the engine's and the effects' (the wrapper's own come after).
+    int count = ZalAudioProcessor::numSynthParameters;
+    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+        count += reference->getEffect (e).getNumParameters();
+    reference->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    render (*reference, 2);
+
+    // Where the state's value and the one its normalised form gives differ.
+    int rounded = 0;
+    for (int i = 0; i < count; ++i)
+        if (plainOf (reference->getParameters()[i], reference->getParameters()[i]->getValue()) != storedValue (*reference, i))
+            ++rounded;
+    ASSERT_GT (rounded, 0);
+
+    auto processor = makeReadyProcessor();
+    processor->setCurrentProgram (3);
+    render (*processor, 2);
+    onHostThread ([&] {
+        // The host's stored values, as the wrapper passes on what differs,
+        // then the state, then the next blocks.
+        for (int i = 0; i < count; ++i)
+            if (auto* parameter = processor->getParameters()[i]; parameter->getValue() != reference->getParameters()[i]->getValue())
+            {
+                parameter->setValue (reference->getParameters()[i]->getValue());
+                parameter->sendValueChangedMessageToListeners (reference->getParameters()[i]->getValue());
+            }
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        render (*processor, 2);
+    });
+    runMessageLoopFor (100);
+    render (*processor, 2);
+    int differ = 0;
+    for (int i = 0; i < count; ++i)
+        if (storedValue (*processor, i) != storedValue (*reference, i))
+            ++differ;
+    EXPECT_EQ (differ, 0) << "of " << rounded << " values whose normalised form rounds";
 }
 
 // DroppedAutomation: whatever was loaded and told before, every value the

@@ -53,7 +53,7 @@ int usage()
                  "       zal_testhost --kept-values <ZAL3.vst3>\n"
                  "                                          a host that keeps the values it hears and applies\n"
                  "                                          them after the state reopens every session whole\n"
-                 "       zal_testhost --reopen-hosts <ZAL3.vst3> [--rounds N] [--host ardour|qtractor]\n"
+                 "       zal_testhost --reopen-hosts <ZAL3.vst3> [--rounds N] [--first-round N] [--host ardour|qtractor]\n"
                  "                                          Ardour-like and Qtractor-like hosts save and reopen\n"
                  "                                          after every kind of load, N rounds (default 1): the\n"
                  "                                          host's copy, the state and the render come back\n"
@@ -85,13 +85,15 @@ int main (int argc, char** argv)
     if (argc < 3)
         return usage();
     const juce::String command (argv[1]);
-    int rounds = 1;
+    int rounds = 1, firstRound = 0;
     juce::StringArray hosts { "ardour", "qtractor" };
     for (int i = 3; i < argc; ++i)
     {
         const juce::String option (argv[i]);
         if (command == "--reopen-hosts" && option == "--rounds" && i + 1 < argc)
             rounds = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (command == "--reopen-hosts" && option == "--first-round" && i + 1 < argc)
+            firstRound = juce::jmax (0, juce::String (argv[++i]).getIntValue() - 1);
         else if (command == "--reopen-hosts" && option == "--host" && i + 1 < argc && hosts.contains (argv[i + 1]))
             hosts = juce::StringArray { argv[++i] };
         else
@@ -138,7 +140,7 @@ int main (int argc, char** argv)
     if (command == "--kept-values")
         return runValueKeepingHostChecks (bundle) ? 0 : 1;
     if (command == "--reopen-hosts")
-        return runReopenHostChecks (bundle, rounds, hosts) ? 0 : 1;
+        return runReopenHostChecks (bundle, rounds, hosts, firstRound) ? 0 : 1;
     if (command == "--list")
         return listParameters (bundle);
     if (command == "--editor-teardown")

@@ -541,7 +541,7 @@ private:
 };
 } // namespace
 
-bool runReopenHostChecks (const juce::File& bundle, int rounds, const juce::StringArray& hosts)
+bool runReopenHostChecks (const juce::File& bundle, int rounds, const juce::StringArray& hosts, int firstRound)
 {
     // A second copy of the module: a process of its own for JUCE, whose
     // message thread no editor ever takes over.
@@ -562,7 +562,7 @@ bool runReopenHostChecks (const juce::File& bundle, int rounds, const juce::Stri
         std::cout << "FAIL preparing: " << error << "\n";
         return false;
     }
-    for (int r = 0; r < rounds; ++r)
+    for (int r = firstRound; r < firstRound + rounds; ++r)
         for (auto& host : hosts)
             run.runRound (host, r);
     return run.summary (rounds, hosts);

@@ -18,4 +18,4 @@
 // state and offline render against the saved state and the original's render.
 // Prints a line per failure and a summary per host and kind ("SUMMARY ...");
 // true when nothing failed. Needs its own X display (PrivateXServer).
-bool runReopenHostChecks (const juce::File& bundle, int rounds, const juce::StringArray& hosts);
+bool runReopenHostChecks (const juce::File& bundle, int rounds, const juce::StringArray& hosts, int firstRound = 0);
