@@ -148,6 +148,8 @@ void ZalAudioProcessor::prepareToPlay (double requestedRate, int)
 void ZalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    if (connectionWaitsForPlay.load (std::memory_order_relaxed) && connectionWaitsForPlay.exchange (false))
+        markHandOverPending();
     const int n = buffer.getNumSamples();
     const int numIn = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int numOut = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());

@@ -413,6 +413,11 @@ private:
     // call to end, and nothing reaches the controller after it has gone.
     juce::CriticalSection hostCopyCallLock;
     bool hostValueCopyUsable = false;
+    // The values as they were when the host connected are put in its copy
+    // once it plays: a host that reopens a project gives its state first,
+    // which supersedes them, and a reading of them asked for before it would
+    // come back to the processor after it.
+    std::atomic<bool> connectionWaitsForPlay { false };
     void hostCallBegins();
     // The parameter whose value is being told as an edit, and on which
     // thread: the processor's own listener call for it changes nothing.

@@ -77,6 +77,7 @@ void ZalAudioProcessor::addListener (juce::AudioProcessorListener* listener)
     hostValueCopy = std::move (copy);
     hostValueCopyListener = listener;
     hostValueCopyUsable = false;
+    connectionWaitsForPlay.store (true);
     // A host that connects reads the values as they are then; every one is
     // checked, and the ones it lacks are put in its copy, quietly: nothing
     // was loaded that it should hear as an edit. Edits still waiting stay.
@@ -153,6 +154,8 @@ void ZalAudioProcessor::tellHostOfLoad()
 {
     const juce::ScopedLock hold (programStateLock);
     ++loadsMade;
+    // What the host connected to is superseded: this load is told instead.
+    connectionWaitsForPlay.store (false);
     // The host's own loads and the construction's reach the host's copy
     // without an edit: a host takes an edit for a change of the preset it
     // picked, and sends an edit's value back to the processor later, after
@@ -176,7 +179,7 @@ void ZalAudioProcessor::tellHostOfLoad()
 void ZalAudioProcessor::writeQuietValuesToHostCopy()
 {
     const juce::ScopedLock hold (programStateLock);
-    if (hostValueCopy == nullptr || ! hostValueCopyUsable)
+    if (hostValueCopy == nullptr || ! hostValueCopyUsable || connectionWaitsForPlay.load())
         return;
     auto& copy = *hostValueCopy;
     forEachBit (untoldQuietly, [&] (int index) {
@@ -265,8 +268,8 @@ void ZalAudioProcessor::askHostToReadQuietValues()
             programUntold.compare_exchange_strong (expected, Untold::no);
             return;
         }
-        if (! hostValueCopyUsable)
-            return; // asked once the copy can be read
+        if (! hostValueCopyUsable || connectionWaitsForPlay.load())
+            return; // asked once the copy can be read, and the host plays
         copy = hostValueCopy;
         loadsBefore = loadsMade;
         // Nothing put in the copy since the host last read it (or since it

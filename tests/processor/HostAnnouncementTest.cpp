@@ -54,6 +54,10 @@ struct FakeController : juce::AudioProcessorListener
     std::function<void()> whileReading;
     // Set once the host has let go of the controller (which it then
     // destroys): the processor's calls to it from then on.
+    // A host that sends what it reads back to the processor with its next
+    // blocks (as Ardour does, so that a program the controller switched
+    // reaches the processor).
+    bool sendsBackWhatItReads = false;
     std::atomic<bool> gone { false };
     std::atomic<int> callsAfterGone { 0 };
     void called()
@@ -159,6 +163,9 @@ struct FakeControllerCopy : HostValueCopy
             controller.hostCopy = controller.held;
             controller.hostProgram = controller.heldProgram;
             ++controller.readings;
+            if (controller.sendsBackWhatItReads)
+                for (auto [index, value] : controller.held)
+                    controller.echoes.push_back ({ index, (float) value });
         }
         if (controller.whileReading != nullptr)
             controller.whileReading();
@@ -177,12 +184,14 @@ std::unique_ptr<HostValueCopy> copyForFakeController (juce::AudioProcessorListen
 // A host connected to a processor for the length of a case.
 struct Connection
 {
-    Connection (ZalAudioProcessor& p) : processor (p), controller (p)
+    Connection (ZalAudioProcessor& p, bool plays = true) : processor (p), controller (p)
     {
         ZalAudioProcessor::setHostValueCopyFactory (&copyForFakeController);
         static_cast<juce::AudioProcessor&> (processor).addListener (&controller);
-        // A host activates what it has connected.
+        // A host activates what it has connected, and plays.
         processor.prepareToPlay (testRate, testBlock);
+        if (plays)
+            render (processor, 1);
     }
     ~Connection() { static_cast<juce::AudioProcessor&> (processor).removeListener (&controller); }
 
@@ -446,6 +455,48 @@ TEST (HostAnnouncement, TheConstructionsProgramNeverReachesTheSoundAfterTheState
     auto* parameter = processor->getParameters()[index];
     EXPECT_EQ (parameter->getValue(), 0.9f);
     EXPECT_EQ (storedValue (*processor, index), plainOf (parameter, 0.9f));
+}
+
+// ConstructionReadBeforeState: a host that reopens a project connects,
+// activates and gives its state before it plays. Asked to read the
+// construction's values before the state, a host that sends back what it
+// reads (Ardour) sent them to the processor after the state, a mixture of
+// the two programs. The connection's values wait for the host to play,
+// and a load before then supersedes them.
+TEST (HostAnnouncement, TheConnectionsValuesWaitForTheHostToPlay)
+{
+    const auto chunk = editedState (2, "Filter1Frequency", 0.61f);
+    auto reference = makeReadyProcessor();
+    reference->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    int count = ZalAudioProcessor::numSynthParameters;
+    for (int e = 0; e < ZalAudioProcessor::numEffects; ++e)
+        count += reference->getEffect (e).getNumParameters();
+
+    auto processor = makeReadyProcessor();
+    Connection host (*processor, false);
+    host.controller.sendsBackWhatItReads = true;
+    runMessageLoopFor (100);
+    EXPECT_EQ (host.controller.readings, 0);
+    onHostThread ([&] { processor->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+    // The host plays, sending with each block what it has for the processor.
+    for (int turn = 0; turn < 20; ++turn)
+    {
+        host.controller.sendEditsToProcessor();
+        render (*processor, 1);
+        runMessageLoopFor (10);
+    }
+    EXPECT_TRUE (host.awaitCopy().isEmpty());
+    EXPECT_GE (host.controller.readings, 1);
+    int differ = 0;
+    for (int i = 0; i < count; ++i)
+        if (storedValue (*processor, i) != storedValue (*reference, i))
+            ++differ;
+    EXPECT_EQ (differ, 0);
+
+    // A host that connects and plays with no state has the construction's values.
+    auto fresh = makeReadyProcessor();
+    Connection playing (*fresh);
+    EXPECT_TRUE (playing.awaitCopy().isEmpty());
 }
 
 // PendingBeforeState: a host that gives its stored values ahead of the state
