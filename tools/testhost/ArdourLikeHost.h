@@ -27,6 +27,9 @@ class ArdourLikeHost : public ModelHost
 {
 public:
     ArdourLikeHost();
+    // The plug-in goes first, while the host it may still call is whole (a
+    // call into a host half destroyed reaches its base's pure functions).
+    ~ArdourLikeHost() override { close(); }
 
     void pickProgram (int index) override;
     void loadSession (const SavedSession& session) override;

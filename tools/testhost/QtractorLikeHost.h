@@ -19,6 +19,9 @@ class QtractorLikeHost : public ModelHost
 {
 public:
     QtractorLikeHost();
+    // The plug-in goes first, while the host it may still call is whole (a
+    // call into a host half destroyed reaches its base's pure functions).
+    ~QtractorLikeHost() override { close(); }
 
     void pickProgram (int index) override;
     void loadSession (const SavedSession& session) override;
